@@ -1,0 +1,30 @@
+// tamble-cli: the notebook engine without a window, for scripts, agents and tests.
+
+#include "core/base/content_hash.hpp"
+#include "core/base/version.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+int printUsage() {
+    std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT\n");
+    return kUsageError;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("%s %s\n", tamble::base::kProductName, tamble::base::kVersion);
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "hash") {
+        std::printf("%s\n", tamble::base::contentHash(std::string_view(argv[2])).c_str());
+        return 0;
+    }
+    return printUsage();
+}

@@ -1,0 +1,146 @@
+#include "core/base/unicode.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace tamble::base {
+
+namespace {
+
+icu::UnicodeString fromUtf8(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string normalize(std::string_view utf8, const icu::Normalizer2* normalizer) {
+    // The normaliser instances are owned by ICU and live for the whole process.
+    if (normalizer == nullptr) {
+        return std::string(utf8);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source = fromUtf8(utf8);
+    if (normalizer->isNormalized(source, status) && U_SUCCESS(status)) {
+        return utf8Of(source);
+    }
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString result = normalizer->normalize(source, status);
+    return U_SUCCESS(status) ? utf8Of(result) : utf8Of(source);
+}
+
+// Decodes the code point at offset and advances it; malformed bytes read as U+FFFD.
+char32_t nextCodePoint(std::string_view utf8, std::size_t& offset) {
+    UChar32 codePoint = 0;
+    int32_t position = static_cast<int32_t>(offset);
+    U8_NEXT_OR_FFFD(reinterpret_cast<const uint8_t*>(utf8.data()), position,
+                    static_cast<int32_t>(utf8.size()), codePoint);
+    offset = static_cast<std::size_t>(position);
+    return static_cast<char32_t>(codePoint);
+}
+
+} // namespace
+
+std::u16string toUtf16(std::string_view utf8) {
+    const icu::UnicodeString text = fromUtf8(utf8);
+    return std::u16string(text.getBuffer(), static_cast<std::size_t>(text.length()));
+}
+
+std::string toUtf8(std::u16string_view utf16) {
+    return utf8Of(icu::UnicodeString(utf16.data(), static_cast<int32_t>(utf16.size())));
+}
+
+std::string nfc(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    return normalize(utf8, icu::Normalizer2::getNFCInstance(status));
+}
+
+std::string nfkc(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    return normalize(utf8, icu::Normalizer2::getNFKCInstance(status));
+}
+
+std::string toLower(std::string_view utf8) {
+    icu::UnicodeString text = fromUtf8(utf8);
+    // The root locale gives the language-neutral mapping (final sigma included) that JavaScript uses.
+    text.toLower(icu::Locale::getRoot());
+    return utf8Of(text);
+}
+
+bool isJsWhitespace(char32_t codePoint) {
+    switch (codePoint) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+        return true;
+    default:
+        return codePoint >= 0x2000 && codePoint <= 0x200A;
+    }
+}
+
+std::string_view trimJs(std::string_view utf8) {
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        std::size_t next = begin;
+        if (!isJsWhitespace(nextCodePoint(utf8, next))) {
+            break;
+        }
+        begin = next;
+    }
+    std::size_t end = begin;
+    std::size_t offset = begin;
+    while (offset < utf8.size()) {
+        if (!isJsWhitespace(nextCodePoint(utf8, offset))) {
+            end = offset;
+        }
+    }
+    return utf8.substr(begin, end - begin);
+}
+
+std::string collapseWhitespace(std::string_view utf8) {
+    const std::string_view trimmed = trimJs(utf8);
+    std::string out;
+    out.reserve(trimmed.size());
+    bool inRun = false;
+    std::size_t offset = 0;
+    while (offset < trimmed.size()) {
+        const std::size_t start = offset;
+        if (isJsWhitespace(nextCodePoint(trimmed, offset))) {
+            inRun = true;
+            continue;
+        }
+        if (inRun) {
+            out.push_back(' ');
+            inRun = false;
+        }
+        out.append(trimmed.substr(start, offset - start));
+    }
+    return out;
+}
+
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t units = 0;
+    std::size_t offset = 0;
+    while (offset < utf8.size()) {
+        units += nextCodePoint(utf8, offset) > 0xFFFF ? 2 : 1;
+    }
+    return units;
+}
+
+} // namespace tamble::base
