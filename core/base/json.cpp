@@ -35,6 +35,11 @@ std::optional<std::string> readString(const Json& object, std::string_view key) 
     return value && value->is_string() ? std::optional(value->get<std::string>()) : std::nullopt;
 }
 
+std::optional<std::string> readNonEmptyString(const Json& object, std::string_view key) {
+    auto text = readString(object, key);
+    return text && !text->empty() ? text : std::nullopt;
+}
+
 std::optional<double> readNumber(const Json& object, std::string_view key) {
     const Json* value = field(object, key);
     return value && value->is_number() ? std::optional(value->get<double>()) : std::nullopt;

@@ -18,6 +18,8 @@ Json numberJson(double value);
 /// Readers that take one field of a JSON object leniently: a missing field or a value of the wrong
 /// type reads as nothing, so one bad key never costs the whole record.
 std::optional<std::string> readString(const Json& object, std::string_view key);
+/// A string field that also reads as nothing when empty: a cleared value is not stored.
+std::optional<std::string> readNonEmptyString(const Json& object, std::string_view key);
 std::optional<double> readNumber(const Json& object, std::string_view key);
 std::optional<long long> readInteger(const Json& object, std::string_view key);
 std::optional<bool> readBool(const Json& object, std::string_view key);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/base/json.hpp"
+#include "core/base/result.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamble::model {
+
+/// How often a recurrence repeats.
+enum class RecurrenceFreq { Daily, Weekly, Monthly };
+inline constexpr std::array<std::string_view, 3> kRecurrenceFreqNames = {"daily", "weekly", "monthly"};
+
+/// A note's repeat rule; its occurrences are generated entries.
+struct Recurrence {
+    RecurrenceFreq freq = RecurrenceFreq::Weekly;
+    std::string startDate;
+    /// Weekdays (0 = Sunday) a weekly rule falls on.
+    std::optional<std::vector<int>> days;
+    /// Days of the month (1-31) a monthly rule falls on.
+    std::optional<std::vector<int>> monthDays;
+    /// The last date that may hold an occurrence.
+    std::optional<std::string> until;
+    std::optional<std::string> timeStart;
+    std::optional<std::string> timeEnd;
+    std::optional<bool> isTask;
+
+    /// The rule from JSON; fails without a known `freq` or a `startDate`.
+    static base::Result<Recurrence> fromJson(const base::Json& json);
+    base::Json toJson() const;
+
+    friend bool operator==(const Recurrence&, const Recurrence&) = default;
+};
+
+} // namespace tamble::model

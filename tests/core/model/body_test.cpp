@@ -1,0 +1,94 @@
+#include "core/model/body.hpp"
+#include "core/model/note.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tamble::model {
+namespace {
+
+using base::Json;
+
+Json paragraph(Json content) {
+    return Json{{"type", "paragraph"}, {"content", std::move(content)}};
+}
+Json text(const char* value) {
+    return Json{{"type", "text"}, {"text", value}};
+}
+Json doc(Json blocks) {
+    return Json{{"type", "doc"}, {"content", std::move(blocks)}};
+}
+const Json kEmptyDoc = doc(Json::array({Json{{"type", "paragraph"}}}));
+
+TEST(Body, text_becomes_one_paragraph_per_run_between_blank_lines) {
+    struct Case {
+        const char* text;
+        Json document;
+    };
+    const Case cases[] = {
+        {"one\n\n\ntwo", doc({paragraph({text("one")}), paragraph({text("two")})})},
+        {"one\r\n \t\r\ntwo\n", doc({paragraph({text("one")}), paragraph({text("two")})})},
+        {"line one\nline two",
+         doc({paragraph({text("line one"), Json{{"type", "hardBreak"}}, text("line two")})})},
+        {"", kEmptyDoc},
+        {"  \n\n ", kEmptyDoc},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toDocument(Body(c.text)), c.document) << c.text;
+    }
+}
+
+TEST(Body, malformed_or_empty_trees_become_one_empty_paragraph) {
+    const Json good = doc({paragraph({text("kept")})});
+    EXPECT_EQ(toDocument(Body::fromTree(good)), good);
+    for (const Json& bad : {Json{{"type", "paragraph"}}, doc(Json::array()), Json{{"type", "doc"}},
+                            Json{{"type", 3}, {"content", Json::array({1})}}}) {
+        EXPECT_EQ(toDocument(Body::fromTree(bad)), kEmptyDoc) << bad.dump();
+    }
+}
+
+TEST(Body, content_needs_non_blank_text_or_a_hashtag) {
+    struct Case {
+        Body body;
+        bool hasContent;
+    };
+    const Json hashtag{{"type", "hashtag"}, {"attrs", {{"tagId", ""}, {"tagName", "idea"}, {"color", ""}}}};
+    const Case cases[] = {
+        {Body("  "), false},
+        {Body("\u00a0\n\u3000"), false},
+        {Body(" x "), true},
+        {Body::fromTree(doc({paragraph({hashtag})})), true},
+        {Body::fromTree(doc({paragraph({text("   ")})})), false},
+        {Body::fromTree(
+             doc({Json{{"type", "bulletList"},
+                       {"content", {{{"type", "listItem"}, {"content", {paragraph({text("deep")})}}}}}}})),
+         true},
+        {Body::fromTree(kEmptyDoc), false},
+        {Body::fromTree(doc({Json{{"type", "horizontalRule"}}})), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hasContent(c.body), c.hasContent) << c.body.toJson().dump();
+    }
+}
+
+TEST(Body, substance_of_notes_and_day_files) {
+    Note note;
+    note.id = "n";
+    EXPECT_FALSE(hasSubstance(note));
+    EXPECT_FALSE(dayHasFile(note));
+
+    note.children.push_back(makeNote(Note{}));
+    EXPECT_TRUE(hasSubstance(note));
+    EXPECT_FALSE(dayHasFile(note)) << "children live in their own files";
+
+    note.children.clear();
+    note.properties = Json{{"p1", 3}};
+    EXPECT_TRUE(hasSubstance(note));
+    EXPECT_TRUE(dayHasFile(note));
+
+    note.properties.reset();
+    note.content = Body("text");
+    EXPECT_TRUE(dayHasFile(note));
+}
+
+} // namespace
+} // namespace tamble::model
