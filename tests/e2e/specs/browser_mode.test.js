@@ -1,0 +1,60 @@
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { join } from "node:path";
+import { launchBrowserMode, launchChromium, stop } from "../lib/app.js";
+
+const server = await launchBrowserMode();
+const browser = await launchChromium();
+after(async () => {
+  await browser.close();
+  await stop(server.child);
+});
+
+test("the page works in a browser with the token", async () => {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.querySelector("[data-testid=version]")?.textContent === "tamble 0.2.16");
+  await page.waitForFunction(() => !document.querySelector("[data-testid=vault-path]")?.textContent?.includes("…"));
+  assert.equal(await page.textContent("[data-testid=vault-path]"), join(server.home.home, "Documents", "tamble"));
+  const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+  assert.match(policy, /object-src 'none'/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("requests without the token are refused", async () => {
+  const origin = new URL(server.url).origin;
+  const token = new URL(server.url).pathname.split("/")[1];
+  for (const path of ["/", "/index.html", "/assets/", `/${token.slice(0, -1)}/index.html`, `/x${token}/`]) {
+    const response = await fetch(origin + path);
+    assert.equal(response.status, 403, path);
+  }
+  const ok = await fetch(`${origin}/${token}/index.html`);
+  assert.equal(ok.status, 200);
+
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  const bridgeWithoutToken = await page.evaluate(
+    (base) =>
+      new Promise((resolve) => {
+        const socket = new WebSocket(`${base.replace("http", "ws")}/bridge`);
+        socket.onopen = () => resolve("open");
+        socket.onerror = () => resolve("refused");
+      }),
+    origin,
+  );
+  assert.equal(bridgeWithoutToken, "refused");
+  await page.close();
+});
+
+test("the server listens on loopback only", async () => {
+  const port = new URL(server.url).port;
+  const { networkInterfaces } = await import("node:os");
+  const external = Object.values(networkInterfaces())
+    .flat()
+    .find((address) => address && address.family === "IPv4" && !address.internal);
+  if (!external) return; // a machine with loopback alone has nothing else to try
+  await assert.rejects(fetch(`http://${external.address}:${port}/`));
+});

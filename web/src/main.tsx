@@ -1,0 +1,15 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { App } from "./ui/App";
+import "./ui/app.css";
+import { invoke } from "./platform/bridge";
+
+// A handle for automation (scripts, agents, end-to-end tests) to reach the same commands
+// the interface uses; it grants nothing the page could not already do.
+(window as unknown as { tamble: { invoke: typeof invoke } }).tamble = { invoke };
+
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);
