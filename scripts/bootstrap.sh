@@ -12,6 +12,7 @@ packages=(
   qt6-webchannel-dev qt6-websockets-dev libqt6webenginecore6-bin
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libicu-dev libfyaml-dev nlohmann-json3-dev libsqlite3-dev zlib1g-dev
+  libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core x11-utils xdotool
   chromium
