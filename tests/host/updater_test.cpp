@@ -1,3 +1,4 @@
+#include "host/build_settings.hpp"
 #include "host/minisign.hpp"
 #include "host/release_manifest.hpp"
 #include "host/update_commands.hpp"
@@ -118,6 +119,8 @@ TEST(Minisign, reads_the_public_key_as_embedded_or_as_a_bare_line) {
         EXPECT_EQ(parsed.value().keyId, key.keyId);
         EXPECT_EQ(parsed.value().key, key.publicKey);
     }
+    // A mistyped key setting would otherwise only show when the first update is refused.
+    EXPECT_TRUE(parseMinisignPublicKey(QByteArray(build::kUpdatePublicKey)));
     QByteArray wrongAlgorithm = "EE" + QByteArray::fromBase64(key.keyLine()).mid(2);
     for (const QByteArray& bad : {QByteArray("not a key"), key.keyLine().left(40), wrongAlgorithm.toBase64(),
                                   QByteArray("untrusted comment: x\n").toBase64()}) {
