@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tamble::format::markdown {
+
+/// What a token stands for. Block tokens come in open/close pairs around their content (or
+/// stand alone, like a fence); inline tokens live in the `children` of an `Inline` token.
+enum class TokenType : std::uint8_t {
+    // Blocks.
+    ParagraphOpen,
+    ParagraphClose,
+    HeadingOpen,
+    HeadingClose,
+    BlockquoteOpen,
+    BlockquoteClose,
+    BulletListOpen,
+    BulletListClose,
+    OrderedListOpen,
+    OrderedListClose,
+    ListItemOpen,
+    ListItemClose,
+    TaskListOpen,
+    TaskListClose,
+    TaskItemOpen,
+    TaskItemClose,
+    TableOpen,
+    TableClose,
+    TheadOpen,
+    TheadClose,
+    TbodyOpen,
+    TbodyClose,
+    TrOpen,
+    TrClose,
+    ThOpen,
+    ThClose,
+    TdOpen,
+    TdClose,
+    CodeBlock,
+    Fence,
+    Hr,
+    Inline,
+    // Inline content.
+    Text,
+    Softbreak,
+    Hardbreak,
+    CodeInline,
+    EmOpen,
+    EmClose,
+    StrongOpen,
+    StrongClose,
+    StrikeOpen,
+    StrikeClose,
+    HighlightOpen,
+    HighlightClose,
+    UnderlineOpen,
+    UnderlineClose,
+    LinkOpen,
+    LinkClose,
+    Image,
+    Wikilink,
+    UserMention,
+    Hashtag,
+};
+
+/// The snake_case name a token type goes by in dumps (`paragraph_open`, `code_inline`, …).
+std::string_view tokenTypeName(TokenType type);
+
+/// +1 for tokens that open a nesting level, -1 for those that close one, 0 otherwise.
+int tokenNesting(TokenType type);
+
+/// Column alignment of a table cell.
+enum class Align : std::uint8_t { None, Left, Center, Right };
+
+/// One token of the flat stream. Fields a type does not use stay empty.
+struct Token {
+    TokenType type = TokenType::Text;
+    /// Source lines [first, past-the-last) of a block token; {-1, -1} for inline tokens.
+    std::array<int, 2> map{-1, -1};
+    /// Nesting depth in the stream, counted from 0 at the top.
+    int level = 0;
+    /// Text: the text; Inline: the raw inline source; code: the code; Wikilink: the title.
+    std::string content;
+    /// The marker characters as written (`*`, `**`, `~~`, `-`, `###`, "```" …).
+    std::string markup;
+    /// Fence: the info string (unescaped, trimmed); list items: the number of an ordered item.
+    std::string info;
+    /// LinkOpen: href and title; Image: src and title; UserMention: user id and name.
+    std::string href;
+    std::string title;
+    /// Inline: the inline tokens; Image: the tokens of its alt text.
+    std::vector<Token> children;
+    /// Heading level, ordered list start, or indent carried by an indent marker.
+    int number = 0;
+    /// Paragraphs of tight lists are hidden: they render without <p>.
+    bool hidden = false;
+    /// TaskItemOpen: whether the box is ticked. Image: whether it stands as a block.
+    bool flag = false;
+    Align align = Align::None;
+
+    bool isOpen() const { return tokenNesting(type) > 0; }
+    bool isClose() const { return tokenNesting(type) < 0; }
+};
+
+using TokenStream = std::vector<Token>;
+
+} // namespace tamble::format::markdown

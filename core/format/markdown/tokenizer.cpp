@@ -1,0 +1,41 @@
+#include "core/format/markdown/tokenizer.hpp"
+
+#include "core/format/markdown/block_parser.hpp"
+#include "core/format/markdown/core_rules.hpp"
+#include "core/format/markdown/inline_parser.hpp"
+
+namespace tamble::format::markdown {
+
+std::string normalizeMarkdownText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '\r') {
+            out.push_back('\n');
+            if (pos + 1 < text.size() && text[pos + 1] == '\n')
+                ++pos;
+        } else if (c == '\0') {
+            out.append("\xEF\xBF\xBD");
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+TokenStream tokenize(std::string_view text, Dialect dialect) {
+    const std::string src = normalizeMarkdownText(text);
+    TokenStream tokens;
+    References references;
+    parseBlocks(src, tokens, references);
+    for (Token& token : tokens) {
+        if (token.type == TokenType::Inline)
+            token.children = parseInline(token.content, references, dialect);
+    }
+    if (dialect == Dialect::Notebook)
+        applyCoreRules(tokens);
+    return tokens;
+}
+
+} // namespace tamble::format::markdown
