@@ -1,10 +1,12 @@
 #include "core/model/store.hpp"
 
 #include "core/base/color.hpp"
+#include "core/model/calendar_tree.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/note_tree.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/reserved_ids.hpp"
+#include "core/model/time_note.hpp"
 
 #include <algorithm>
 
@@ -200,6 +202,44 @@ void Store::putNote(Note note) {
     if (tree) {
         setNotes(std::move(*tree));
     }
+}
+
+bool Store::editNote(std::string_view id, const std::function<void(Note&)>& edit) {
+    NotePtr present = findNoteInTree(id, data_.notes);
+    if (!present && isValidTimeNoteId(id)) {
+        setNotes(materialiseTimeNote(data_.notes, id));
+        present = findNoteInTree(id, data_.notes);
+    }
+    if (!present) {
+        return false;
+    }
+    Note next = *present;
+    edit(next);
+    putNote(std::move(next));
+    return true;
+}
+
+bool Store::editEntry(std::string_view id, const std::function<void(Entry&)>& edit) {
+    const EntryPtr present = entryById(id);
+    if (!present) {
+        return false;
+    }
+    Entry next = *present;
+    edit(next);
+    putEntry(std::move(next));
+    return true;
+}
+
+bool Store::editMedia(std::string_view id, const std::function<void(Media&)>& edit) {
+    for (std::size_t cardIdx = 0; cardIdx < data_.media.size(); ++cardIdx) {
+        if (data_.media[cardIdx]->id == id) {
+            Media next = *data_.media[cardIdx];
+            edit(next);
+            setMedia(data_.media.set(cardIdx, std::make_shared<const Media>(std::move(next))));
+            return true;
+        }
+    }
+    return false;
 }
 
 int Store::subscribe(Subscriber subscriber) {

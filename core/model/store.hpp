@@ -137,6 +137,13 @@ class Store {
     void removeEntries(const std::set<std::string>& ids);
     /// Replaces the note with the same id in the tree.
     void putNote(Note note);
+    /// Changes one note in place of the old; a time note is materialised first. False when the
+    /// note does not exist.
+    bool editNote(std::string_view id, const std::function<void(Note&)>& edit);
+    /// Changes one entry; false when it does not exist.
+    bool editEntry(std::string_view id, const std::function<void(Entry&)>& edit);
+    /// Changes one card; false when it does not exist.
+    bool editMedia(std::string_view id, const std::function<void(Media&)>& edit);
 
     using Subscriber = std::function<void(CollectionMask)>;
     int subscribe(Subscriber subscriber);
