@@ -2,7 +2,14 @@
 
 #include "core/base/version.hpp"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 namespace tamble::host {
 
@@ -19,6 +26,21 @@ AppFolders AppFolders::forCurrentUser() {
     folders.log = folders.data + QStringLiteral("/logs");
     folders.documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return folders;
+}
+
+std::optional<QString> ensureFolders(const QString& path) {
+    QString partial;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        partial += u'/' + part;
+        if (::mkdir(QFile::encodeName(partial).constData(), 0777) != 0 && errno != EEXIST) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (!QFileInfo(path).isDir()) {
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    }
+    return std::nullopt;
 }
 
 } // namespace tamble::host

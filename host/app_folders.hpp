@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tamble::host {
 
 /// The per-user folders the platform gives the application, named by its bundle identifier.
@@ -19,5 +21,9 @@ struct AppFolders {
 
     QString persistedScopeFile() const { return data + QStringLiteral("/.persisted-scope"); }
 };
+
+/// Creates the folder with every missing parent (permission bits 0777 before the umask);
+/// answers the system's message on failure. An existing folder is fine.
+std::optional<QString> ensureFolders(const QString& path);
 
 } // namespace tamble::host

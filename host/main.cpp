@@ -5,26 +5,38 @@
 #include "host/app_menu.hpp"
 #include "host/browser_server.hpp"
 #include "host/bundle.hpp"
+#include "host/close_handshake.hpp"
 #include "host/configuration.hpp"
 #include "host/file_commands.hpp"
 #include "host/fs_scope.hpp"
 #include "host/grant_store.hpp"
 #include "host/host_object.hpp"
+#include "host/inbox_commands.hpp"
 #include "host/log_file.hpp"
 #include "host/main_window.hpp"
+#include "host/page_commands.hpp"
 #include "host/scheme_handler.hpp"
+#include "host/single_instance.hpp"
+#include "host/update_commands.hpp"
+#include "host/updater.hpp"
 #include "host/vault_commands.hpp"
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 using namespace tamble::host;
 
@@ -58,6 +70,25 @@ QString startedLine() {
         .arg(QString::fromUtf8(tamble::base::kProductName), QString::fromUtf8(tamble::base::kVersion));
 }
 
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int arg_idx = 0; arg_idx < argc; ++arg_idx) {
+        arguments.append(QString::fromLocal8Bit(argv[arg_idx]));
+    }
+    return arguments;
+}
+
+// Starts this program again with the same arguments, after the event loop has ended. The
+// path is the one recorded at start, since an update may have replaced the running file.
+void relaunch(const QString& executable, char** argv) {
+    std::vector<char*> args;
+    for (char** arg = argv; *arg != nullptr; ++arg) {
+        args.push_back(*arg);
+    }
+    args.push_back(nullptr);
+    ::execv(QFile::encodeName(executable).constData(), args.data());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +99,7 @@ int main(int argc, char** argv) {
     }
     Options options = parseOptions(argc, argv);
     const bool browserMode = options.browser || !hasDisplay();
+    const QStringList launchArguments = argumentsOf(argc, argv);
 
     std::unique_ptr<QCoreApplication> app;
     if (browserMode) {
@@ -80,6 +112,13 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(config->version);
 
     AppFolders folders = AppFolders::forCurrentUser();
+
+    // A second launch hands its arguments (deep links among them) to the first and ends.
+    SingleInstance instance(singleInstanceSocketPath(folders.data));
+    if (instance.handOver(launchArguments, QDir::currentPath())) {
+        return 0;
+    }
+    instance.listen();
 
     // The page's file-system scope: the application's own folders, then what earlier runs
     // granted. The grants file itself stays out of the page's reach.
@@ -95,16 +134,96 @@ int main(int argc, char** argv) {
 
     LogFile log(folders.log);
     installQtMessageRouting(&log);
+    Updater updater(UpdaterSettings::fromBuild(), &log);
 
     HostCommands commands;
     registerAppInfoCommand(commands);
     registerVaultCommands(commands, folders, scope, assetScope);
+    registerVaultItemCommands(commands, scope);
+    registerLogCommands(commands, folders);
     registerFileCommands(commands, scope);
+    registerInboxCommands(commands, folders.data);
+    registerUpdateCommands(commands, updater);
 
     Bundle bundle(embeddedBundle(), config->contentPolicy);
     HostObject hostObject(commands);
     QWebChannel channel;
     channel.registerObject(QStringLiteral("host"), &hostObject);
+
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<MainWindow> window;
+    bool relaunchRequested = false;
+
+    CloseHandshake closing(
+        log,
+        [&] {
+            hostObject.emitEvent(QString::fromLatin1(CloseHandshake::kEventName));
+            return QString();
+        },
+        [&] { return window != nullptr; },
+        [](int status) {
+            // May run on the ceiling thread: the exit is queued onto the event loop.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
+                Qt::QueuedConnection);
+        });
+    // Every exit request goes through the handshake until it has decided to exit.
+    auto requestExit = [&](int status) {
+        if (closing.shouldIntercept()) {
+            closing.begin(QStringLiteral("exit requested"));
+        } else {
+            QCoreApplication::exit(status);
+        }
+    };
+
+    PageHooks hooks;
+    hooks.closeNow = [&] { closing.closeNow(); };
+    hooks.relaunch = [&] {
+        relaunchRequested = true;
+        requestExit(0);
+    };
+    hooks.setZoom = [&](double factor) -> std::optional<QString> {
+        if (!window) {
+            return QStringLiteral("no window to zoom");
+        }
+        window->view()->setZoomFactor(factor);
+        return std::nullopt;
+    };
+    hooks.pageLogging = [&] {
+        if (window) {
+            window->page()->setPageForwardsLog(true);
+        }
+    };
+    QStringList openedUrls;
+    for (const QString& argument : launchArguments.mid(1)) {
+        if (argument.startsWith(QLatin1String("tamble:"), Qt::CaseInsensitive)) {
+            openedUrls.append(argument);
+        }
+    }
+    hooks.openedUrls = [&] { return openedUrls; };
+    registerPageCommands(commands, log, hooks);
+
+    QObject::connect(&instance, &SingleInstance::secondInstance, &instance,
+                     [&](const QStringList& arguments, const QString&) {
+                         QStringList urls;
+                         for (const QString& argument : arguments.mid(1)) {
+                             if (argument.startsWith(QLatin1String("tamble:"), Qt::CaseInsensitive)) {
+                                 urls.append(argument);
+                             }
+                         }
+                         if (!urls.isEmpty()) {
+                             openedUrls.append(urls);
+                             hostObject.emitEvent(QStringLiteral("deep-link://new-url"),
+                                                  QString::fromStdString(stringsToJson(urls).dump()));
+                         }
+                         if (window) {
+                             window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
+                                                    Qt::WindowActive);
+                             window->show();
+                             window->raise();
+                             window->activateWindow();
+                         }
+                     });
 
     if (browserMode) {
         BrowserServer server(bundle, channel);
@@ -120,12 +239,19 @@ int main(int argc, char** argv) {
         return app->exec();
     }
 
-    auto profile = std::make_unique<QWebEngineProfile>(QStringLiteral("tamble"));
+    profile = std::make_unique<QWebEngineProfile>(QStringLiteral("tamble"));
     profile->setPersistentStoragePath(folders.localData + QStringLiteral("/webview"));
     profile->setCachePath(folders.cache + QStringLiteral("/webview"));
     profile->installUrlSchemeHandler(kAppScheme, new SchemeHandler(bundle, profile.get()));
 
-    auto window = std::make_unique<MainWindow>(*config, profile.get(), &channel, log);
+    window = std::make_unique<MainWindow>(*config, profile.get(), &channel, log);
+    window->onCloseRequested([&] {
+        if (!closing.shouldIntercept()) {
+            return true;
+        }
+        closing.begin(QStringLiteral("window close"));
+        return false;
+    });
     buildStandardMenu(window->menuBar());
     QMenuBar* menuBar = window->menuBar();
     commands.add(QStringLiteral("app_menu"),
@@ -135,11 +261,7 @@ int main(int argc, char** argv) {
     // The setup hook: runs once the event loop is up and the window exists.
     QTimer::singleShot(0, window.get(), [&] {
         log.write(QStringLiteral("tamble"), LogLevel::Info, startedLine());
-        bool installed = installQuit(menuBar, [&](int status) {
-            window->close();
-            QCoreApplication::exit(status);
-        });
-        if (!installed) {
+        if (!installQuit(menuBar, requestExit)) {
             log.write(QStringLiteral("tamble"), LogLevel::Error,
                       QStringLiteral("the application menu could not be set"));
             window->hide();
@@ -150,5 +272,8 @@ int main(int argc, char** argv) {
     int status = app->exec();
     window.reset();
     profile.reset();
+    if (relaunchRequested && status == 0) {
+        relaunch(updater.settings().installPath, argv);
+    }
     return status;
 }

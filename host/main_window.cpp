@@ -3,6 +3,7 @@
 #include "host/log_file.hpp"
 #include "host/scheme_handler.hpp"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QWebChannel>
 #include <QWebEngineView>
@@ -68,7 +69,9 @@ QWebEnginePage* AppPage::createWindow(WebWindowType) {
 
 void AppPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                        const QString& source) {
-    if (level == InfoMessageLevel) {
+    // Errors before the page's own forwarding is up (a script that fails to load) still
+    // reach the log this way.
+    if (level == InfoMessageLevel || pageForwardsLog_) {
         return;
     }
     log_.write(QStringLiteral("webview"), level == ErrorMessageLevel ? LogLevel::Error : LogLevel::Warn,
@@ -77,16 +80,35 @@ void AppPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
 
 MainWindow::MainWindow(const HostConfiguration& config, QWebEngineProfile* profile, QWebChannel* channel,
                        LogFile& log)
-    : view_(new QWebEngineView(this)) {
+    : view_(new QWebEngineView(this)), page_(nullptr) {
     setObjectName(config.window.label);
     setWindowTitle(config.window.title);
     resize(config.window.innerSize);
     setMinimumSize(config.window.minimumInnerSize);
-    auto* page = new AppPage(profile, log, view_);
-    page->setWebChannel(channel);
-    view_->setPage(page);
+    page_ = new AppPage(profile, log, view_);
+    page_->setWebChannel(channel);
+    view_->setPage(page_);
+    // Once the bundle has loaded, the page forwards its own warnings and errors; until then
+    // (a script that fails to load) the console is copied into the log here.
+    connect(page_, &QWebEnginePage::loadFinished, page_, [page = page_](bool ok) {
+        if (ok) {
+            page->setPageForwardsLog(true);
+        }
+    });
     setCentralWidget(view_);
     view_->load(QUrl(QString::fromLatin1(kAppStartUrl)));
+}
+
+} // namespace tamble::host
+
+namespace tamble::host {
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (allowClose_ && !allowClose_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 } // namespace tamble::host

@@ -28,6 +28,9 @@ class AppPage : public QWebEnginePage {
   public:
     AppPage(QWebEngineProfile* profile, LogFile& log, QObject* parent = nullptr);
 
+    /// Once the page forwards its own warnings and errors, the console is no longer copied.
+    void setPageForwardsLog(bool forwards) { pageForwardsLog_ = forwards; }
+
   protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
@@ -36,6 +39,7 @@ class AppPage : public QWebEnginePage {
 
   private:
     LogFile& log_;
+    bool pageForwardsLog_ = false;
 };
 
 /// The one window, labelled "main", showing the bundle's index page.
@@ -46,9 +50,19 @@ class MainWindow : public QMainWindow {
                LogFile& log);
 
     QWebEngineView* view() const { return view_; }
+    AppPage* page() const { return page_; }
+
+    /// Decides about every close request of the window: answer true to let it close, false to
+    /// hold it (the close handshake then ends the process itself).
+    void onCloseRequested(std::function<bool()> allowClose) { allowClose_ = std::move(allowClose); }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     QWebEngineView* view_;
+    AppPage* page_;
+    std::function<bool()> allowClose_;
 };
 
 } // namespace tamble::host

@@ -11,6 +11,13 @@ namespace tamble::host {
 void registerVaultCommands(HostCommands& commands, const AppFolders& folders, FsScope& scope,
                            FsScope& assetScope);
 
+/// Registers the commands on things inside the vault: `allow_vault_file`, `reveal_path`,
+/// `show_in_files`, `trash_vault` and `empty_trash_dir`.
+void registerVaultItemCommands(HostCommands& commands, FsScope& scope);
+
+/// Registers `reveal_logs` and `read_log_tail`.
+void registerLogCommands(HostCommands& commands, const AppFolders& folders);
+
 /// Registers `app_info`: the application's name and version.
 void registerAppInfoCommand(HostCommands& commands);
 

@@ -34,3 +34,38 @@ export function sizeHints(windowId) {
   const match = /program specified minimum size: (\d+) by (\d+)/.exec(text);
   return match ? { minWidth: Number(match[1]), minHeight: Number(match[2]) } : null;
 }
+
+/** Starts a window manager on the current display, so windows can be closed and minimised as a
+ * person would; answers a function that stops it. */
+export async function startWindowManager() {
+  const { spawn } = await import("node:child_process");
+  const wm = spawn("openbox", ["--sm-disable"], { stdio: "ignore" });
+  for (let attempt = 0; attempt < 100; attempt++) {
+    try {
+      execFileSync("wmctrl", ["-m"], { stdio: "ignore" });
+      break;
+    } catch {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  }
+  return () => wm.kill();
+}
+
+/** Asks the window manager to close the window titled so (the title bar's close button). */
+export function closeWindow(title) {
+  execFileSync("wmctrl", ["-c", title, "-F"]);
+}
+
+export function minimizeWindow(windowId) {
+  execFileSync("xdotool", ["windowminimize", "--sync", windowId]);
+}
+
+/** The window's ICCCM state: "Normal" or "Iconic". */
+export function windowState(windowId) {
+  const text = execFileSync("xprop", ["-id", windowId, "WM_STATE"], { encoding: "utf8" });
+  return /window state: (\w+)/.exec(text)?.[1] ?? null;
+}
+
+export function activeWindow() {
+  return execFileSync("xdotool", ["getactivewindow"], { encoding: "utf8" }).trim();
+}

@@ -1,5 +1,8 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../platform/bridge";
+import { startDesktopSetup } from "../platform/desktop_setup";
+import { startUpdateChecks } from "../platform/updates";
+import { Notifications } from "./Notifications";
 
 interface AppInfo {
   name: string;
@@ -35,6 +38,7 @@ function show<T>(loaded: Loaded<T>, render: (value: T) => string): string {
 export function App() {
   const info = useHostValue(() => invoke<AppInfo>("app_info"));
   const vault = useHostValue(() => invoke<string>("ensure_default_vault"));
+  useEffect(() => startDesktopSetup({ startUpdateChecks }), []);
 
   return (
     <div className="frame">
@@ -55,6 +59,7 @@ export function App() {
           <dd data-testid="vault-path">{show(vault, (value) => value)}</dd>
         </dl>
       </main>
+      <Notifications />
     </div>
   );
 }
