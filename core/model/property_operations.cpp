@@ -265,8 +265,9 @@ PropertyDefPtr ownDefByName(const Store& store, std::string_view name, std::stri
     return nullptr;
 }
 
-void putDef(Store& store, PropertyDef def) {
-    if (const auto index = defIndex(store, def.id)) {
+// Replaces the definition that has `id` (the new one may carry another id).
+void putDef(Store& store, PropertyDef def, std::optional<std::string_view> id = std::nullopt) {
+    if (const auto index = defIndex(store, id.value_or(def.id))) {
         store.setPropertyDefs(
             store.data().propertyDefs.set(*index, std::make_shared<const PropertyDef>(std::move(def))));
     }
@@ -554,7 +555,7 @@ void remapPropertyDef(Store& store, std::string_view from, std::string_view to) 
     } else {
         PropertyDef renamed = *def;
         renamed.id = std::string(to);
-        putDef(store, std::move(renamed));
+        putDef(store, std::move(renamed), from);
     }
     moveProperty(
         store, from, to, [](const Json& value) { return std::optional(value); }, Announce::No);

@@ -24,10 +24,10 @@ std::string createPropertyDef(Store& store, std::string_view name, PropertyType 
 /// A change to a definition: only the given fields; `options` holding nothing removes them.
 struct PropertyDefChange {
     std::string id;
-    std::optional<std::string> name;
-    std::optional<PropertyType> type;
-    std::optional<std::optional<PropertyOptions>> options;
-    std::optional<double> sortOrder;
+    std::optional<std::string> name = std::nullopt;
+    std::optional<PropertyType> type = std::nullopt;
+    std::optional<std::optional<PropertyOptions>> options = std::nullopt;
+    std::optional<double> sortOrder = std::nullopt;
 };
 
 /// Applies the change. Answers the reason when a name was refused ("… is already a property"),
