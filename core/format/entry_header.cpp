@@ -291,6 +291,44 @@ std::optional<EntryHeader> readEntryHeader(std::string_view line) {
     return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, std::size_t>> headerIdSpan(std::string_view line) {
+    if (!line.starts_with("**") || hasLineTerminator(line)) {
+        return std::nullopt;
+    }
+    const auto tokenBefore = [&](std::size_t end) {
+        std::size_t start = end;
+        while (start > 0 && !isBlank(line[start - 1])) {
+            --start;
+        }
+        return start;
+    };
+    const auto skipBlanksBack = [&](std::size_t pos) {
+        while (pos > 0 && isBlank(line[pos - 1])) {
+            --pos;
+        }
+        return pos;
+    };
+    const std::size_t end = skipBlanksBack(line.size());
+    const std::size_t idStart = tokenBefore(end);
+    const std::string_view id = line.substr(idStart, end - idStart);
+    if (idStart == 0 || id.size() < 2 || id[0] != '^' || hasWhitespace(id)) {
+        return std::nullopt;
+    }
+    // The text before the id must be bold text followed by any number of tags.
+    for (std::size_t prefixEnd = skipBlanksBack(idStart);;) {
+        if (prefixEnd >= 4 && line.substr(prefixEnd - 2, 2) == "**") {
+            return std::pair(idStart + 1, id.size() - 1);
+        }
+        const std::size_t tagStart = tokenBefore(prefixEnd);
+        const std::string_view tag = line.substr(tagStart, prefixEnd - tagStart);
+        if (tagStart == 0 || tag.size() < 2 || tag[0] != '#' || tag.find('#', 1) != std::string_view::npos ||
+            hasWhitespace(tag)) {
+            return std::nullopt;
+        }
+        prefixEnd = skipBlanksBack(tagStart);
+    }
+}
+
 bool isEntryHeaderLine(std::string_view line) {
     return line.starts_with("**") && readEntryHeader(line).has_value();
 }

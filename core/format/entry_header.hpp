@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamble::format {
@@ -33,6 +34,10 @@ std::optional<EntryHeader> readEntryHeader(std::string_view line);
 
 /// Whether the line is an entry header line.
 bool isEntryHeaderLine(std::string_view line);
+
+/// Where the id stands (offset and length) in a line that opens and closes bold, may carry tags,
+/// and ends in ` ^id`: ids can be rewritten in such lines without reading the rest of the header.
+std::optional<std::pair<std::size_t, std::size_t>> headerIdSpan(std::string_view line);
 
 /// The header line for the fields; the label is written only when it differs from the date's
 /// default label, with backslashes and asterisks escaped.
