@@ -139,6 +139,9 @@ class Outbox {
 
     void setInFlight(std::optional<std::string> entryId) { inFlight_ = std::move(entryId); }
     bool deletedHere(std::string_view id) const { return deletedHere_.contains(std::string(id)); }
+    /// Remembers records whose deletion was queued here without an event of their own (the
+    /// entries and sub-notes of a deleted note).
+    void markDeletedHere(const std::vector<std::string>& ids) { deletedHere_.insert(ids.begin(), ids.end()); }
 
   private:
     std::string newEntryId();
