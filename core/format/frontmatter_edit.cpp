@@ -10,6 +10,7 @@
 #include "core/format/yaml_writer.hpp"
 
 #include <algorithm>
+#include <ranges>
 #include <unordered_map>
 
 namespace tamble::format {
@@ -343,7 +344,7 @@ std::optional<std::string> reidentifyCopy(std::string_view raw, std::string_view
             const std::size_t valueStart = found + 4;
             const std::size_t valueEnd = markerText.find('"', valueStart);
             if (valueEnd != std::string_view::npos && valueEnd < closing) {
-                replacements.push_back({marker.start + valueStart, valueEnd - valueStart, mintId()});
+                replacements.push_back({marker.start + valueStart, valueEnd - valueStart, {}});
             }
             break;
         }
@@ -354,15 +355,19 @@ std::optional<std::string> reidentifyCopy(std::string_view raw, std::string_view
         if (line.starts_with("**") && !inFence(fences, lineStart)) {
             if (const auto idSpan = headerIdSpan(line);
                 idSpan && !isRecurrenceFileId(line.substr(idSpan->first, idSpan->second))) {
-                replacements.push_back({lineStart + idSpan->first, idSpan->second, mintId()});
+                replacements.push_back({lineStart + idSpan->first, idSpan->second, {}});
             }
         }
         lineStart = lineEnd + 1;
     }
+    // Ids are minted in text order, then put in from the end so earlier offsets stay valid.
     std::sort(replacements.begin(), replacements.end(),
-              [](const auto& left, const auto& right) { return left.at > right.at; });
+              [](const auto& left, const auto& right) { return left.at < right.at; });
+    for (auto& replacement : replacements) {
+        replacement.with = mintId();
+    }
     std::string rewritten(body);
-    for (const auto& replacement : replacements) {
+    for (const auto& replacement : std::views::reverse(replacements)) {
         rewritten.replace(replacement.at, replacement.length, replacement.with);
     }
     return text.substr(0, bodyStart) + rewritten;
