@@ -95,8 +95,10 @@ struct Token {
     std::string title;
     /// Inline: the inline tokens; Image: the tokens of its alt text.
     std::vector<Token> children;
-    /// Heading level, ordered list start, or indent carried by an indent marker.
+    /// Heading level or ordered list start.
     int number = 0;
+    /// Indent steps (0-8) an indent marker gave a paragraph, list or picture.
+    int indent = 0;
     /// Paragraphs of tight lists are hidden: they render without <p>.
     bool hidden = false;
     /// TaskItemOpen: whether the box is ticked. Image: whether it stands as a block.

@@ -1,0 +1,235 @@
+#include "core/format/markdown/document.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace tamble::format::markdown {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kMarkOrder = {"bold",      "italic", "strike", "underline",
+                                                        "highlight", "code",   "link",   "comment"};
+
+// Attribute defaults per node type, in the order the editor writes them.
+Json defaultAttrs(std::string_view type) {
+    if (type == "paragraph" || type == "bulletList" || type == "taskList")
+        return Json{{"indent", 0}};
+    if (type == "heading")
+        return Json{{"level", 1}};
+    if (type == "codeBlock")
+        return Json{{"language", nullptr}};
+    if (type == "orderedList")
+        return Json{{"start", 1}, {"indent", 0}};
+    if (type == "taskItem")
+        return Json{{"checked", false}, {"vtId", nullptr}};
+    if (type == "tableHeader" || type == "tableCell")
+        return Json{{"backgroundColor", nullptr}};
+    if (type == "image") {
+        return Json{{"src", nullptr},     {"alt", nullptr}, {"title", nullptr}, {"storageKey", nullptr},
+                    {"mediaId", nullptr}, {"indent", 0},    {"width", nullptr}};
+    }
+    if (type == "drawing")
+        return Json{{"mediaId", nullptr}, {"drawingData", nullptr}};
+    if (type == "sheet" || type == "file")
+        return Json{{"mediaId", nullptr}};
+    if (type == "pdf")
+        return Json{{"mediaId", nullptr}, {"pageCount", nullptr}};
+    if (type == "hashtag")
+        return Json{{"tagId", ""}, {"tagName", ""}, {"color", ""}};
+    if (type == "noteLink")
+        return Json{{"noteId", ""}, {"title", ""}};
+    if (type == "userMention")
+        return Json{{"userId", ""}, {"name", ""}};
+    return nullptr;
+}
+
+Json defaultMarkAttrs(std::string_view type) {
+    if (type == "link")
+        return Json{{"href", nullptr}};
+    if (type == "comment")
+        return Json{{"threadId", nullptr}};
+    return nullptr;
+}
+
+bool expelsWhitespace(std::string_view markType) {
+    return markType == "bold" || markType == "italic" || markType == "strike" || markType == "highlight";
+}
+
+void sortMarks(std::vector<Mark>& marks) {
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Mark& a, const Mark& b) { return markRank(a.type) < markRank(b.type); });
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Appends `node` to `out`, joining it to a text neighbour with the same marks.
+void appendInline(std::vector<Node>& out, Node node) {
+    if (node.isText()) {
+        if (node.text.empty())
+            return;
+        if (!out.empty() && out.back().isText() && out.back().marks == node.marks) {
+            out.back().text += node.text;
+            return;
+        }
+    }
+    out.push_back(std::move(node));
+}
+
+Node normalizeNode(const Node& node) {
+    Node result;
+    result.type = node.type;
+    result.attrs = node.attrs;
+    if (result.attrs.is_object())
+        result.attrs.erase("vtId");
+    result.text = node.text;
+    result.marks = node.marks;
+    sortMarks(result.marks);
+    // Join first, so white space inside a run of equally marked text is not taken for an edge.
+    std::vector<Node> joined;
+    for (const Node& child : node.content)
+        appendInline(joined, normalizeNode(child));
+    for (Node& child : joined) {
+        const bool expelling =
+            child.isText() && std::any_of(child.marks.begin(), child.marks.end(),
+                                          [](const Mark& m) { return expelsWhitespace(m.type); });
+        if (!expelling) {
+            appendInline(result.content, std::move(child));
+            continue;
+        }
+        std::vector<Mark> kept;
+        for (const Mark& mark : child.marks) {
+            if (!expelsWhitespace(mark.type))
+                kept.push_back(mark);
+        }
+        const std::string& text = child.text;
+        std::size_t start = 0;
+        std::size_t end = text.size();
+        while (start < end && isBlank(text[start]))
+            ++start;
+        while (end > start && isBlank(text[end - 1]))
+            --end;
+        if (start > 0)
+            appendInline(result.content, makeTextNode(text.substr(0, start), kept));
+        if (end > start)
+            appendInline(result.content, makeTextNode(text.substr(start, end - start), child.marks));
+        if (end < text.size())
+            appendInline(result.content, makeTextNode(text.substr(end), kept));
+    }
+    return result;
+}
+
+} // namespace
+
+Node makeNode(std::string_view type) {
+    Node node;
+    node.type = std::string(type);
+    node.attrs = defaultAttrs(type);
+    return node;
+}
+
+Node makeTextNode(std::string text, std::vector<Mark> marks) {
+    Node node;
+    node.type = "text";
+    node.text = std::move(text);
+    node.marks = std::move(marks);
+    return node;
+}
+
+Mark makeMark(std::string_view type) {
+    return Mark{std::string(type), defaultMarkAttrs(type)};
+}
+
+int markRank(std::string_view type) {
+    const auto found = std::find(kMarkOrder.begin(), kMarkOrder.end(), type);
+    return static_cast<int>(found - kMarkOrder.begin());
+}
+
+bool codeExcludes(std::string_view markType) {
+    return markType == "bold" || markType == "italic" || markType == "strike" || markType == "underline" ||
+           markType == "highlight" || markType == "comment";
+}
+
+bool isCardType(std::string_view type) {
+    return type == "drawing" || type == "sheet" || type == "pdf" || type == "file";
+}
+
+Json toJson(const Node& node) {
+    Json json = Json::object();
+    json["type"] = node.type;
+    if (node.isText()) {
+        json["text"] = node.text;
+    } else if (node.attrs.is_object() && !node.attrs.empty()) {
+        json["attrs"] = node.attrs;
+    }
+    if (!node.content.empty()) {
+        Json content = Json::array();
+        for (const Node& child : node.content)
+            content.push_back(toJson(child));
+        json["content"] = std::move(content);
+    }
+    if (!node.marks.empty()) {
+        Json marks = Json::array();
+        for (const Mark& mark : node.marks) {
+            Json markJson = Json::object();
+            markJson["type"] = mark.type;
+            if (mark.attrs.is_object() && !mark.attrs.empty())
+                markJson["attrs"] = mark.attrs;
+            marks.push_back(std::move(markJson));
+        }
+        json["marks"] = std::move(marks);
+    }
+    return json;
+}
+
+Node nodeFromJson(const Json& json) {
+    if (!json.is_object())
+        return makeTextNode("");
+    const std::string type = json.value("type", std::string());
+    Node node = makeNode(type);
+    if (node.isText()) {
+        const auto text = json.find("text");
+        if (text != json.end() && text->is_string())
+            node.text = text->get<std::string>();
+    }
+    const auto attrs = json.find("attrs");
+    if (attrs != json.end() && attrs->is_object()) {
+        if (!node.attrs.is_object())
+            node.attrs = Json::object();
+        for (const auto& [key, value] : attrs->items())
+            node.attrs[key] = value;
+    }
+    const auto content = json.find("content");
+    if (content != json.end() && content->is_array()) {
+        for (const Json& child : *content)
+            node.content.push_back(nodeFromJson(child));
+    }
+    const auto marks = json.find("marks");
+    if (marks != json.end() && marks->is_array()) {
+        for (const Json& markJson : *marks) {
+            if (!markJson.is_object())
+                continue;
+            Mark mark = makeMark(markJson.value("type", std::string()));
+            const auto markAttrs = markJson.find("attrs");
+            if (markAttrs != markJson.end() && markAttrs->is_object()) {
+                if (!mark.attrs.is_object())
+                    mark.attrs = Json::object();
+                for (const auto& [key, value] : markAttrs->items())
+                    mark.attrs[key] = value;
+            }
+            node.marks.push_back(std::move(mark));
+        }
+    }
+    return node;
+}
+
+Node normalizedDocument(const Node& node) {
+    return normalizeNode(node);
+}
+
+bool sameDocument(const Node& left, const Node& right) {
+    return toJson(normalizedDocument(left)) == toJson(normalizedDocument(right));
+}
+
+} // namespace tamble::format::markdown
