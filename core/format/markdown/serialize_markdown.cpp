@@ -186,20 +186,19 @@ std::string escapeDestination(std::string_view url) {
     return bracketed ? "<" + out + ">" : out;
 }
 
-std::string codeSpan(std::string_view code) {
+// The longest run of `c` in `text`.
+std::size_t longestRun(std::string_view text, char c) {
     std::size_t longest = 0;
-    for (std::size_t i = 0; i < code.size();) {
-        if (code[i] != '`') {
-            ++i;
-            continue;
-        }
-        std::size_t run = 0;
-        while (i < code.size() && code[i] == '`') {
-            ++run;
-            ++i;
-        }
+    std::size_t run = 0;
+    for (char at : text) {
+        run = at == c ? run + 1 : 0;
         longest = std::max(longest, run);
     }
+    return longest;
+}
+
+std::string codeSpan(std::string_view code) {
+    const std::size_t longest = longestRun(code, '`');
     const std::string fence(longest == 0 ? 1 : longest + 1, '`');
     const bool strippable = code.size() >= 2 && code.front() == ' ' && code.back() == ' ' &&
                             code.find_first_not_of(' ') != std::string_view::npos;
@@ -606,19 +605,7 @@ class BlockWriter {
         std::string code;
         for (const Node& child : node.content)
             code += child.text;
-        std::size_t longest = 0;
-        for (std::size_t i = 0; i < code.size();) {
-            if (code[i] != '`') {
-                ++i;
-                continue;
-            }
-            std::size_t run = 0;
-            while (i < code.size() && code[i] == '`') {
-                ++run;
-                ++i;
-            }
-            longest = std::max(longest, run);
-        }
+        const std::size_t longest = longestRun(code, '`');
         std::string language;
         if (node.attrs.is_object() && node.attrs.contains("language") && node.attrs["language"].is_string()) {
             language = node.attrs["language"].get<std::string>();
@@ -626,17 +613,7 @@ class BlockWriter {
         std::string fence(longest >= 3 ? longest + 1 : 3, '`');
         if (language.find('`') != std::string::npos) {
             // A backtick fence cannot carry an info string holding a backtick; tildes can.
-            std::size_t tildes = 0;
-            for (std::size_t i = 0; i < code.size();) {
-                std::size_t run = 0;
-                while (i < code.size() && code[i] == '~') {
-                    ++run;
-                    ++i;
-                }
-                tildes = std::max(tildes, run);
-                if (run == 0)
-                    ++i;
-            }
+            const std::size_t tildes = longestRun(code, '~');
             fence = std::string(tildes >= 3 ? tildes + 1 : 3, '~');
         }
         return fence + language + "\n" + code + (code.empty() ? "" : "\n") + fence;
