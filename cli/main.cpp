@@ -2,6 +2,7 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/version.hpp"
+#include "cli/md_command.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "hash") {
         std::printf("%s\n", tamble::base::contentHash(std::string_view(argv[2])).c_str());
         return 0;
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "md") {
+        return tamble::cli::runMdCommand(argc - 1, argv + 1);
     }
     return printUsage();
 }
