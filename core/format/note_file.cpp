@@ -30,8 +30,8 @@ void appendTreeText(const Json& node, std::string& out) {
     }
 }
 
-// Runs of three or more line breaks become two, except inside fenced code, whose blank lines
-// are the code's own.
+} // namespace
+
 std::string collapseBlankLines(const std::string& text) {
     const std::vector<FencedRange> fences = fencedRanges(text);
     std::string out;
@@ -52,6 +52,8 @@ std::string collapseBlankLines(const std::string& text) {
     }
     return out;
 }
+
+namespace {
 
 std::string trimEnd(std::string_view text) {
     const std::string_view trimmed = base::trimJs(text);
@@ -119,7 +121,9 @@ std::string plainBodyText(const model::Body& body) {
 FrontmatterData noteFrontmatter(const model::Note& note, const NoteWriteOptions& options) {
     FrontmatterData data;
     if (options.writeIdentity) {
-        data.id = note.id;
+        if (!note.id.empty()) {
+            data.id = note.id;
+        }
         if (note.title != options.fileStem) {
             data.title = note.title;
         }

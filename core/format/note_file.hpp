@@ -66,6 +66,10 @@ struct NoteWriteOptions {
 /// tree the text of its blocks, one paragraph each.
 std::string plainBodyText(const model::Body& body);
 
+/// Runs of three or more line breaks made two, except inside fenced code, whose blank lines are
+/// the code's own: collapsing them would change the code at every save.
+std::string collapseBlankLines(const std::string& text);
+
 /// The frontmatter fields the writer writes for a note.
 FrontmatterData noteFrontmatter(const model::Note& note, const NoteWriteOptions& options);
 
