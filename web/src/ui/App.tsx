@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { invoke } from "../platform/bridge";
 import { startDesktopSetup } from "../platform/desktop_setup";
-import { startUpdateChecks } from "../platform/updates";
+import { checkForUpdates, startUpdateChecks } from "../platform/updates";
 import { Notifications } from "./Notifications";
 
 interface AppInfo {
@@ -49,6 +49,11 @@ export function App() {
           <div className="nav-item">Everything</div>
           <div className="nav-item">Calendar</div>
         </nav>
+        <div className="sidebar-footer">
+          <button className="link-button" onClick={() => void checkForUpdates(true)}>
+            Check for updates
+          </button>
+        </div>
       </aside>
       <main className="page">
         <h1>Your notebook</h1>
