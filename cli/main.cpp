@@ -3,6 +3,7 @@
 #include "core/base/content_hash.hpp"
 #include "core/base/version.hpp"
 #include "cli/md_command.hpp"
+#include "cli/note_command.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "md") {
         return tamble::cli::runMdCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "note") {
+        return tamble::cli::runNoteCommand(argc - 1, argv + 1);
     }
     return printUsage();
 }
