@@ -3,6 +3,7 @@
 #include "core/base/version.hpp"
 #include "host/app_folders.hpp"
 #include "host/app_menu.hpp"
+#include "host/asset_scheme.hpp"
 #include "host/browser_server.hpp"
 #include "host/bundle.hpp"
 #include "host/close_handshake.hpp"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         registerAppScheme();
+        registerAssetScheme();
         app = std::make_unique<QApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(config->productName);
@@ -243,6 +245,7 @@ int main(int argc, char** argv) {
     profile->setPersistentStoragePath(folders.localData + QStringLiteral("/webview"));
     profile->setCachePath(folders.cache + QStringLiteral("/webview"));
     profile->installUrlSchemeHandler(kAppScheme, new SchemeHandler(bundle, profile.get()));
+    profile->installUrlSchemeHandler(kAssetScheme, new AssetSchemeHandler(assetScope, profile.get()));
 
     window = std::make_unique<MainWindow>(*config, profile.get(), &channel, log);
     window->onCloseRequested([&] {

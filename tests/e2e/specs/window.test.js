@@ -1,6 +1,6 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchWindow, stop } from "../lib/app.js";
 import { windowsTitled, pressKeys, sizeHints } from "../lib/x11.js";
@@ -77,6 +77,36 @@ test("the host refuses removal and reads outside the scope", async () => {
   assert.equal(outcome.remove, "remove is not permitted");
   assert.match(outcome.read, /^forbidden path/);
   assert.match(outcome.grantsFile, /^forbidden path/);
+});
+
+test("pictures show through the asset scheme only inside a granted vault", async () => {
+  const { page, home } = app;
+  // A 1×1 PNG.
+  const png = Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+    "base64",
+  );
+  const vault = join(home.home, "My Notes");
+  const other = join(home.home, "Other");
+  mkdirSync(join(vault, "assets"), { recursive: true });
+  mkdirSync(other, { recursive: true });
+  writeFileSync(join(vault, "assets", "dot.png"), png);
+  writeFileSync(join(other, "dot.png"), png);
+  const loads = (path) =>
+    page.evaluate(
+      (url) =>
+        new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve(img.naturalWidth);
+          img.onerror = () => resolve("refused");
+          img.src = url;
+        }),
+      `asset://localhost/${encodeURIComponent(path)}`,
+    );
+  assert.equal(await loads(join(vault, "assets", "dot.png")), "refused", "nothing is granted yet");
+  await page.evaluate((path) => window.tamble.invoke("allow_vault", { path }), vault);
+  assert.equal(await loads(join(vault, "assets", "dot.png")), 1);
+  assert.equal(await loads(join(other, "dot.png")), "refused");
 });
 
 test("the log records the start", () => {

@@ -153,3 +153,10 @@ describe("closing", () => {
     second();
   });
 });
+
+describe("assetUrl", async () => {
+  const { assetUrl } = await import("./asset_url");
+  it("encodes the whole path as one component", () => {
+    expect(assetUrl("/Users/x/My Notes/p.png")).toBe("asset://localhost/%2FUsers%2Fx%2FMy%20Notes%2Fp.png");
+  });
+});
