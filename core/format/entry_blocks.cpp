@@ -65,6 +65,9 @@ std::size_t readFieldsAfter(std::string_view text, std::size_t from, std::size_t
     if (start >= text.size() || start >= limit) {
         return from;
     }
+    // The paragraph runs to the first empty line. One that runs into the next entry would hand
+    // that entry's header to this one, so the scan stops there too (which also keeps a run of
+    // entries without blank lines linear).
     std::size_t end = start;
     while (true) {
         const std::size_t lineEnd = text.find('\n', end);
@@ -72,15 +75,15 @@ std::size_t readFieldsAfter(std::string_view text, std::size_t from, std::size_t
             end = text.size();
             break;
         }
-        if (lineEnd + 1 < text.size() && text[lineEnd + 1] != '\n') {
+        if (lineEnd + 1 < text.size() && text[lineEnd + 1] != '\n' && lineEnd + 1 < limit) {
             end = lineEnd + 1;
             continue;
         }
         end = lineEnd;
         break;
     }
-    // A paragraph that runs into the next entry would hand that entry's header to this one.
-    if (end > limit) {
+    const bool runsOn = end + 1 < text.size() && text[end + 1] != '\n';
+    if (end > limit || runsOn) {
         return from;
     }
     auto read = readFields(text.substr(start, end - start), propertyNames);
