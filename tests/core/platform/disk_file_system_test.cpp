@@ -1,0 +1,210 @@
+#include "core/platform/disk_file_system.hpp"
+#include "core/platform/file_names.hpp"
+#include "core/platform/folder_watcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+using namespace tamble::platform;
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/tamble-platform-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { stdfs::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+std::string contentOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void put(const std::string& path, const std::string& text) {
+    stdfs::create_directories(stdfs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Collects watcher batches from the watcher's thread.
+struct Batches {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::vector<std::string>> batches;
+
+    ChangeCallback callback() {
+        return [this](const std::vector<std::string>& paths) {
+            std::lock_guard lock(mutex);
+            batches.push_back(paths);
+            arrived.notify_all();
+        };
+    }
+    // Waits until a batch mentions the path; the wait is generous and asserts nothing on time.
+    bool waitForPath(const std::string& path) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(15), [&] {
+            return std::any_of(batches.begin(), batches.end(), [&](const auto& batch) {
+                return std::find(batch.begin(), batch.end(), path) != batch.end();
+            });
+        });
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return batches.size();
+    }
+};
+
+} // namespace
+
+TEST(DiskFileSystem, writes_atomically_through_a_temporary_file) {
+    TempFolder dir;
+    DiskFileSystem fs({}, [] { return std::int64_t{1'700'000'000'000}; });
+    ASSERT_TRUE(fs.writeText(dir / "a.md", "old\n"));
+    ASSERT_TRUE(fs.writeText(dir / "a.md", "new text\n"));
+    EXPECT_EQ(contentOf(dir / "a.md"), "new text\n");
+    EXPECT_EQ(std::distance(stdfs::directory_iterator(dir.path()), stdfs::directory_iterator()), 1)
+        << "no temporary file is left after a successful write";
+}
+
+TEST(DiskFileSystem, a_failure_at_any_step_leaves_the_old_or_the_new_text) {
+    const WriteStep steps[] = {WriteStep::OpenTemporary,  WriteStep::WriteData, WriteStep::FlushData,
+                               WriteStep::CloseTemporary, WriteStep::Rename,    WriteStep::FlushFolder};
+    for (WriteStep failing : steps) {
+        for (int error : {EIO, ENOSPC}) {
+            TempFolder dir;
+            put(dir / "note.md", "old text\n");
+            DiskFileSystem fs;
+            fs.setFaultInjector([failing, error](WriteStep step) { return step == failing ? error : 0; });
+            FsResult<Done> written = fs.writeText(dir / "note.md", "new text that is longer\n");
+            EXPECT_FALSE(written) << static_cast<int>(failing);
+            const std::string now = contentOf(dir / "note.md");
+            EXPECT_TRUE(now == "old text\n" || now == "new text that is longer\n")
+                << "step " << static_cast<int>(failing) << " left: " << now;
+            // Only the folder flush comes after the rename; every earlier failure keeps the old text.
+            if (failing != WriteStep::FlushFolder) {
+                EXPECT_EQ(now, "old text\n");
+            }
+            for (const auto& item : stdfs::directory_iterator(dir.path())) {
+                const std::string name = item.path().filename().string();
+                EXPECT_TRUE(name == "note.md" || isTemporaryFileName(name)) << name;
+            }
+        }
+    }
+}
+
+TEST(DiskFileSystem, refuses_to_write_beside_a_cloud_placeholder) {
+    TempFolder dir;
+    put(dir / ".Trip.md.icloud", "placeholder");
+    DiskFileSystem fs;
+    FsResult<Done> refused = fs.writeText(dir / "Trip.md", "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().name, "NotDownloadedError");
+    EXPECT_EQ(refused.error().message, "\u201cTrip.md\u201d isn\u2019t downloaded from iCloud yet");
+    EXPECT_FALSE(stdfs::exists(dir / "Trip.md"));
+    put(dir / "Other.md", "x");
+    EXPECT_FALSE(fs.rename(dir / "Other.md", dir / "Trip.md"));
+    EXPECT_TRUE(stdfs::exists(dir / "Other.md"));
+    // Once the real file is here, writes go through.
+    put(dir / "Trip.md", "downloaded");
+    EXPECT_TRUE(fs.writeText(dir / "Trip.md", "edited"));
+    EXPECT_EQ(contentOf(dir / "Trip.md"), "edited");
+}
+
+TEST(DiskFileSystem, checks_every_path_against_the_scope) {
+    TempFolder dir;
+    put(dir / "inside/a.md", "a");
+    put(dir / "outside/b.md", "b");
+    const std::string allowed = dir / "inside";
+    DiskFileSystem fs([allowed](const std::string& path) { return path.rfind(allowed, 0) == 0; });
+    EXPECT_TRUE(fs.readText(dir / "inside/a.md"));
+    EXPECT_FALSE(fs.readText(dir / "outside/b.md"));
+    EXPECT_FALSE(fs.writeText(dir / "outside/c.md", "c"));
+    EXPECT_FALSE(fs.rename(dir / "inside/a.md", dir / "outside/a.md"));
+    EXPECT_FALSE(fs.readDir(dir / "outside"));
+    EXPECT_FALSE(fs.readText("relative/a.md"));
+    EXPECT_FALSE(stdfs::exists(dir / "outside/c.md"));
+    EXPECT_TRUE(stdfs::exists(dir / "inside/a.md"));
+}
+
+TEST(DiskFileSystem, lists_stats_and_makes_folders) {
+    TempFolder dir;
+    DiskFileSystem fs;
+    ASSERT_TRUE(fs.mkdir(dir / "a/b/c"));
+    ASSERT_TRUE(fs.mkdir(dir / "a/b/c")) << "an existing folder is fine";
+    put(dir / "a/note.md", "12345");
+    FsResult<std::vector<DirEntry>> listed = fs.readDir(dir / "a");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed.value().size(), 2u);
+    FsResult<FileStatus> status = fs.stat(dir / "a/note.md");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status.value().size, 5);
+    EXPECT_GT(status.value().mtimeMs, 0);
+    EXPECT_FALSE(status.value().isDirectory);
+    EXPECT_TRUE(fs.exists(dir / "a/b").value());
+    EXPECT_FALSE(fs.exists(dir / "nothing").value());
+}
+
+TEST(FolderWatcher, reports_changes_below_the_folder_including_new_folders) {
+    TempFolder dir;
+    put(dir / "a.md", "a");
+    DiskFileSystem fs;
+    Batches seen;
+    auto watch = fs.watch(dir.path(), seen.callback());
+    ASSERT_TRUE(watch);
+    put(dir / "a.md", "changed");
+    EXPECT_TRUE(seen.waitForPath(dir / "a.md"));
+    stdfs::create_directories(dir / "new/deeper");
+    put(dir / "new/deeper/b.md", "b");
+    EXPECT_TRUE(seen.waitForPath(dir / "new/deeper/b.md"));
+    put(dir / "new/deeper/c.md", "c");
+    EXPECT_TRUE(seen.waitForPath(dir / "new/deeper/c.md")) << "the new folder is watched too";
+    watch.value()->stop();
+    const std::size_t before = seen.count();
+    put(dir / "a.md", "after stop");
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(seen.count(), before) << "a stopped watch reports nothing";
+}
+
+TEST(FolderWatcher, rescan_reports_touched_new_and_removed_files_but_not_hidden_ones) {
+    TempFolder dir;
+    put(dir / "a.md", "same size");
+    put(dir / "gone.md", "x");
+    std::map<std::string, std::string> before = fileSignatures(dir.path());
+    // A new modification time with the same size counts as a change.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.md").c_str(), times, 0), 0);
+    put(dir / "new.md", "n");
+    put(dir / ".hidden/secret.md", "h");
+    stdfs::remove(dir / "gone.md");
+    std::vector<std::string> changed = changedPaths(before, fileSignatures(dir.path()));
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, (std::vector<std::string>{dir / "a.md", dir / "gone.md", dir / "new.md"}));
+
+    DiskFileSystem fs;
+    fs.setUseRescanWatcher(true);
+    fs.setRescanIntervalMs(50);
+    Batches seen;
+    auto watch = fs.watch(dir.path(), seen.callback());
+    ASSERT_TRUE(watch);
+    put(dir / "later.md", "l");
+    EXPECT_TRUE(seen.waitForPath(dir / "later.md"));
+}
