@@ -47,7 +47,26 @@ class Wakeup {
     int fd_;
 };
 
-class InotifyWatch : public WatchHandle {
+// A watch that runs on a thread of its own until stopped; stopping wakes and joins it.
+class ThreadedWatch : public WatchHandle {
+  public:
+    void stop() override {
+        if (stopping_.exchange(true)) {
+            return;
+        }
+        wakeup_.signal();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+  protected:
+    Wakeup wakeup_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+class InotifyWatch : public ThreadedWatch {
   public:
     InotifyWatch(int fd, ChangeCallback onChange) : fd_(fd), onChange_(std::move(onChange)) {}
     ~InotifyWatch() override {
@@ -88,16 +107,6 @@ class InotifyWatch : public WatchHandle {
 
     void start() {
         thread_ = std::thread([this] { run(); });
-    }
-
-    void stop() override {
-        if (stopping_.exchange(true)) {
-            return;
-        }
-        wakeup_.signal();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
     }
 
   private:
@@ -158,9 +167,6 @@ class InotifyWatch : public WatchHandle {
     int fd_;
     ChangeCallback onChange_;
     std::unordered_map<int, std::string> folders_;
-    Wakeup wakeup_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
 };
 
 void collectSignatures(const std::string& folder, std::map<std::string, std::string>& out) {
@@ -189,7 +195,7 @@ void collectSignatures(const std::string& folder, std::map<std::string, std::str
     ::closedir(dir);
 }
 
-class RescanWatch : public WatchHandle {
+class RescanWatch : public ThreadedWatch {
   public:
     RescanWatch(std::string folder, ChangeCallback onChange, int intervalMs)
         : folder_(std::move(folder)), onChange_(std::move(onChange)), intervalMs_(intervalMs),
@@ -197,16 +203,6 @@ class RescanWatch : public WatchHandle {
         thread_ = std::thread([this] { run(); });
     }
     ~RescanWatch() override { stop(); }
-
-    void stop() override {
-        if (stopping_.exchange(true)) {
-            return;
-        }
-        wakeup_.signal();
-        if (thread_.joinable()) {
-            thread_.join();
-        }
-    }
 
   private:
     void run() {
@@ -230,9 +226,6 @@ class RescanWatch : public WatchHandle {
     ChangeCallback onChange_;
     int intervalMs_;
     std::map<std::string, std::string> signatures_;
-    Wakeup wakeup_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
 };
 
 } // namespace
