@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tamble::format {
 
@@ -14,46 +15,10 @@ using model::PropertyType;
 
 namespace {
 
-// Names the file format writes itself, as keys of frontmatter or fields, or as legacy attributes.
-constexpr std::array<std::string_view, 22> kReservedNames = {
-    "id",         "title",  "emoji",      "color", "showoncal", "bookmarkedat", "tags",    "tag",
-    "recurrence", "source", "calendarid", "view",  "links",     "date",         "dateend", "time",
-    "timeend",    "task",   "done",       "label", "location",  "generated"};
-
 // Frontmatter keys compared in lower case that the note reader claims for itself.
 constexpr std::array<std::string_view, 11> kFrontmatterKeys = {"id",         "title",        "emoji", "color",
                                                                "showoncal",  "bookmarkedat", "tags",  "tag",
                                                                "recurrence", "view",         "links"};
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// YYYY-MM-DD optionally followed by THH:MM, starting at `pos`; answers the position after it.
-std::optional<std::size_t> dayWithTime(std::string_view text, std::size_t pos) {
-    static constexpr std::string_view kDay = "dddd-dd-dd";
-    static constexpr std::string_view kTime = "Tdd:dd";
-    const auto matches = [&](std::string_view shape, std::size_t at) {
-        if (text.size() < at + shape.size()) {
-            return false;
-        }
-        for (std::size_t idx = 0; idx < shape.size(); ++idx) {
-            const char c = text[at + idx];
-            if (shape[idx] == 'd' ? !isDigit(c) : c != shape[idx]) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (!matches(kDay, pos)) {
-        return std::nullopt;
-    }
-    pos += kDay.size();
-    if (matches(kTime, pos)) {
-        pos += kTime.size();
-    }
-    return pos;
-}
 
 // The text form of a raw scalar: a string as is, a number or boolean as its text.
 std::optional<std::string> scalarText(const Json& raw) {
@@ -108,41 +73,6 @@ const model::PropertyChoice* choiceById(const model::PropertyDef& def, const Jso
 
 } // namespace
 
-std::string normalizePropertyName(std::string_view name) {
-    return base::toLower(base::collapseWhitespace(name));
-}
-
-std::string cleanPropertyName(std::string_view name) {
-    return base::collapseWhitespace(name);
-}
-
-std::optional<PropertyNameRefusal> checkPropertyName(std::string_view name) {
-    const std::string normalised = normalizePropertyName(name);
-    if (normalised.empty()) {
-        return PropertyNameRefusal::Empty;
-    }
-    if (std::find(kReservedNames.begin(), kReservedNames.end(), normalised) != kReservedNames.end()) {
-        return PropertyNameRefusal::Reserved;
-    }
-    if (name.find_first_of("=\"<>\n\r") != std::string_view::npos ||
-        name.find("--") != std::string_view::npos || name.find("::") != std::string_view::npos) {
-        return PropertyNameRefusal::Invalid;
-    }
-    return std::nullopt;
-}
-
-std::string_view propertyNameRefusalMessage(PropertyNameRefusal refusal) {
-    switch (refusal) {
-    case PropertyNameRefusal::Empty:
-        return "A property needs a name";
-    case PropertyNameRefusal::Reserved:
-        return "The file format already uses that name";
-    case PropertyNameRefusal::Invalid:
-        break;
-    }
-    return "A name can\u2019t hold =, quotes, angle brackets or --";
-}
-
 bool isReservedFrontmatterKey(std::string_view key) {
     if (key == "source" || key == "calendarId") {
         return true;
@@ -165,17 +95,6 @@ PropertyNames PropertyNames::any() {
 
 bool PropertyNames::contains(std::string_view key) const {
     return any_ || normalised_.contains(normalizePropertyName(key));
-}
-
-bool isDateValue(std::string_view text) {
-    auto end = dayWithTime(text, 0);
-    if (!end) {
-        return false;
-    }
-    if (*end < text.size() && text[*end] == '/') {
-        end = dayWithTime(text, *end + 1);
-    }
-    return end && *end == text.size();
 }
 
 std::optional<Json> readPropertyValue(const Json& raw, PropertyType type) {
@@ -205,7 +124,7 @@ std::optional<Json> readPropertyValue(const Json& raw, PropertyType type) {
         return std::nullopt;
     case PropertyType::Date: {
         auto text = trimmedText(raw);
-        return text && isDateValue(*text) ? std::optional(Json(*text)) : std::nullopt;
+        return text && model::isValidDateValue(*text) ? std::optional(Json(*text)) : std::nullopt;
     }
     case PropertyType::MultiSelect: {
         std::vector<std::string> pieces;
@@ -289,7 +208,7 @@ PropertyType guessPropertyType(const Json& raw) {
     if (raw.is_boolean()) {
         return PropertyType::Checkbox;
     }
-    if (raw.is_string() && isDateValue(base::trimJs(raw.get<std::string>()))) {
+    if (raw.is_string() && model::isValidDateValue(base::trimJs(raw.get<std::string>()))) {
         return PropertyType::Date;
     }
     return PropertyType::Text;

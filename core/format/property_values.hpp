@@ -2,6 +2,7 @@
 
 #include "core/base/json.hpp"
 #include "core/model/property_def.hpp"
+#include "core/model/property_rules.hpp"
 #include "core/model/property_values.hpp"
 
 #include <functional>
@@ -14,21 +15,9 @@
 
 namespace tamble::format {
 
-/// A property name in the form names are compared in: trimmed, white-space runs made one blank,
-/// lower case.
-std::string normalizePropertyName(std::string_view name);
-
-/// A property name in the form it is stored in: trimmed, white-space runs made one blank, case kept.
-std::string cleanPropertyName(std::string_view name);
-
-/// Why a property name cannot be used.
-enum class PropertyNameRefusal { Empty, Reserved, Invalid };
-
-/// The reason a name is refused, or nothing when it may name a property.
-std::optional<PropertyNameRefusal> checkPropertyName(std::string_view name);
-
-/// The sentence shown when a name is refused.
-std::string_view propertyNameRefusalMessage(PropertyNameRefusal refusal);
+// Property names are compared and refused by the model's rules (normalizePropertyName,
+// cleanPropertyName, propertyNameProblem); the file format uses the same ones.
+using model::normalizePropertyName;
 
 /// Whether a frontmatter key is one the file format reads itself and so is never a property.
 bool isReservedFrontmatterKey(std::string_view key);
@@ -50,9 +39,6 @@ class PropertyNames {
     bool any_ = false;
     std::unordered_set<std::string> normalised_;
 };
-
-/// Whether a text is a date value: a day, optionally with a time, or two such joined by "/".
-bool isDateValue(std::string_view text);
 
 /// A raw value from frontmatter (any YAML value) or from a fields line (text), read as a type.
 /// Select types answer choice names (a text for select, a list of texts for multi-select, repeats

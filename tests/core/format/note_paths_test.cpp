@@ -98,30 +98,6 @@ TEST(NoteLinks, reads_items_and_resolves_them_to_link_records) {
     EXPECT_EQ(writeLinkItem("Projects/Roadmap.md", "e-1"), "[[Projects/Roadmap#^e-1]]");
 }
 
-TEST(PropertyValues, refuses_reserved_and_invalid_names) {
-    struct Case {
-        const char* name;
-        std::optional<PropertyNameRefusal> refusal;
-    };
-    const Case cases[] = {{"Status", std::nullopt},
-                          {"  ", PropertyNameRefusal::Empty},
-                          {" ShowOnCal ", PropertyNameRefusal::Reserved},
-                          {"Date End", std::nullopt},
-                          {"dateEnd", PropertyNameRefusal::Reserved},
-                          {"a=b", PropertyNameRefusal::Invalid},
-                          {"a--b", PropertyNameRefusal::Invalid},
-                          {"a::b", PropertyNameRefusal::Invalid},
-                          {"a<b", PropertyNameRefusal::Invalid},
-                          {"a\nb", PropertyNameRefusal::Invalid}};
-    for (const auto& testCase : cases) {
-        EXPECT_EQ(checkPropertyName(testCase.name), testCase.refusal) << testCase.name;
-    }
-    EXPECT_EQ(propertyNameRefusalMessage(PropertyNameRefusal::Reserved),
-              "The file format already uses that name");
-    EXPECT_EQ(normalizePropertyName("  Due \t Date "), "due date");
-    EXPECT_EQ(cleanPropertyName("  Due \t Date "), "Due Date");
-}
-
 TEST(PropertyValues, converts_raw_values_by_declared_type) {
     using model::PropertyType;
     struct Case {
