@@ -10,7 +10,6 @@
 #include "core/format/yaml_writer.hpp"
 
 #include <algorithm>
-#include <ranges>
 #include <unordered_map>
 
 namespace tamble::format {
@@ -367,8 +366,8 @@ std::optional<std::string> reidentifyCopy(std::string_view raw, std::string_view
         replacement.with = mintId();
     }
     std::string rewritten(body);
-    for (const auto& replacement : std::views::reverse(replacements)) {
-        rewritten.replace(replacement.at, replacement.length, replacement.with);
+    for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
+        rewritten.replace(replacement->at, replacement->length, replacement->with);
     }
     return text.substr(0, bodyStart) + rewritten;
 }
