@@ -114,6 +114,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(config->version);
 
     AppFolders folders = AppFolders::forCurrentUser();
+    LogFile log(folders.log);
+    installQtMessageRouting(&log);
 
     // A second launch hands its arguments (deep links among them) to the first and ends.
     SingleInstance instance(singleInstanceSocketPath(folders.data));
@@ -134,8 +136,6 @@ int main(int argc, char** argv) {
     grants.restore();
     FsScope assetScope;
 
-    LogFile log(folders.log);
-    installQtMessageRouting(&log);
     Updater updater(UpdaterSettings::fromBuild(), &log);
 
     HostCommands commands;

@@ -125,3 +125,28 @@ TEST(ContentPolicy, names_every_directive_with_its_sources) {
     }
     EXPECT_FALSE(policy.contains(u'@')) << "an origin was left unfilled";
 }
+
+#include "host/main_window.hpp"
+
+TEST(Navigation, shows_only_the_bundle_and_hands_web_links_to_the_system) {
+    struct Case {
+        const char* url;
+        bool mainFrame;
+        NavigationVerdict verdict;
+    } cases[] = {
+        {"tamble-app://localhost/index.html", true, NavigationVerdict::Show},
+        {"tamble-app://elsewhere/index.html", true, NavigationVerdict::Refuse},
+        {"https://example.com/page", true, NavigationVerdict::OpenExternally},
+        {"http://example.com/", false, NavigationVerdict::OpenExternally},
+        {"mailto:someone@example.com", true, NavigationVerdict::OpenExternally},
+        {"tel:+441234", true, NavigationVerdict::OpenExternally},
+        {"file:///etc/passwd", true, NavigationVerdict::Refuse},
+        {"javascript:alert(1)", true, NavigationVerdict::Refuse},
+        {"blob:tamble-app://localhost/123", false, NavigationVerdict::Show},
+        {"blob:tamble-app://localhost/123", true, NavigationVerdict::Refuse},
+        {"data:text/html,<p>x</p>", true, NavigationVerdict::Refuse},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(navigationVerdict(QUrl(QString::fromUtf8(c.url)), c.mainFrame), c.verdict) << c.url;
+    }
+}
