@@ -334,30 +334,39 @@ bool isEntryHeaderLine(std::string_view line) {
 }
 
 std::string writeEntryHeader(const EntryHeader& header) {
+    // Values that the header pattern cannot hold (older markers carry free text) are left out
+    // rather than written, as one of them would turn the whole entry into body text.
+    const auto isDate = [](std::string_view text) { return matchDate(text, 0) == text.size(); };
+    const auto isTime = [](const std::optional<std::string>& text) {
+        return text && matchTime(*text, 0) == text->size();
+    };
     std::string line = "**";
     if (header.isTask) {
         line += header.isCompleted ? "[x] " : "[ ] ";
     }
-    line += header.date.empty() ? "undated" : header.date;
-    if (header.dateEnd) {
+    const bool dated = isDate(header.date);
+    line += dated ? header.date : "undated";
+    if (header.dateEnd && isDate(*header.dateEnd)) {
         line += " ";
         line += kEnDash;
         line += " " + *header.dateEnd;
     }
-    if (header.timeStart) {
+    if (isTime(header.timeStart)) {
         line += " " + *header.timeStart;
-        if (header.timeEnd) {
+        if (isTime(header.timeEnd)) {
             line += std::string(kEnDash) + *header.timeEnd;
         }
     }
-    if (header.label != defaultEntryLabelFor(header.date)) {
+    if (header.label != defaultEntryLabelFor(dated ? header.date : std::string())) {
         line += std::string(kLabelSeparator) + escapeLabel(header.label);
     }
     line += "**";
     for (const auto& tag : header.tags) {
-        line += " #" + tag;
+        if (!tag.empty() && tag.find('#') == std::string::npos && !hasWhitespace(tag)) {
+            line += " #" + tag;
+        }
     }
-    if (header.id) {
+    if (header.id && !header.id->empty() && !hasWhitespace(*header.id)) {
         line += " ^" + *header.id;
     }
     return line;

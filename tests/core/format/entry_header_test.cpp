@@ -115,6 +115,18 @@ TEST(EntryHeader, writes_lines_that_read_back_unchanged) {
     }
 }
 
+TEST(EntryHeader, leaves_out_values_the_pattern_cannot_hold) {
+    // Legacy markers carry free text; one bad value must not turn the entry into body text.
+    EntryHeader legacy = header("2026-01-01\xd8 id=", "Old");
+    legacy.dateEnd = "soon";
+    legacy.timeStart = "noon";
+    legacy.tags = {"a b", "ok", "x#y", ""};
+    legacy.id = "has space";
+    const std::string line = writeEntryHeader(legacy);
+    EXPECT_EQ(line, "**undated · Old** #ok");
+    EXPECT_TRUE(isEntryHeaderLine(line));
+}
+
 TEST(EntryHeader, keeps_labels_with_line_breaks_on_one_readable_line) {
     const std::string line = writeEntryHeader(header("2026-11-03", "one\r\n\ntwo\u2028three"));
     EXPECT_EQ(line, "**2026-11-03 · one two three**");
