@@ -209,7 +209,12 @@ std::string writeNoteFile(const model::Note& note, const std::vector<model::Entr
         text.erase(0, text.find_first_not_of('\n') == std::string::npos ? text.size()
                                                                         : text.find_first_not_of('\n'));
     }
-    return frontmatter + trimEnd(text) + "\n";
+    text = trimEnd(text);
+    // Without frontmatter, a body that opens with a `---` line would be read back as one.
+    if (frontmatter.empty() && text.starts_with("---") && (text.size() == 3 || text[3] == '\n')) {
+        text.insert(0, "\n");
+    }
+    return frontmatter + text + "\n";
 }
 
 } // namespace tamble::format

@@ -139,6 +139,20 @@ TEST(WriteNoteFile, writes_calendar_files_without_identity_and_empty_notes_as_on
               "\n\n---\n\n**2026-11-03** ^e1\n\nx\n");
 }
 
+TEST(WriteNoteFile, keeps_a_body_that_opens_with_a_rule_from_being_read_as_frontmatter) {
+    model::Note note;
+    note.id = "time-2026-11-03";
+    note.title = "November 3rd";
+    note.content = model::Body("---\nkey: value\n---\nText");
+    auto write = options("2026-11-03");
+    write.writeIdentity = false;
+    const std::string text = writeNoteFile(note, {}, write);
+    EXPECT_EQ(text, "\n---\nkey: value\n---\nText\n");
+    const ParsedNote read = readNoteFile(text, {{}, "2026-11-03"});
+    EXPECT_FALSE(read.frontmatter);
+    EXPECT_EQ(read.body, "---\nkey: value\n---\nText");
+}
+
 TEST(ReadNoteFile, reads_a_file_without_frontmatter_as_its_stem_and_text) {
     const ParsedNote note = readNoteFile("Just text\r\nand more\r\n", {{}, "Loose"});
     EXPECT_FALSE(note.id);
