@@ -94,7 +94,12 @@ std::optional<std::string> realNameOfPlaceholder(std::string_view name) {
         name.substr(name.size() - kSuffix.size()) != kSuffix) {
         return std::nullopt;
     }
-    return std::string(name.substr(1, name.size() - 1 - kSuffix.size()));
+    std::string real(name.substr(1, name.size() - 1 - kSuffix.size()));
+    // "...icloud" and "....icloud" would stand for the folder itself and its parent.
+    if (real == "." || real == "..") {
+        return std::nullopt;
+    }
+    return real;
 }
 
 std::pair<std::string, std::string> splitFolderAndName(std::string_view path) {

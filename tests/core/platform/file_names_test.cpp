@@ -49,6 +49,8 @@ TEST(FileNames, maps_placeholders_to_real_names) {
     EXPECT_EQ(placeholderName("Trip.md"), ".Trip.md.icloud");
     EXPECT_EQ(realNameOfPlaceholder(".Trip.md.icloud"), "Trip.md");
     EXPECT_EQ(realNameOfPlaceholder(".icloud"), std::nullopt);
+    EXPECT_EQ(realNameOfPlaceholder("...icloud"), std::nullopt);
+    EXPECT_EQ(realNameOfPlaceholder("....icloud"), std::nullopt);
     EXPECT_EQ(realNameOfPlaceholder("Trip.md.icloud"), std::nullopt);
     EXPECT_EQ(notDownloadedMessage("Trip.md"), "\u201cTrip.md\u201d isn\u2019t downloaded from iCloud yet");
 }
