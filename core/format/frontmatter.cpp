@@ -214,9 +214,18 @@ Json viewMapping(const Json& view) {
 std::string toLf(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    // A run of carriage returns before a line feed is one line end; dropping only the last one
+    // would leave a CRLF behind for the next read to turn into a different text.
     for (std::size_t idx = 0; idx < text.size(); ++idx) {
-        if (text[idx] == '\r' && idx + 1 < text.size() && text[idx + 1] == '\n') {
-            continue;
+        if (text[idx] == '\r') {
+            std::size_t runEnd = idx;
+            while (runEnd < text.size() && text[runEnd] == '\r') {
+                ++runEnd;
+            }
+            if (runEnd < text.size() && text[runEnd] == '\n') {
+                idx = runEnd - 1;
+                continue;
+            }
         }
         out += text[idx];
     }

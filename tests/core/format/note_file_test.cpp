@@ -154,7 +154,7 @@ TEST(WriteNoteFile, keeps_a_body_that_opens_with_a_rule_from_being_read_as_front
 }
 
 TEST(ReadNoteFile, reads_a_file_without_frontmatter_as_its_stem_and_text) {
-    const ParsedNote note = readNoteFile("Just text\r\nand more\r\n", {{}, "Loose"});
+    const ParsedNote note = readNoteFile("Just text\r\r\nand more\r\n", {{}, "Loose"});
     EXPECT_FALSE(note.id);
     EXPECT_EQ(note.title, "Loose");
     EXPECT_FALSE(note.frontmatter);
