@@ -752,17 +752,19 @@ bool ruleHeading(BlockState& state, int startLine, int, bool silent) {
     if (closing > pos && isSpaceOrTab(state.at(closing - 1)))
         max = closing;
     state.line = startLine + 1;
+    const std::string markup = std::string(static_cast<std::size_t>(level), '#');
     Token& open = state.push(TokenType::HeadingOpen);
     open.number = level;
-    open.markup = std::string(static_cast<std::size_t>(level), '#');
+    open.markup = markup;
     open.map = {startLine, state.line};
     Token& content = state.push(TokenType::Inline);
     content.content = std::string(trimAscii(
         state.src.substr(static_cast<std::size_t>(pos), static_cast<std::size_t>(std::max(0, max - pos)))));
     content.map = {startLine, state.line};
+    // `open` is not read past this push: a push may move the tokens.
     Token& close = state.push(TokenType::HeadingClose);
     close.number = level;
-    close.markup = open.markup;
+    close.markup = markup;
     return true;
 }
 
