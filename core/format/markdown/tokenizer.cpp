@@ -7,6 +7,9 @@
 namespace tamble::format::markdown {
 
 std::string normalizeMarkdownText(std::string_view text) {
+    // Most notes hold neither: copy them whole rather than byte by byte.
+    if (text.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos)
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
