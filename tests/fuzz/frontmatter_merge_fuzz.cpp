@@ -1,6 +1,7 @@
 // module: format
 // Merges the foreign keys of any old file into a freshly written one: the result must always have
 // a frontmatter that parses to a mapping holding every new key with its new value.
+#include "core/base/unicode.hpp"
 #include "core/format/frontmatter.hpp"
 #include "core/format/frontmatter_edit.hpp"
 #include "core/format/yaml_reader.hpp"
@@ -18,16 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     // The first line names the new keys' values; the rest is the old file.
     const std::size_t lineEnd = input.find('\n');
-    const std::string_view seed = input.substr(0, lineEnd);
+    // Values in the model are text; bytes that are no UTF-8 would be replaced when written.
+    const std::string seedText = tamble::base::toUtf8(tamble::base::toUtf16(input.substr(0, lineEnd)));
+    const std::string_view seed = seedText;
+    const auto prefix = [&](std::size_t bytes) {
+        return tamble::base::toUtf8(tamble::base::toUtf16(seed.substr(0, bytes)));
+    };
     const std::string_view oldText =
         lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
 
     FrontmatterData fields;
     fields.id = "n1";
     fields.title = std::string(seed);
-    fields.tags = std::vector<std::string>{std::string(seed.substr(0, 8)), "work"};
+    fields.tags = std::vector<std::string>{prefix(8), "work"};
     fields.properties["Rating"] = static_cast<int>(seed.size());
-    fields.properties[std::string(seed.substr(0, 12)) + "x"] = std::string(seed);
+    fields.properties[prefix(12) + "x"] = std::string(seed);
     const std::string newText = writeFrontmatter(fields) + "Body\n";
 
     const std::string merged = mergeForeignKeys(oldText, newText, knownFrontmatterKeys({"Rating"}));
