@@ -222,6 +222,56 @@ void rewriteBodies(Store& store, std::string_view tagId,
     }
 }
 
+// Collects the tag ids of every hashtag node in a tree.
+void collectHashtags(const Json& node, std::set<std::string>& ids) {
+    if (!node.is_object()) {
+        return;
+    }
+    if (base::readString(node, "type") == "hashtag") {
+        const auto attrs = node.find("attrs");
+        if (attrs != node.end()) {
+            if (auto id = base::readString(*attrs, "tagId"); id && !id->empty()) {
+                ids.insert(*id);
+            }
+        }
+    }
+    const auto content = node.find("content");
+    if (content != node.end() && content->is_array()) {
+        for (const Json& child : *content) {
+            collectHashtags(child, ids);
+        }
+    }
+}
+
+// The tags that something in an open local folder carries or names in its body.
+std::set<std::string> tagsUsedInFolders(const Store& store) {
+    std::set<std::string> used;
+    const auto take = [&](const std::optional<std::vector<std::string>>& tags, const Body* body) {
+        if (tags) {
+            used.insert(tags->begin(), tags->end());
+        }
+        if (body && !body->isText()) {
+            collectHashtags(body->tree(), used);
+        }
+    };
+    for (const NotePtr& note : allNotes(store.notes())) {
+        if (store.localFolderOf(note->id)) {
+            take(note->tags, note->content ? &*note->content : nullptr);
+        }
+    }
+    for (const EntryPtr& entry : store.entries()) {
+        if (store.localFolderOf(entry->noteId)) {
+            take(entry->tags, &entry->content);
+        }
+    }
+    for (const MediaPtr& media : store.data().media) {
+        if (media->storageBucket.starts_with("local:")) {
+            take(media->tags, nullptr);
+        }
+    }
+    return used;
+}
+
 } // namespace
 
 namespace hashtags {
@@ -496,6 +546,33 @@ void remapTag(Store& store, std::string_view from, std::string_view to) {
             return hashtags::restyle(body, from, Json{{"tagId", to}});
         },
         BodyChange::InMemory);
+}
+
+void mergeCloudTags(Store& store, const std::vector<Tag>& cloudTags) {
+    std::vector<TagPtr> next;
+    std::set<std::string> cloudIds;
+    for (const Tag& tag : cloudTags) {
+        cloudIds.insert(tag.id);
+        next.push_back(std::make_shared<const Tag>(tag));
+    }
+    const std::set<std::string> used = tagsUsedInFolders(store);
+    std::vector<std::pair<std::string, std::string>> remaps;
+    for (const TagPtr& tag : store.data().tags) {
+        if (!isOwn(*tag) || cloudIds.contains(tag->id) || !used.contains(tag->id)) {
+            continue;
+        }
+        next.push_back(tag);
+        const auto twin = std::find_if(cloudTags.begin(), cloudTags.end(), [&](const Tag& cloud) {
+            return isOwn(cloud) && cloud.name == tag->name;
+        });
+        if (twin != cloudTags.end()) {
+            remaps.emplace_back(tag->id, twin->id);
+        }
+    }
+    store.setTags(RecordList<Tag>(next));
+    for (const auto& [from, to] : remaps) {
+        remapTag(store, from, to);
+    }
 }
 
 void seedTags(Store& store, const std::vector<Tag>& seeds) {

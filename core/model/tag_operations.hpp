@@ -56,6 +56,9 @@ bool deleteTag(Store& store, std::string_view tagId);
 
 /// Points every use of `from` at `to`, for a tag the server knows under another id.
 void remapTag(Store& store, std::string_view from, std::string_view to);
+/// Takes the cloud's tag list, keeping own tags the cloud lacks that something in an open local
+/// folder uses; a kept tag named like an own cloud tag is remapped onto it.
+void mergeCloudTags(Store& store, const std::vector<Tag>& cloudTags);
 /// Adds tags (name trimmed and lower-cased) whose name and id are both new.
 void seedTags(Store& store, const std::vector<Tag>& tags);
 /// Gives own tags with invalid names their normalised name where that is possible and free.

@@ -128,5 +128,32 @@ TEST_F(TagOperationsTest, remapping_points_lists_at_the_servers_tag) {
     EXPECT_EQ(model.eventTypes(), std::vector<std::string>{"noteTagsChanged"});
 }
 
+TEST_F(TagOperationsTest, cloud_tags_replace_the_list_but_folder_tags_stay) {
+    Note folderNote = *plainNote("v1", "In the folder");
+    folderNote.tags = std::vector<std::string>{"kept", "twin-local"};
+    store.setNotes({plainNote("n1"), plainNote("note-local-abc", "Folder", {makeNote(folderNote)})});
+    Entry folderEntry = makeEntry("e2", "v1");
+    folderEntry.content = paragraph(Json::array({hashtag("named", "named")}));
+    store.putEntry(folderEntry);
+    const auto tag = [](std::string id, std::string name) {
+        return std::make_shared<const Tag>(Tag{std::move(id), std::move(name), "#000000", {}});
+    };
+    store.setTags(RecordList<Tag>({tag("gone", "gone"), tag("kept", "kept"), tag("twin-local", "home"),
+                                   tag("named", "named"), tag("c1", "old name")}));
+    store.clearMutationEvents();
+
+    mergeCloudTags(store, {*tag("c1", "work"), *tag("c2", "home")});
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const TagPtr& present : store.data().tags) {
+        tags.emplace_back(present->id, present->name);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"c1", "work"}, {"c2", "home"}, {"kept", "kept"}, {"named", "named"}};
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(store.noteById("v1")->tags, (std::vector<std::string>{"kept", "c2"}));
+    // The folder's files carry the change; nothing is queued for the cloud.
+    EXPECT_TRUE(store.mutationEvents().empty());
+}
+
 } // namespace
 } // namespace tamble::model
