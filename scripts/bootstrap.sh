@@ -14,7 +14,7 @@ packages=(
   libicu-dev libfyaml-dev nlohmann-json3-dev libsqlite3-dev zlib1g-dev
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev libclang-rt-14-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev clang libclang-rt-14-dev
   xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core x11-utils xdotool openbox wmctrl
   chromium
   nodejs
