@@ -71,13 +71,14 @@ void LogFile::write(const QString& source, LogLevel level, const QString& messag
     }
     QByteArray record = formatRecord(source, level, message);
     std::lock_guard lock(mutex_);
-    QDir().mkpath(folder_);
     QFileInfo current(currentPath());
     if (current.exists() && current.size() > 0 && current.size() + record.size() > kMaxBytes) {
         rotate();
     }
     QFile file(currentPath());
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // The folder is made only when the file cannot be opened, not on every record.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        (QDir().mkpath(folder_) && file.open(QIODevice::WriteOnly | QIODevice::Append))) {
         file.write(record);
     }
 }

@@ -79,6 +79,17 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+// The deep links among a launch's arguments (the program's own path first, then its arguments).
+QStringList deepLinksIn(const QStringList& arguments) {
+    QStringList urls;
+    for (const QString& argument : arguments.mid(1)) {
+        if (argument.startsWith(QLatin1String("tamble:"), Qt::CaseInsensitive)) {
+            urls.append(argument);
+        }
+    }
+    return urls;
+}
+
 // Starts this program again with the same arguments, after the event loop has ended. The
 // path is the one recorded at start, since an update may have replaced the running file.
 void relaunch(const QString& executable, char** argv) {
@@ -191,28 +202,13 @@ int main(int argc, char** argv) {
         window->view()->setZoomFactor(factor);
         return std::nullopt;
     };
-    hooks.pageLogging = [&] {
-        if (window) {
-            window->page()->setPageForwardsLog(true);
-        }
-    };
-    QStringList openedUrls;
-    for (const QString& argument : launchArguments.mid(1)) {
-        if (argument.startsWith(QLatin1String("tamble:"), Qt::CaseInsensitive)) {
-            openedUrls.append(argument);
-        }
-    }
+    QStringList openedUrls = deepLinksIn(launchArguments);
     hooks.openedUrls = [&] { return openedUrls; };
     registerPageCommands(commands, log, hooks);
 
     QObject::connect(&instance, &SingleInstance::secondInstance, &instance,
                      [&](const QStringList& arguments, const QString&) {
-                         QStringList urls;
-                         for (const QString& argument : arguments.mid(1)) {
-                             if (argument.startsWith(QLatin1String("tamble:"), Qt::CaseInsensitive)) {
-                                 urls.append(argument);
-                             }
-                         }
+                         const QStringList urls = deepLinksIn(arguments);
                          if (!urls.isEmpty()) {
                              openedUrls.append(urls);
                              hostObject.emitEvent(QStringLiteral("deep-link://new-url"),

@@ -30,13 +30,12 @@ void registerPageCommands(HostCommands& commands, LogFile& log, PageHooks hooks)
         std::optional<QString> failure = setZoom(factor->get<double>());
         return failure ? Answer::fail(*failure) : Answer::ok();
     });
-    commands.add(QStringLiteral("log"), [&log, started = hooks.pageLogging](const Json& args) {
+    commands.add(QStringLiteral("log"), [&log](const Json& args) {
         std::optional<QString> message = stringArg(args, "message");
         std::optional<QString> level = stringArg(args, "level");
         if (!message) {
             return Answer::fail(QStringLiteral("missing message"));
         }
-        started();
         LogLevel logLevel = LogLevel::Info;
         if (level == QLatin1String("error")) {
             logLevel = LogLevel::Error;

@@ -19,8 +19,6 @@ struct PageHooks {
     std::function<void()> relaunch;
     /// Sets the web view's zoom factor; answers the failure's text.
     std::function<std::optional<QString>(double)> setZoom;
-    /// The page has started forwarding its warnings and errors itself.
-    std::function<void()> pageLogging;
     /// The deep-link URLs the application was opened with so far.
     std::function<QStringList()> openedUrls;
 };
