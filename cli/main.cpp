@@ -4,6 +4,7 @@
 #include "core/base/version.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
+#include "cli/vault_command.hpp"
 
 #include <cstdio>
 #include <string_view>
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "note") {
         return tamble::cli::runNoteCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "vault") {
+        return tamble::cli::runVaultCommand(argc - 1, argv + 1);
     }
     return printUsage();
 }

@@ -1,0 +1,263 @@
+#include "cli/vault_command.hpp"
+
+#include "cli/unified_diff.hpp"
+#include "core/base/ids.hpp"
+#include "core/platform/disk_file_system.hpp"
+#include "core/vault/note_render.hpp"
+#include "core/vault/vault_names.hpp"
+#include "core/vault/vault_scan.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tamble::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+int usage() {
+    std::fprintf(stderr, "usage: tamble-cli vault scan DIR [--json]\n"
+                         "       tamble-cli vault check DIR\n");
+    return kUsageError;
+}
+
+// The disk, with every write refused: what `check` reads through, so it can never change a file.
+class ReadOnlyFileSystem : public platform::DiskFileSystem {
+  public:
+    platform::FsResult<platform::Done> writeText(const std::string& path, const std::string&) override {
+        return refuse(path);
+    }
+    platform::FsResult<platform::Done> writeBytes(const std::string& path, const std::string&) override {
+        return refuse(path);
+    }
+    platform::FsResult<platform::Done> mkdir(const std::string& path) override { return refuse(path); }
+    platform::FsResult<platform::Done> rename(const std::string& from, const std::string&) override {
+        return refuse(from);
+    }
+
+  private:
+    static platform::FsError refuse(const std::string& path) {
+        return platform::FsError{"", "read-only: nothing is written by a check", path};
+    }
+};
+
+// The vault folder as an absolute path without a trailing separator, or nothing when it is no folder.
+std::optional<std::string> vaultFolder(const char* argument) {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(argument, error).lexically_normal();
+    if (error || !std::filesystem::is_directory(path, error)) {
+        return std::nullopt;
+    }
+    std::string text = path.string();
+    while (text.size() > 1 && text.ends_with('/')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+vault::ScanResult scan(platform::FileSystem& fs, const std::string& root) {
+    vault::ScanDeps deps;
+    deps.vaultId = base::vaultIdForPath(root);
+    return vault::scanVault(fs, root, std::move(deps));
+}
+
+template <class Record> base::Json listJson(const std::vector<Record>& records) {
+    base::Json list = base::Json::array();
+    for (const Record& record : records) {
+        list.push_back(record.toJson());
+    }
+    return list;
+}
+
+base::Json stringList(const std::vector<std::string>& items) {
+    return base::Json(items);
+}
+
+base::Json scanJson(const std::string& root, const vault::ScanResult& result) {
+    const std::string vaultId = base::vaultIdForPath(root);
+    model::Note rootNote;
+    rootNote.id = base::localRootNoteId(vaultId);
+    rootNote.title = "Local";
+    rootNote.children = result.children;
+    base::Json json = base::Json::object();
+    json["vault"] = {{"id", vaultId}, {"path", root}, {"home", result.home}, {"calendar", result.hasCalendar}};
+    json["notes"] = base::Json::array({rootNote.toJson()});
+    base::Json calendar = base::Json::object();
+    for (const auto& [periodId, note] : result.calendar) {
+        calendar[periodId] = note.toJson();
+    }
+    json["calendar"] = std::move(calendar);
+    base::Json days = base::Json::object();
+    for (const auto& [dayId, notes] : result.dayBodies) {
+        days[dayId] = model::noteTreeToJson(notes);
+    }
+    json["dayBodies"] = std::move(days);
+    json["entries"] = listJson(result.entries);
+    json["media"] = listJson(result.media);
+    json["placements"] = listJson(result.placements);
+    json["links"] = listJson(result.links);
+    json["tags"] = listJson(result.tags);
+    json["properties"] = listJson(result.properties);
+    json["templates"] = listJson(result.templates);
+    json["collections"] = listJson(result.collections);
+    json["index"] = result.index;
+    json["idsWritten"] = result.idsWritten;
+    json["notDownloaded"] = stringList(result.notDownloaded);
+    json["unreadable"] = stringList(result.unreadable);
+    json["changed"] = stringList(result.changed);
+    json["repaired"] = stringList(result.repaired);
+    json["sweptTemps"] = stringList(result.sweptTemps);
+    json["nestedRegistries"] = stringList(result.nestedRegistries);
+    json["heldSidecars"] = stringList(result.heldSidecars);
+    base::Json held = base::Json::array();
+    for (const vault::HeldRegistry& registry : result.heldRegistries) {
+        held.push_back({{"registry", std::string(vault::registryFileName(registry.registry))},
+                        {"reason", std::string(vault::holdReasonText(registry.reason))}});
+    }
+    json["heldRegistries"] = std::move(held);
+    json["warnings"] = stringList(result.warnings);
+    return json;
+}
+
+std::size_t countNotes(const model::NoteTree& tree) {
+    std::size_t count = 0;
+    for (const model::NotePtr& note : tree) {
+        count += 1 + countNotes(note->children);
+    }
+    return count;
+}
+
+void printSummary(const std::string& root, const vault::ScanResult& result) {
+    std::size_t notes = countNotes(result.children) + result.calendar.size();
+    for (const auto& [day, filed] : result.dayBodies) {
+        notes += countNotes(filed);
+    }
+    std::printf("vault %s (%s)\n", root.c_str(), base::vaultIdForPath(root).c_str());
+    std::printf("notes: %zu\nentries: %zu\nmedia: %zu\nids written: %d\nnot downloaded: %zu\nunreadable: %zu\n",
+                notes, result.entries.size(), result.media.size(), result.idsWritten, result.notDownloaded.size(),
+                result.unreadable.size());
+    for (const vault::HeldRegistry& held : result.heldRegistries) {
+        std::printf("held: .tamble/%s (%s)\n", std::string(vault::registryFileName(held.registry)).c_str(),
+                    std::string(vault::holdReasonText(held.reason)).c_str());
+    }
+    for (const std::string& folder : result.nestedRegistries) {
+        std::printf("not read: %s/.tamble/\n", folder.c_str());
+    }
+    for (const std::string& warning : result.warnings) {
+        std::printf("warning: %s\n", warning.c_str());
+    }
+    for (const std::string& line : result.log) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    const vault::ScanTimings& time = result.timings;
+    std::printf("time (ms): registries %.1f, walking %.1f, reading %.1f, identifying %.1f, building %.1f, "
+                "media %.1f, total %.1f\n",
+                time.registries, time.walking, time.reading, time.identifying, time.building, time.media, time.total);
+}
+
+int scanCommand(int argc, char** argv) {
+    if (argc < 2 || argc > 3 || (argc == 3 && std::string_view(argv[2]) != "--json")) {
+        return usage();
+    }
+    const auto root = vaultFolder(argv[1]);
+    if (!root) {
+        std::fprintf(stderr, "not a folder: %s\n", argv[1]);
+        return kFailure;
+    }
+    platform::DiskFileSystem fs;
+    const vault::ScanResult result = scan(fs, *root);
+    if (argc == 3) {
+        std::printf("%s\n", scanJson(*root, result).dump(2).c_str());
+    } else {
+        printSummary(*root, result);
+    }
+    return 0;
+}
+
+void indexNotes(const model::NoteTree& tree, std::unordered_map<std::string, model::NotePtr>& byId) {
+    for (const model::NotePtr& note : tree) {
+        byId.emplace(note->id, note);
+        indexNotes(note->children, byId);
+    }
+}
+
+int checkCommand(int argc, char** argv) {
+    if (argc != 2) {
+        return usage();
+    }
+    const auto root = vaultFolder(argv[1]);
+    if (!root) {
+        std::fprintf(stderr, "not a folder: %s\n", argv[1]);
+        return kFailure;
+    }
+    ReadOnlyFileSystem fs;
+    const vault::ScanResult result = scan(fs, *root);
+    std::unordered_map<std::string, model::NotePtr> notes;
+    indexNotes(result.children, notes);
+    for (const auto& [day, filed] : result.dayBodies) {
+        indexNotes(filed, notes);
+    }
+    std::unordered_map<std::string, std::vector<model::Entry>> entries;
+    for (const model::Entry& entry : result.entries) {
+        entries[entry.noteId].push_back(entry);
+    }
+    std::unordered_map<std::string, std::vector<model::Link>> links;
+    for (const model::Link& link : result.links) {
+        links[link.noteId].push_back(link);
+    }
+    const vault::RenderContext context{result.tags, result.properties, result.media, result.index};
+    int changed = 0;
+    int checked = 0;
+    for (const vault::ScanRecord& record : result.records) {
+        if (record.unreadable) {
+            continue;
+        }
+        if (record.id == base::localNoteId(base::vaultIdForPath(*root), record.relPath)) {
+            std::printf("not written: %s (identified by its path; never edited)\n", record.relPath.c_str());
+            continue;
+        }
+        const model::Note* note = nullptr;
+        if (record.isPeriodBody) {
+            if (const auto found = result.calendar.find(record.id); found != result.calendar.end()) {
+                note = &found->second;
+            }
+        } else if (const auto found = notes.find(record.id); found != notes.end()) {
+            note = found->second.get();
+        }
+        const auto text = fs.readText(vault::absolutePath(*root, record.relPath));
+        if (note == nullptr || !text) {
+            continue;
+        }
+        ++checked;
+        const std::string rendered = vault::renderNoteFile(*note, entries[record.id], links[record.id], record.relPath,
+                                                           record.isPeriodBody, text.value(), context);
+        const std::string diff = unifiedDiff(record.relPath, text.value(), rendered);
+        if (diff.empty()) {
+            std::printf("unchanged: %s\n", record.relPath.c_str());
+        } else {
+            ++changed;
+            std::printf("would change: %s\n%s", record.relPath.c_str(), diff.c_str());
+        }
+    }
+    std::printf("%d of %d note file(s) would change when saved unedited\n", changed, checked);
+    return 0;
+}
+
+} // namespace
+
+int runVaultCommand(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "scan") {
+        return scanCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "check") {
+        return checkCommand(argc - 1, argv + 1);
+    }
+    return usage();
+}
+
+} // namespace tamble::cli

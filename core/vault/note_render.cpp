@@ -1,0 +1,69 @@
+#include "core/vault/note_render.hpp"
+
+#include "core/format/frontmatter_edit.hpp"
+#include "core/format/markdown/body.hpp"
+#include "core/format/markdown/parse_markdown.hpp"
+#include "core/format/note_file.hpp"
+#include "core/format/note_links.hpp"
+#include "core/format/property_values.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tamble::vault {
+
+std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
+                           const std::vector<model::Link>& links, const std::string& relPath, bool isPeriodBody,
+                           const std::string& oldText, const RenderContext& context) {
+    std::unordered_map<std::string, const model::Media*> mediaById;
+    for (const model::Media& media : context.media) {
+        mediaById.emplace(media.id, &media);
+    }
+    const int depth = static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'));
+    const format::markdown::MediaResolver resolveMedia =
+        [&](const std::string& mediaId, const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
+        const auto found = mediaById.find(mediaId);
+        if (found == mediaById.end()) {
+            return std::nullopt;
+        }
+        return format::markdown::ResolvedMedia{found->second->name, found->second->storageKey};
+    };
+
+    format::NoteWriteOptions options;
+    options.tagName = [&](std::string_view tagId) -> std::optional<std::string> {
+        for (const model::Tag& tag : context.tags) {
+            if (tag.id == tagId) {
+                return tag.name;
+            }
+        }
+        return std::nullopt;
+    };
+    options.properties = [&](const model::PropertyValues& values) {
+        return format::propertiesForFile(values, context.properties);
+    };
+    for (const model::Link& link : links) {
+        if (link.itemType != model::LinkItemType::Note) {
+            continue;
+        }
+        if (const auto path = context.index.find(link.itemId); path != context.index.end()) {
+            options.links.push_back(format::writeLinkItem(path->second));
+        }
+    }
+    const std::size_t slash = relPath.rfind('/');
+    const std::string name = slash == std::string::npos ? relPath : relPath.substr(slash + 1);
+    options.fileStem = name.size() > 3 ? name.substr(0, name.size() - 3) : name;
+    options.writeIdentity = !isPeriodBody;
+    options.serializeBody = [&](const model::Body& body) {
+        auto written = format::markdown::writeBody(body, depth, resolveMedia);
+        return written.ok() ? written.value() : format::plainBodyText(body);
+    };
+    const std::string text = format::writeNoteFile(note, entries, options);
+
+    std::vector<std::string> names;
+    for (const model::PropertyDef& def : context.properties) {
+        names.push_back(def.name);
+    }
+    return format::mergeForeignKeys(oldText, text, format::knownFrontmatterKeys(names));
+}
+
+} // namespace tamble::vault

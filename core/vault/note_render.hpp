@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/model/entry.hpp"
+#include "core/model/link.hpp"
+#include "core/model/media.hpp"
+#include "core/model/note.hpp"
+#include "core/model/property_def.hpp"
+#include "core/model/tag.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tamble::vault {
+
+/// What turning a note's records back into its file needs to know about the vault.
+struct RenderContext {
+    const std::vector<model::Tag>& tags;
+    const std::vector<model::PropertyDef>& properties;
+    const std::vector<model::Media>& media;
+    /// Note id → vault path, for the note's `links`.
+    const std::map<std::string, std::string>& index;
+};
+
+/// The text the writer gives a note file at `relPath`: the note and its entries written out, with
+/// the keys of the frontmatter it does not know kept from `oldText`. Period files carry no id
+/// and no title.
+std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
+                           const std::vector<model::Link>& links, const std::string& relPath, bool isPeriodBody,
+                           const std::string& oldText, const RenderContext& context);
+
+} // namespace tamble::vault
