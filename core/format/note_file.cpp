@@ -1,7 +1,7 @@
 #include "core/format/note_file.hpp"
 
 #include "core/base/unicode.hpp"
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 #include "core/model/enum_names.hpp"
 
 namespace tamble::format {
@@ -33,7 +33,7 @@ void appendTreeText(const Json& node, std::string& out) {
 } // namespace
 
 std::string collapseBlankLines(const std::string& text) {
-    const std::vector<FencedRange> fences = fencedRanges(text);
+    const std::vector<markdown::FencedRange> fences = markdown::fencedRanges(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
@@ -46,7 +46,7 @@ std::string collapseBlankLines(const std::string& text) {
             ++runEnd;
         }
         const bool touchesCode =
-            inFence(fences, pos) || (runEnd < text.size() && inFence(fences, runEnd - 1));
+            markdown::inFence(fences, pos) || (runEnd < text.size() && markdown::inFence(fences, runEnd - 1));
         out.append(touchesCode ? runEnd - pos : std::min<std::size_t>(runEnd - pos, 2), '\n');
         pos = runEnd;
     }
@@ -213,6 +213,10 @@ std::string writeNoteFile(const model::Note& note, const std::vector<model::Entr
     // Without frontmatter, a body that opens with a `---` line would be read back as one.
     if (frontmatter.empty() && text.starts_with("---") && (text.size() == 3 || text[3] == '\n')) {
         text.insert(0, "\n");
+    }
+    if (text.empty() && !frontmatter.empty()) {
+        // A note holding nothing but its keys ends right after the closing fence.
+        return trimEnd(frontmatter) + "\n";
     }
     return frontmatter + text + "\n";
 }

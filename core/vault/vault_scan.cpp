@@ -197,7 +197,7 @@ class Scanner {
             if (!file.textHash.empty()) {
                 result_.hashes[registryPath(registry)] = file.textHash;
             }
-            if (file.held && (*file.held == HoldReason::NotDownloaded || *file.held == HoldReason::Unreadable)) {
+            if (file.held) {
                 result_.heldRegistries.push_back({registry, *file.held});
             }
             if (!file.object) {
