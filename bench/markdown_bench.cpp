@@ -4,11 +4,12 @@
 // parser reads every note in turn; the best of several rounds counts, and the rounds of the three
 // are interleaved so a noisy neighbour on the machine hits all of them alike.
 //
-// Then the inputs that make naive parsers quadratic, at growing sizes: the time per byte must stay
-// flat as the input doubles.
+// Then the inputs that make naive parsers quadratic, at two sizes: the time must grow no faster
+// than the text.
 
 #include "core/format/markdown/parse_markdown.hpp"
 #include "core/markdown/note_generator.hpp"
+#include "core/markdown/pathological_inputs.hpp"
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
@@ -91,56 +92,13 @@ double secondsToParse(const std::string& text) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string repeated(std::string_view piece, std::size_t count) {
-    std::string out;
-    out.reserve(piece.size() * count);
-    for (std::size_t piece_idx = 0; piece_idx < count; ++piece_idx)
-        out += piece;
-    return out;
-}
-
-/// Quotes or lists nested `depth` deep, each level holding a line of text.
-std::string nested(std::string_view marker, std::size_t depth) {
-    std::string out;
-    std::string prefix;
-    for (std::size_t level_idx = 0; level_idx < depth; ++level_idx) {
-        prefix += marker;
-        out += prefix;
-        out += "text\n";
-    }
-    return out;
-}
-
 void reportScaling() {
-    struct Pathology {
-        const char* name;
-        std::string (*make)(std::size_t);
-    };
-    const Pathology pathologies[] = {
-        {"'[' x n", [](std::size_t n) { return std::string(n, '['); }},
-        {"'*a' x n", [](std::size_t n) { return repeated("*a", n); }},
-        {"'_a' x n", [](std::size_t n) { return repeated("_a", n); }},
-        {"'[a](' x n", [](std::size_t n) { return repeated("[a](", n); }},
-        {"'[[' x n", [](std::size_t n) { return repeated("[[", n); }},
-        {"'`' runs", [](std::size_t n) { return repeated("`a``", n); }},
-        {"'> ' nested n", [](std::size_t n) { return nested("> ", n / 10); }},
-        {"'- ' nested n",
-         [](std::size_t n) {
-             std::string out;
-             for (std::size_t level_idx = 0; level_idx < n / 10; ++level_idx)
-                 out += std::string(level_idx * 2, ' ') + "- a\n";
-             return out;
-         }},
-    };
-    std::printf("\npathological inputs, microseconds per 1000 units at n = 25k / 50k / 100k:\n");
-    for (const Pathology& pathology : pathologies) {
-        std::printf("%-18s", pathology.name);
-        for (const std::size_t n : {25000u, 50000u, 100000u}) {
-            const std::string text = pathology.make(n);
-            const double seconds = secondsToParse(text);
-            std::printf(" %10.1f", seconds * 1e6 / (static_cast<double>(n) / 1000.0));
-        }
-        std::printf("\n");
+    std::printf("\npathological inputs: milliseconds to read at n = 25,000 and 100,000, and their ratio\n"
+                "(4 for time growing linearly with the text)\n");
+    for (const auto& input : tamble::format::markdown::testing::kPathologicalInputs) {
+        const double small = secondsToParse(input.make(25000));
+        const double large = secondsToParse(input.make(100000));
+        std::printf("%-22s %9.2f %9.2f %7.1f\n", input.name, small * 1e3, large * 1e3, large / small);
     }
 }
 

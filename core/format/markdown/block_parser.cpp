@@ -2,6 +2,7 @@
 
 #include "core/format/markdown/link_syntax.hpp"
 #include "core/format/markdown/markdown_text.hpp"
+#include "core/format/markdown/reading_steps.hpp"
 
 #include <algorithm>
 #include <string>
@@ -38,6 +39,7 @@ struct BlockState {
 
     BlockState(std::string_view text, TokenStream& out, References& refs)
         : src(text), tokens(out), references(refs) {
+        countSteps(text.size());
         const int length = static_cast<int>(text.size());
         int start = 0;
         int indent = 0;
@@ -121,7 +123,9 @@ struct BlockState {
     // a tab only partly inside the removed indentation leaves its remaining columns as spaces.
     std::string getLines(int begin, int end, int indent, bool keepLastLineFeed) const {
         std::string out;
+        ScanSteps steps;
         for (int l = begin; l < end; ++l) {
+            ++steps.count;
             int lineIndent = 0;
             const int lineStart = bMarks[l];
             int first = lineStart;
@@ -139,6 +143,7 @@ struct BlockState {
                 }
                 ++first;
             }
+            steps.count += static_cast<std::size_t>(std::max(0, last - lineStart));
             if (lineIndent > indent)
                 out.append(static_cast<std::size_t>(lineIndent - indent), ' ');
             out.append(src.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first)));
@@ -184,6 +189,7 @@ constexpr Rule kListEnders[] = {ruleFence, ruleBlockquote, ruleHr};
 template <std::size_t N>
 bool anyRuleStarts(const Rule (&rules)[N], BlockState& state, int line, int endLine) {
     for (Rule rule : rules) {
+        countSteps(1);
         if (rule(state, line, endLine, true))
             return true;
     }
@@ -197,7 +203,9 @@ int paragraphEnd(BlockState& state, int startLine, ParentType parentType) {
     const ParentType oldParentType = state.parentType;
     state.parentType = parentType;
     int nextLine = startLine + 1;
+    ScanSteps steps;
     for (; nextLine < endLine && !state.isEmpty(nextLine); ++nextLine) {
+        ++steps.count;
         // Indented lines and lazy quote lines continue a paragraph whatever they hold.
         if (state.sCount[nextLine] - state.blkIndent > 3)
             continue;
@@ -221,6 +229,7 @@ void tokenize(BlockState& state, int startLine, int endLine) {
         if (state.sCount[line] < state.blkIndent)
             break;
         for (Rule rule : kRules) {
+            countSteps(1);
             if (rule(state, line, endLine, false))
                 break;
         }
@@ -242,7 +251,9 @@ bool ruleCode(BlockState& state, int startLine, int endLine, bool) {
         return false;
     int nextLine = startLine + 1;
     int last = nextLine;
+    ScanSteps steps;
     while (nextLine < endLine) {
+        ++steps.count;
         if (state.isEmpty(nextLine)) {
             ++nextLine;
             continue;
@@ -287,7 +298,9 @@ bool ruleFence(BlockState& state, int startLine, int endLine, bool silent) {
 
     int nextLine = startLine;
     bool haveEndMarker = false;
+    ScanSteps steps;
     for (;;) {
+        ++steps.count;
         ++nextLine;
         if (nextLine >= endLine)
             break;
@@ -337,7 +350,9 @@ bool ruleBlockquote(BlockState& state, int startLine, int endLine, bool silent) 
     state.parentType = ParentType::Blockquote;
     bool lastLineEmpty = false;
     int nextLine = startLine;
+    ScanSteps steps;
     for (; nextLine < endLine; ++nextLine) {
+        ++steps.count;
         const bool isOutdented = state.sCount[nextLine] < state.blkIndent;
         pos = state.bMarks[nextLine] + state.tShift[nextLine];
         max = state.eMarks[nextLine];
@@ -378,6 +393,7 @@ bool ruleBlockquote(BlockState& state, int startLine, int endLine, bool silent) 
                 }
                 ++pos;
             }
+            steps.count += static_cast<std::size_t>(pos - state.bMarks[nextLine]);
             lastLineEmpty = pos >= max;
             oldBSCount.push_back(state.bsCount[nextLine]);
             state.bsCount[nextLine] = state.sCount[nextLine] + 1 + (spaceAfterMarker ? 1 : 0);
@@ -422,6 +438,7 @@ bool ruleBlockquote(BlockState& state, int startLine, int endLine, bool silent) 
     state.lineMax = oldLineMax;
     state.parentType = oldParentType;
     state.tokens[openIndex].map[1] = state.line;
+    countSteps(oldTShift.size());
     for (std::size_t i = 0; i < oldTShift.size(); ++i) {
         const int l = startLine + static_cast<int>(i);
         state.bMarks[l] = oldBMarks[i];
@@ -442,7 +459,9 @@ bool ruleHr(BlockState& state, int startLine, int, bool silent) {
     if (marker != '*' && marker != '-' && marker != '_')
         return false;
     int count = 1;
+    ScanSteps steps;
     while (pos < max) {
+        ++steps.count;
         const char c = state.at(pos++);
         if (c != marker && !isSpaceOrTab(c))
             return false;
@@ -502,6 +521,7 @@ int skipOrderedListMarker(const BlockState& state, int line) {
 
 void markTightParagraphs(BlockState& state, std::size_t from) {
     const int paragraphLevel = state.level + 2;
+    countSteps(state.tokens.size() - from);
     for (std::size_t i = from + 2; i < state.tokens.size(); ++i) {
         Token& token = state.tokens[i];
         if (token.level == paragraphLevel &&
@@ -562,6 +582,7 @@ bool ruleList(BlockState& state, int startLine, int endLine, bool silent) {
     const ParentType oldParentType = state.parentType;
     state.parentType = ParentType::List;
     while (nextLine < endLine) {
+        countSteps(1);
         int pos = posAfterMarker;
         const int max = state.eMarks[nextLine];
         const int initial =
@@ -776,7 +797,9 @@ bool ruleLheading(BlockState& state, int startLine, int endLine, bool) {
     int level = 0;
     char marker = 0;
     int nextLine = startLine + 1;
+    ScanSteps steps;
     for (; nextLine < endLine && !state.isEmpty(nextLine); ++nextLine) {
+        ++steps.count;
         if (state.sCount[nextLine] - state.blkIndent > 3)
             continue;
         if (state.sCount[nextLine] >= state.blkIndent) {
@@ -838,6 +861,7 @@ std::vector<std::string> splitTableRow(std::string_view row) {
     std::vector<std::string> cells;
     std::string current;
     bool escaped = false;
+    countSteps(row.size());
     for (char c : row) {
         if (c == '|') {
             if (escaped) {
@@ -887,6 +911,7 @@ bool ruleTable(BlockState& state, int startLine, int endLine, bool silent) {
     // "- " starts a list item, never a delimiter row.
     if (first == '-' && isSpaceOrTab(second))
         return false;
+    countSteps(static_cast<std::size_t>(max - pos));
     while (pos < max) {
         const char c = state.at(pos);
         if (c != '|' && c != '-' && c != ':' && !isSpaceOrTab(c))
@@ -961,6 +986,7 @@ bool ruleTable(BlockState& state, int startLine, int endLine, bool silent) {
     std::size_t bodyIndex = 0;
     int autocompleted = 0;
     for (nextLine = startLine + 2; nextLine < endLine; ++nextLine) {
+        countSteps(columnCount);
         if (state.sCount[nextLine] < state.blkIndent)
             break;
         if (anyRuleStarts(kBlockquoteEnders, state, nextLine, endLine))

@@ -1,6 +1,7 @@
 #include "core/format/markdown/core_rules.hpp"
 
 #include "core/format/markdown/markdown_text.hpp"
+#include "core/format/markdown/reading_steps.hpp"
 
 #include <optional>
 #include <string_view>
@@ -14,7 +15,9 @@ constexpr int kMaxIndent = 8;
 // The index of the token closing the one opened at `open`.
 std::size_t closingIndex(const TokenStream& tokens, std::size_t open) {
     int depth = 0;
+    ScanSteps steps;
     for (std::size_t i = open; i < tokens.size(); ++i) {
+        ++steps.count;
         depth += tokenNesting(tokens[i].type);
         if (depth == 0)
             return i;
@@ -194,6 +197,7 @@ bool isMarkOpen(TokenType type) {
 
 // Trims white space and line breaks at the edges of a piece of inline content.
 void trimPiece(TokenStream& piece) {
+    countSteps(piece.size());
     for (std::size_t i = 0; i < piece.size();) {
         Token& token = piece[i];
         if (isMarkOpen(token.type)) {
@@ -379,18 +383,65 @@ void applyTableCells(TokenStream& tokens) {
     tokens = std::move(out);
 }
 
+// Which of the rules that rebuild the stream have anything to do. Most notes need few of them,
+// and a rebuild moves every token.
+struct RulesNeeded {
+    bool taskLists = false;
+    bool indentMarkers = false;
+    bool pictures = false;
+    bool tableCells = false;
+};
+
+RulesNeeded rulesNeeded(const TokenStream& tokens) {
+    RulesNeeded needed;
+    ScanSteps steps;
+    for (std::size_t token_idx = 0; token_idx < tokens.size(); ++token_idx) {
+        ++steps.count;
+        const Token& token = tokens[token_idx];
+        switch (token.type) {
+        case TokenType::ListItemOpen: {
+            bool checked = false;
+            needed.taskLists = needed.taskLists || taskBoxAt(tokens, token_idx, checked);
+            break;
+        }
+        case TokenType::Inline:
+            steps.count += token.children.size();
+            // Anywhere in the first text: a task box in front of a marker goes first.
+            needed.indentMarkers =
+                needed.indentMarkers || (!token.children.empty() && token.children[0].type == TokenType::Text &&
+                                         token.children[0].content.find("<!--i:") != std::string::npos);
+            needed.pictures = needed.pictures || holdsPicture(token);
+            break;
+        case TokenType::ThOpen:
+        case TokenType::TdOpen:
+            needed.tableCells = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return needed;
+}
+
 } // namespace
 
 void applyCoreRules(TokenStream& tokens) {
-    TokenStream converted;
-    converted.reserve(tokens.size());
-    convertTaskLists(tokens, 0, tokens.size(), converted);
-    tokens = std::move(converted);
-    applyListIndentMarkers(tokens);
-    applyParagraphIndentMarkers(tokens);
+    const RulesNeeded needed = rulesNeeded(tokens);
+    if (needed.taskLists) {
+        TokenStream converted;
+        converted.reserve(tokens.size());
+        convertTaskLists(tokens, 0, tokens.size(), converted);
+        tokens = std::move(converted);
+    }
+    if (needed.indentMarkers) {
+        applyListIndentMarkers(tokens);
+        applyParagraphIndentMarkers(tokens);
+    }
     applyBlankParagraphs(tokens);
-    applyBlockPictures(tokens);
-    applyTableCells(tokens);
+    if (needed.pictures)
+        applyBlockPictures(tokens);
+    if (needed.tableCells)
+        applyTableCells(tokens);
 }
 
 } // namespace tamble::format::markdown

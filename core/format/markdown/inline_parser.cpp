@@ -1,6 +1,7 @@
 #include "core/format/markdown/inline_parser.hpp"
 
 #include "core/format/markdown/markdown_text.hpp"
+#include "core/format/markdown/reading_steps.hpp"
 #include "core/model/tag_name.hpp"
 
 #include <algorithm>
@@ -49,6 +50,10 @@ struct Shared {
     bool bracketsScanned = false;
     std::size_t lastUnderlineClose = std::string_view::npos;
     bool underlineScanned = false;
+    // The last answer of nextLabelEnd and the position it was asked from: every position in
+    // between has the same answer.
+    std::size_t labelEndFrom = 1;
+    std::size_t labelEnd = 0;
 
     bool notebook;
 
@@ -57,8 +62,10 @@ struct Shared {
 
     // The start of the first backtick run of exactly `length` at or after `from`, ending by `max`.
     std::size_t codeSpanCloser(std::size_t from, std::size_t length, std::size_t max) {
+        countSteps(1);
         if (!backticksScanned) {
             backticksScanned = true;
+            countSteps(src.size());
             for (std::size_t pos = 0; pos < src.size();) {
                 if (src[pos] != '`') {
                     ++pos;
@@ -83,6 +90,7 @@ struct Shared {
         std::size_t end = pos;
         while (end < max && src[end] == '`')
             ++end;
+        countSteps(end - pos);
         return end - pos;
     }
 
@@ -90,6 +98,7 @@ struct Shared {
         if (!underlineScanned) {
             underlineScanned = true;
             lastUnderlineClose = src.rfind("</u>");
+            countSteps(src.size());
         }
         return lastUnderlineClose != std::string_view::npos && lastUnderlineClose >= pos;
     }
@@ -98,6 +107,7 @@ struct Shared {
     bool autolinkAt(std::size_t pos, std::size_t max, std::size_t& end, std::string& url, bool& email) const {
         if (pos + 2 >= max || src[pos] != '<')
             return false;
+        ScanSteps steps;
         // Absolute URI: scheme of 2-32 characters, ':', then no blanks, controls or angle brackets.
         auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
         auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
@@ -106,6 +116,7 @@ struct Shared {
             std::size_t scheme = at + 1;
             while (scheme < max && (isAlpha(src[scheme]) || isDigit(src[scheme]) || src[scheme] == '+' ||
                                     src[scheme] == '.' || src[scheme] == '-')) {
+                ++steps.count;
                 ++scheme;
             }
             const std::size_t schemeLength = scheme - at;
@@ -115,6 +126,7 @@ struct Shared {
                     const auto c = static_cast<unsigned char>(src[tail]);
                     if (c == '>' || c == '<' || c <= 0x20 || c == 0x7F)
                         break;
+                    ++steps.count;
                     ++tail;
                 }
                 if (tail < max && src[tail] == '>') {
@@ -130,6 +142,7 @@ struct Shared {
         std::size_t local = at;
         while (local < max && (isAlpha(src[local]) || isDigit(src[local]) ||
                                kLocalExtra.find(src[local]) != std::string_view::npos)) {
+            ++steps.count;
             ++local;
         }
         if (local == at || local >= max || src[local] != '@')
@@ -137,8 +150,10 @@ struct Shared {
         std::size_t domain = local + 1;
         for (;;) {
             const std::size_t labelStart = domain;
-            while (domain < max && (isAlpha(src[domain]) || isDigit(src[domain]) || src[domain] == '-'))
+            while (domain < max && (isAlpha(src[domain]) || isDigit(src[domain]) || src[domain] == '-')) {
+                ++steps.count;
                 ++domain;
+            }
             const std::size_t labelLength = domain - labelStart;
             if (labelLength == 0 || labelLength > 63 || src[labelStart] == '-' || src[domain - 1] == '-')
                 return false;
@@ -163,7 +178,9 @@ struct Shared {
             return false;
         if (src[pos] != '[' || src[pos + 1] != '[')
             return false;
+        ScanSteps steps;
         for (std::size_t at = pos + 2; at < max; ++at) {
+            ++steps.count;
             const char c = src[at];
             if (c == ']') {
                 if (at == pos + 2 || at + 1 >= max || src[at + 1] != ']')
@@ -177,14 +194,22 @@ struct Shared {
         return false;
     }
 
+    // The first ']' or line feed at or after `from`, or the end of the source. Remembered, so
+    // that text full of "[@" is not scanned to its end once for each of them.
+    std::size_t nextLabelEnd(std::size_t from) {
+        if (from < labelEndFrom || from > labelEnd) {
+            labelEndFrom = from;
+            labelEnd = std::min(src.find_first_of("]\n", from), src.size());
+            countSteps(labelEnd - from);
+        }
+        return labelEnd;
+    }
+
     // A mention at `pos`: "[@name](tamble://user/<36 of [0-9a-f-]>)".
-    bool mentionAt(std::size_t pos, std::size_t max, std::size_t& end, std::string& name,
-                   std::string& id) const {
+    bool mentionAt(std::size_t pos, std::size_t max, std::size_t& end, std::string& name, std::string& id) {
         if (pos + 2 >= max || src[pos] != '[' || src[pos + 1] != '@')
             return false;
-        std::size_t at = pos + 2;
-        while (at < max && src[at] != ']' && src[at] != '\n')
-            ++at;
+        const std::size_t at = nextLabelEnd(pos + 2);
         if (at >= max || src[at] != ']')
             return false;
         if (src.substr(at, kMentionPrefix.size()) != kMentionPrefix)
@@ -215,8 +240,10 @@ struct Shared {
             tryReference = false;
             ++pos;
             auto skipWhitespace = [&](std::size_t at) {
+                const std::size_t from = at;
                 while (at < max && (src[at] == ' ' || src[at] == '\t' || src[at] == '\n'))
                     ++at;
+                countSteps(at - from);
                 return at;
             };
             pos = skipWhitespace(pos);
@@ -270,6 +297,7 @@ struct Shared {
             label = src.substr(labelStart, labelEnd - labelStart);
         if (label.size() > kMaxReferenceLabel)
             return false;
+        countSteps(label.size());
         const auto found = references.find(normalizeReference(label));
         if (found == references.end())
             return false;
@@ -293,7 +321,9 @@ struct Shared {
         };
         std::vector<Opener> stack;
         const std::size_t max = src.size();
+        ScanSteps steps;
         for (std::size_t pos = 0; pos < max;) {
+            ++steps.count;
             const char c = src[pos];
             switch (c) {
             case '\\':
@@ -399,6 +429,7 @@ class InlineParser {
     std::vector<int> tokenDelimiter_; // per token: its delimiter, or -1
     std::vector<int> scope_;          // delimiters of the innermost open link label
     int underlinesOpen_ = 0;
+    bool paired_ = false; // some delimiter runs turned into tags
 
     void flushPending() {
         if (pending_.empty())
@@ -419,12 +450,15 @@ class InlineParser {
     }
 
     void tokenizeRange() {
+        ScanSteps steps;
         while (pos_ < posMax_) {
             const auto c = static_cast<unsigned char>(src_[pos_]);
+            ++steps.count;
             if (!kTerminators[c]) {
                 const std::size_t start = pos_;
                 while (pos_ < posMax_ && !kTerminators[static_cast<unsigned char>(src_[pos_])])
                     ++pos_;
+                steps.count += pos_ - start;
                 pending_.append(src_.substr(start, pos_ - start));
                 continue;
             }
@@ -471,6 +505,7 @@ class InlineParser {
         std::size_t trailing = 0;
         while (trailing < pending_.size() && pending_[pending_.size() - 1 - trailing] == ' ')
             ++trailing;
+        countSteps(trailing);
         pending_.resize(pending_.size() - trailing);
         push(trailing >= 2 ? TokenType::Hardbreak : TokenType::Softbreak);
         ++pos_;
@@ -544,6 +579,12 @@ class InlineParser {
     }
 
     void addDelimiter(char marker, std::size_t length, bool canOpen, bool canClose) {
+        if (!canOpen && !canClose) {
+            // A run that can neither open nor close never pairs: it is text from the start,
+            // which keeps text like "_a_a_a…" from costing a token per underscore.
+            pending_.append(length, marker);
+            return;
+        }
         Token& token = push(TokenType::Text);
         token.content = std::string(length, marker);
         delimiters_.push_back(Delimiter{marker,
@@ -676,6 +717,7 @@ class InlineParser {
         token.href = match->href;
         token.title = match->title;
         token.content = std::string(src_.substr(pos_ + 2, match->labelEnd - pos_ - 2));
+        countSteps(token.content.size());
         const std::size_t end = match->end;
         token.children = InlineParser(shared_, pos_ + 2, match->labelEnd, depth_ + 1).run();
         pos_ = end;
@@ -694,6 +736,7 @@ class InlineParser {
         const auto match = model::hashtagAt(src_.substr(0, posMax_), pos_);
         if (!match)
             return false;
+        countSteps(match->end - pos_);
         Token& token = push(TokenType::Hashtag);
         token.content = match->name;
         token.markup = "#";
@@ -726,7 +769,9 @@ class InlineParser {
         std::unordered_map<int, int> openersBottom;
         auto isEmphasis = [](char marker) { return marker == '*' || marker == '_'; };
         int current = 0;
+        ScanSteps steps;
         while (current < count) {
+            ++steps.count;
             Delimiter& closer =
                 delimiters_[static_cast<std::size_t>(scope[static_cast<std::size_t>(current)])];
             if (!closer.canClose) {
@@ -741,6 +786,7 @@ class InlineParser {
             int opener = prev[static_cast<std::size_t>(current)];
             bool found = false;
             while (opener > bottom) {
+                ++steps.count;
                 const Delimiter& candidate =
                     delimiters_[static_cast<std::size_t>(scope[static_cast<std::size_t>(opener)])];
                 if (candidate.marker == closer.marker && candidate.canOpen) {
@@ -794,6 +840,7 @@ class InlineParser {
             closeTag.markup = openTag.markup;
             open.afterReversed.push_back(std::move(openTag));
             closer.before.push_back(std::move(closeTag));
+            paired_ = true;
             const int minimum = emphasisRun ? 1 : 2;
             if (open.length < minimum)
                 unlink(opener);
@@ -805,15 +852,45 @@ class InlineParser {
         }
     }
 
+    // The tokens as they are, neighbouring text joined and empty text dropped: what flatten
+    // gives when no runs paired, without moving every token into a new stream.
+    TokenStream joinTextInPlace() {
+        ScanSteps steps;
+        std::size_t kept = 0;
+        for (std::size_t token_idx = 0; token_idx < tokens_.size(); ++token_idx) {
+            ++steps.count;
+            Token& token = tokens_[token_idx];
+            if (token.type == TokenType::Text) {
+                if (token.content.empty())
+                    continue;
+                if (kept > 0 && tokens_[kept - 1].type == TokenType::Text) {
+                    steps.count += token.content.size();
+                    tokens_[kept - 1].content += token.content;
+                    continue;
+                }
+            }
+            if (kept != token_idx)
+                tokens_[kept] = std::move(token);
+            ++kept;
+        }
+        tokens_.resize(kept);
+        return std::move(tokens_);
+    }
+
     // Places the tags the delimiter runs turned into and joins neighbouring text.
     TokenStream flatten() {
+        if (!paired_)
+            return joinTextInPlace();
         TokenStream out;
         out.reserve(tokens_.size());
-        auto append = [&out](Token&& token) {
+        ScanSteps steps;
+        auto append = [&out, &steps](Token&& token) {
+            ++steps.count;
             if (token.type == TokenType::Text) {
                 if (token.content.empty())
                     return;
                 if (!out.empty() && out.back().type == TokenType::Text) {
+                    steps.count += token.content.size();
                     out.back().content += token.content;
                     return;
                 }

@@ -1,6 +1,7 @@
 #include "core/format/markdown/link_syntax.hpp"
 
 #include "core/format/markdown/markdown_text.hpp"
+#include "core/format/markdown/reading_steps.hpp"
 
 namespace tamble::format::markdown {
 
@@ -13,9 +14,11 @@ constexpr std::size_t kMaxLabelLength = 999;
 LinkPart parseLinkDestination(std::string_view src, std::size_t pos, std::size_t max) {
     LinkPart result;
     const std::size_t start = pos;
+    ScanSteps steps;
     if (pos < max && src[pos] == '<') {
         ++pos;
         while (pos < max) {
+            ++steps.count;
             const char c = src[pos];
             if (c == '\n' || c == '<')
                 return result;
@@ -35,6 +38,7 @@ LinkPart parseLinkDestination(std::string_view src, std::size_t pos, std::size_t
     }
     int level = 0;
     while (pos < max) {
+        ++steps.count;
         const auto c = static_cast<unsigned char>(src[pos]);
         if (c == ' ' || c < 0x20 || c == 0x7F)
             break;
@@ -72,7 +76,9 @@ LinkPart parseLinkTitle(std::string_view src, std::size_t pos, std::size_t max) 
     if (close == '(')
         close = ')';
     const std::size_t start = ++pos;
+    ScanSteps steps;
     while (pos < max) {
+        ++steps.count;
         const char c = src[pos];
         if (c == close) {
             result.ok = true;
@@ -96,7 +102,9 @@ LinkPart parseLinkTitle(std::string_view src, std::size_t pos, std::size_t max) 
 }
 
 std::size_t scanReferenceLabel(std::string_view src, std::size_t open, std::size_t max) {
+    ScanSteps steps;
     for (std::size_t pos = open + 1; pos < max; ++pos) {
+        ++steps.count;
         if (pos - open - 1 > kMaxLabelLength)
             return std::string_view::npos;
         const char c = src[pos];

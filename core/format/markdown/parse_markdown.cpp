@@ -1,5 +1,6 @@
 #include "core/format/markdown/parse_markdown.hpp"
 
+#include "core/format/markdown/reading_steps.hpp"
 #include "core/format/markdown/tokenizer.hpp"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ class TreeBuilder {
         return doc;
     }
 
-    void block(const Token& token) {
+    // Takes the token's text rather than copying it: the stream is read once.
+    void block(Token& token) {
         switch (token.type) {
         case TokenType::ParagraphOpen: {
             Node node = makeNode("paragraph");
@@ -91,7 +93,7 @@ class TreeBuilder {
             Node node = makeNode("codeBlock");
             if (!token.info.empty())
                 node.attrs["language"] = token.info;
-            std::string code = token.content;
+            std::string code = std::move(token.content);
             if (!code.empty() && code.back() == '\n')
                 code.pop_back();
             if (!code.empty())
@@ -186,6 +188,7 @@ class TreeBuilder {
     }
 
     std::vector<Mark> currentMarks() const {
+        countSteps(marks_.size());
         std::vector<Mark> marks = marks_;
         std::stable_sort(marks.begin(), marks.end(),
                          [](const Mark& a, const Mark& b) { return markRank(a.type) < markRank(b.type); });
@@ -196,6 +199,7 @@ class TreeBuilder {
     void addText(std::string text, std::vector<Mark> marks) {
         if (text.empty())
             return;
+        countSteps(text.size());
         auto& content = stack_.back().content;
         if (!content.empty() && content.back().isText() && content.back().marks == marks) {
             content.back().text += text;
@@ -205,7 +209,9 @@ class TreeBuilder {
     }
 
     void closeMark(std::string_view type) {
+        ScanSteps steps;
         for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark) {
+            ++steps.count;
             if (mark->type == type) {
                 marks_.erase(std::next(mark).base());
                 return;
@@ -213,12 +219,12 @@ class TreeBuilder {
         }
     }
 
-    void inlineContent(const TokenStream& children) {
+    void inlineContent(TokenStream& children) {
         marks_.clear();
-        for (const Token& token : children) {
+        for (Token& token : children) {
             switch (token.type) {
             case TokenType::Text:
-                addText(token.content, currentMarks());
+                addText(std::move(token.content), currentMarks());
                 break;
             case TokenType::Softbreak:
             case TokenType::Hardbreak:
@@ -234,7 +240,7 @@ class TreeBuilder {
                 std::stable_sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) {
                     return markRank(a.type) < markRank(b.type);
                 });
-                addText(token.content, std::move(marks));
+                addText(std::move(token.content), std::move(marks));
                 break;
             }
             case TokenType::EmOpen:
@@ -278,13 +284,13 @@ class TreeBuilder {
                 break;
             case TokenType::Wikilink: {
                 Node node = makeNode("noteLink");
-                node.attrs["title"] = token.content;
+                node.attrs["title"] = std::move(token.content);
                 append(std::move(node));
                 break;
             }
             case TokenType::Hashtag: {
                 Node node = makeNode("hashtag");
-                node.attrs["tagName"] = token.content;
+                node.attrs["tagName"] = std::move(token.content);
                 append(std::move(node));
                 break;
             }
@@ -370,9 +376,9 @@ std::pair<std::optional<std::string>, std::string_view> splitFrontmatter(std::st
     return {std::nullopt, text};
 }
 
-Node tokensToDocument(const TokenStream& tokens) {
+Node tokensToDocument(TokenStream tokens) {
     TreeBuilder builder;
-    for (const Token& token : tokens)
+    for (Token& token : tokens)
         builder.block(token);
     return builder.finish();
 }

@@ -20,8 +20,9 @@ struct ParsedMarkdown {
 /// it included) and the rest. No block: nothing and the whole text.
 std::pair<std::optional<std::string>, std::string_view> splitFrontmatter(std::string_view text);
 
-/// The document tree of a token stream from `tokenize` in the notebook's dialect.
-Node tokensToDocument(const TokenStream& tokens);
+/// The document tree of a token stream from `tokenize` in the notebook's dialect. The tree takes
+/// the tokens' text over, so the stream is taken by value.
+Node tokensToDocument(TokenStream tokens);
 
 /// The document tree of a Markdown body (no frontmatter handling).
 Node markdownToDocument(std::string_view body);
