@@ -1,7 +1,7 @@
 #include "core/format/entry_blocks.hpp"
 
 #include "core/base/unicode.hpp"
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/legacy_entry_markers.hpp"
 
 #include <unicode/utf8.h>
@@ -124,7 +124,7 @@ std::vector<std::size_t> entryOrder(const std::vector<EntryOrderKey>& keys) {
 }
 
 NoteBodyParts splitNoteBody(std::string_view text, const PropertyNames& propertyNames) {
-    const std::vector<FencedRange> fences = fencedRanges(text);
+    const std::vector<markdown::FencedRange> fences = markdown::fencedRanges(text);
     std::vector<Marker> markers;
     std::vector<LegacyEntryMarker> legacy = findLegacyEntryMarkers(text, fences);
     std::size_t legacyIdx = 0;
@@ -138,7 +138,7 @@ NoteBodyParts splitNoteBody(std::string_view text, const PropertyNames& property
     for (std::size_t lineIdx = 0; lineIdx < lines.size(); ++lineIdx) {
         const Line& line = lines[lineIdx];
         const std::string_view content = text.substr(line.start, line.end - line.start);
-        if (!content.starts_with("**") || inFence(fences, line.start)) {
+        if (!content.starts_with("**") || markdown::inFence(fences, line.start)) {
             continue;
         }
         // A display copy of a legacy marker's header is part of that marker.
@@ -160,7 +160,7 @@ NoteBodyParts splitNoteBody(std::string_view text, const PropertyNames& property
         const bool divider = above > 0 &&
                              isDividerLine(text.substr(lines[above - 1].start,
                                                        lines[above - 1].end - lines[above - 1].start)) &&
-                             !inFence(fences, lines[above - 1].start);
+                             !markdown::inFence(fences, lines[above - 1].start);
         if (!divider && !endsInId(content)) {
             continue;
         }

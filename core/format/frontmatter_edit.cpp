@@ -2,7 +2,7 @@
 
 #include "core/base/unicode.hpp"
 #include "core/format/entry_header.hpp"
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/frontmatter.hpp"
 #include "core/format/legacy_entry_markers.hpp"
 #include "core/format/property_values.hpp"
@@ -320,7 +320,7 @@ std::optional<std::string> reidentifyCopy(std::string_view raw, std::string_view
     const auto block = findFrontmatter(text);
     const std::size_t bodyStart = block ? block->blockEnd : 0;
     const std::string_view body = std::string_view(text).substr(bodyStart);
-    const std::vector<FencedRange> fences = fencedRanges(body);
+    const std::vector<markdown::FencedRange> fences = markdown::fencedRanges(body);
 
     // Replacements as (offset in body, length, new text), applied from the end.
     struct Replacement {
@@ -351,7 +351,7 @@ std::optional<std::string> reidentifyCopy(std::string_view raw, std::string_view
     for (std::size_t lineStart = 0; lineStart < body.size();) {
         const std::size_t lineEnd = std::min(body.find('\n', lineStart), body.size());
         const std::string_view line = body.substr(lineStart, lineEnd - lineStart);
-        if (line.starts_with("**") && !inFence(fences, lineStart)) {
+        if (line.starts_with("**") && !markdown::inFence(fences, lineStart)) {
             if (const auto idSpan = headerIdSpan(line);
                 idSpan && !isRecurrenceFileId(line.substr(idSpan->first, idSpan->second))) {
                 replacements.push_back({lineStart + idSpan->first, idSpan->second, {}});

@@ -132,7 +132,7 @@ std::string decodeLegacyAttribute(std::string_view value) {
 }
 
 std::vector<LegacyEntryMarker> findLegacyEntryMarkers(std::string_view text,
-                                                      const std::vector<FencedRange>& fences) {
+                                                      const std::vector<markdown::FencedRange>& fences) {
     std::vector<LegacyEntryMarker> markers;
     std::size_t searchFrom = 0;
     for (std::size_t found; (found = text.find(kOpening, searchFrom)) != std::string_view::npos;) {
@@ -140,7 +140,7 @@ std::vector<LegacyEntryMarker> findLegacyEntryMarkers(std::string_view text,
         const std::size_t attributesStart = found + kOpening.size();
         if ((found > 0 && text[found - 1] != '\n') || attributesStart >= text.size() ||
             !base::isJsWhitespace(static_cast<unsigned char>(text[attributesStart])) ||
-            inFence(fences, found)) {
+            markdown::inFence(fences, found)) {
             continue;
         }
         const std::size_t closing = text.find("-->", attributesStart);

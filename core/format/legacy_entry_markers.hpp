@@ -2,7 +2,7 @@
 
 #include "core/format/entry_fields.hpp"
 #include "core/format/entry_header.hpp"
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 
 #include <cstddef>
 #include <string>
@@ -24,7 +24,7 @@ struct LegacyEntryMarker {
 
 /// The legacy entry markers of a text that lie outside fenced code, in text order.
 std::vector<LegacyEntryMarker> findLegacyEntryMarkers(std::string_view text,
-                                                      const std::vector<FencedRange>& fences);
+                                                      const std::vector<markdown::FencedRange>& fences);
 
 /// An attribute value with its entities decoded: `&#45;`, `&#10;`, `&quot;`, then `&amp;`.
 std::string decodeLegacyAttribute(std::string_view value);

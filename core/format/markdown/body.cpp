@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/base/unicode.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/markdown/markdown_text.hpp"
 #include "core/format/markdown/parse_markdown.hpp"
 #include "core/format/markdown/serialize_markdown.hpp"
@@ -21,58 +22,6 @@ constexpr std::string_view kTokenClose = "END";
 // The line patterns run on std::regex, whose matcher recurses per character; lines longer than
 // any card or picture line are left alone instead.
 constexpr std::size_t kMaxPatternLine = 4096;
-
-struct Range {
-    std::size_t start;
-    std::size_t end;
-};
-
-// Fenced code as the note format knows it: a fence line opens, a line of the same character at
-// least as long (blanks around allowed) closes, an open fence runs to the end.
-std::vector<Range> fencedRanges(std::string_view text) {
-    std::vector<Range> ranges;
-    bool open = false;
-    char fenceChar = 0;
-    std::size_t fenceLength = 0;
-    std::size_t rangeStart = 0;
-    for (std::size_t lineStart = 0; lineStart < text.size();) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos)
-            lineEnd = text.size();
-        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        std::size_t indent = 0;
-        while (indent < line.size() && indent < 4 && line[indent] == ' ')
-            ++indent;
-        if (indent <= 3 && indent < line.size() && (line[indent] == '`' || line[indent] == '~')) {
-            const char c = line[indent];
-            std::size_t run = indent;
-            while (run < line.size() && line[run] == c)
-                ++run;
-            const std::size_t length = run - indent;
-            if (length >= 3) {
-                if (!open) {
-                    open = true;
-                    fenceChar = c;
-                    fenceLength = length;
-                    rangeStart = lineStart;
-                } else if (c == fenceChar && length >= fenceLength &&
-                           line.find_first_not_of(" \t", run) == std::string_view::npos) {
-                    open = false;
-                    ranges.push_back({rangeStart, lineEnd});
-                }
-            }
-        }
-        lineStart = lineEnd + 1;
-    }
-    if (open)
-        ranges.push_back({rangeStart, text.size()});
-    return ranges;
-}
-
-bool inRanges(const std::vector<Range>& ranges, std::size_t offset) {
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [&](const Range& r) { return offset >= r.start && offset < r.end; });
-}
 
 bool hasScheme(std::string_view url) {
     if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0])))
@@ -191,11 +140,11 @@ class BodyReader {
         if (text.find(kOpen) == std::string::npos)
             return text;
         static const std::regex link(R"(^(!?)\[([^\]\n]*)\]\(([^)\s]+)\))");
-        const std::vector<Range> fences = fencedRanges(text);
+        const std::vector<FencedRange> fences = fencedRanges(text);
         std::string out;
         std::size_t copied = 0;
         for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at + 1)) {
-            if (at < copied || inRanges(fences, at))
+            if (at < copied || inFence(fences, at))
                 continue;
             const std::size_t close = text.find("-->", at);
             if (close == std::string::npos)
@@ -243,7 +192,7 @@ class BodyReader {
 
     std::string replaceCardLines(const std::string& text) {
         static const std::regex cardLine(R"(^([ \t>]*)(!?)\[([^\]\n]*)\]\(([^)\s]+)\)[ \t]*$)");
-        const std::vector<Range> fences = fencedRanges(text);
+        const std::vector<FencedRange> fences = fencedRanges(text);
         std::vector<std::string_view> lines;
         std::vector<std::size_t> starts;
         for (std::size_t start = 0;;) {
@@ -262,7 +211,7 @@ class BodyReader {
             const std::string_view line = lines[i];
             std::cmatch match;
             const bool candidate = line.size() <= kMaxPatternLine &&
-                                   line.find('[') != std::string_view::npos && !inRanges(fences, starts[i]) &&
+                                   line.find('[') != std::string_view::npos && !inFence(fences, starts[i]) &&
                                    std::regex_match(line.begin(), line.end(), match, cardLine) &&
                                    (i == 0 || isQuoteOrBlankLine(lines[i - 1])) &&
                                    (i + 1 == lines.size() || isQuoteOrBlankLine(lines[i + 1]));
@@ -288,7 +237,7 @@ class BodyReader {
         static const std::regex picture(R"(!\[([^\]\n]*)\]\(([^)<>\n]*\s[^)<>\n]*\.[A-Za-z0-9]{1,8})\))");
         if (text.find("![") == std::string::npos)
             return text;
-        const std::vector<Range> fences = fencedRanges(text);
+        const std::vector<FencedRange> fences = fencedRanges(text);
         std::string out;
         for (std::size_t lineStart = 0; lineStart <= text.size();) {
             std::size_t lineEnd = text.find('\n', lineStart);
@@ -306,7 +255,7 @@ class BodyReader {
                     const bool oddBackticks =
                         std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(at), '`') % 2 ==
                         1;
-                    if (inRanges(fences, lineStart + at) || !isRelative(trimmed) ||
+                    if (inFence(fences, lineStart + at) || !isRelative(trimmed) ||
                         trimmed.starts_with("//") || oddBackticks) {
                         continue;
                     }

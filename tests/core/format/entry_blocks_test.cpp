@@ -1,5 +1,5 @@
 #include "core/format/entry_blocks.hpp"
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,13 @@ std::vector<std::string> labels(const NoteBodyParts& parts) {
 
 TEST(FencedCode, closes_only_on_a_bare_fence_at_least_as_long) {
     const std::string text = "a\n````js\n```\n~~~\n```` \nb\n   ~~~\nx\n";
-    const auto ranges = fencedRanges(text);
+    const auto ranges = markdown::fencedRanges(text);
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(text.substr(ranges[0].start, ranges[0].end - ranges[0].start), "````js\n```\n~~~\n```` ");
     EXPECT_EQ(ranges[1].end, text.size()); // left open
-    EXPECT_TRUE(inFence(ranges, ranges[0].start));
-    EXPECT_FALSE(inFence(ranges, text.find('b')));
-    EXPECT_TRUE(fencedRanges("    ```\nx\n").size() == 0);
+    EXPECT_TRUE(markdown::inFence(ranges, ranges[0].start));
+    EXPECT_FALSE(markdown::inFence(ranges, text.find('b')));
+    EXPECT_TRUE(markdown::fencedRanges("    ```\nx\n").size() == 0);
 }
 
 TEST(SplitNoteBody, cuts_entries_under_dividers_and_at_id_endings) {

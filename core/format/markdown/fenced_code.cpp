@@ -1,8 +1,8 @@
-#include "core/format/fenced_code.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 
 #include <algorithm>
 
-namespace tamble::format {
+namespace tamble::format::markdown {
 
 namespace {
 
@@ -80,4 +80,4 @@ bool inFence(const std::vector<FencedRange>& ranges, std::size_t offset) {
     return offset >= range.start && offset < range.end;
 }
 
-} // namespace tamble::format
+} // namespace tamble::format::markdown
