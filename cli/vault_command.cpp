@@ -3,6 +3,8 @@
 #include "cli/unified_diff.hpp"
 #include "core/base/ids.hpp"
 #include "core/platform/disk_file_system.hpp"
+#include "core/platform/engine_loop.hpp"
+#include "core/vault/vault_engine.hpp"
 #include "core/vault/note_render.hpp"
 #include "core/vault/vault_names.hpp"
 #include "core/vault/vault_scan.hpp"
@@ -66,10 +68,10 @@ vault::ScanResult scan(platform::FileSystem& fs, const std::string& root) {
     return vault::scanVault(fs, root, std::move(deps));
 }
 
-template <class Record> base::Json listJson(const std::vector<Record>& records) {
+template <class List> base::Json listJson(const List& records) {
     base::Json list = base::Json::array();
-    for (const Record& record : records) {
-        list.push_back(record.toJson());
+    for (const auto& record : records) {
+        list.push_back(record->toJson());
     }
     return list;
 }
@@ -78,33 +80,20 @@ base::Json stringList(const std::vector<std::string>& items) {
     return base::Json(items);
 }
 
-base::Json scanJson(const std::string& root, const vault::ScanResult& result) {
-    const std::string vaultId = base::vaultIdForPath(root);
-    model::Note rootNote;
-    rootNote.id = base::localRootNoteId(vaultId);
-    rootNote.title = "Local";
-    rootNote.children = result.children;
+base::Json scanJson(const std::string& root, const model::Store& store, const vault::ScanResult& result) {
+    const model::StoreData& data = store.data();
     base::Json json = base::Json::object();
-    json["vault"] = {{"id", vaultId}, {"path", root}, {"home", result.home}, {"calendar", result.hasCalendar}};
-    json["notes"] = base::Json::array({rootNote.toJson()});
-    base::Json calendar = base::Json::object();
-    for (const auto& [periodId, note] : result.calendar) {
-        calendar[periodId] = note.toJson();
-    }
-    json["calendar"] = std::move(calendar);
-    base::Json days = base::Json::object();
-    for (const auto& [dayId, notes] : result.dayBodies) {
-        days[dayId] = model::noteTreeToJson(notes);
-    }
-    json["dayBodies"] = std::move(days);
-    json["entries"] = listJson(result.entries);
-    json["media"] = listJson(result.media);
-    json["placements"] = listJson(result.placements);
-    json["links"] = listJson(result.links);
-    json["tags"] = listJson(result.tags);
-    json["properties"] = listJson(result.properties);
-    json["templates"] = listJson(result.templates);
-    json["collections"] = listJson(result.collections);
+    json["vault"] = {{"id", base::vaultIdForPath(root)}, {"path", root}, {"home", result.home},
+                     {"calendar", result.hasCalendar}};
+    json["notes"] = model::noteTreeToJson(data.notes);
+    json["entries"] = listJson(data.entries);
+    json["media"] = listJson(data.media);
+    json["placements"] = listJson(data.placements);
+    json["links"] = listJson(data.links);
+    json["tags"] = listJson(data.tags);
+    json["properties"] = listJson(data.propertyDefs);
+    json["templates"] = listJson(data.templates);
+    json["collections"] = listJson(data.collections);
     json["index"] = result.index;
     json["idsWritten"] = result.idsWritten;
     json["notDownloaded"] = stringList(result.notDownloaded);
@@ -151,9 +140,6 @@ void printSummary(const std::string& root, const vault::ScanResult& result) {
     for (const std::string& warning : result.warnings) {
         std::printf("warning: %s\n", warning.c_str());
     }
-    for (const std::string& line : result.log) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-    }
     const vault::ScanTimings& time = result.timings;
     std::printf("time (ms): registries %.1f, walking %.1f, reading %.1f, identifying %.1f, building %.1f, "
                 "media %.1f, total %.1f\n",
@@ -169,10 +155,22 @@ int scanCommand(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", argv[1]);
         return kFailure;
     }
+    // The vault opens as the app opens it without an account, on an engine thread of its own.
     platform::DiskFileSystem fs;
-    const vault::ScanResult result = scan(fs, *root);
+    platform::HostSeam noHost;
+    platform::EngineLoop loop;
+    model::Store store(loop);
+    vault::VaultEngine engine({fs, noHost}, store, *root);
+    engine.onLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+    loop.post([&] { engine.open(); });
+    loop.stop();
+    if (engine.status().state == vault::VaultStatus::State::Error) {
+        std::fprintf(stderr, "%s\n", engine.status().message.c_str());
+        return kFailure;
+    }
+    const vault::ScanResult& result = engine.lastScan();
     if (argc == 3) {
-        std::printf("%s\n", scanJson(*root, result).dump(2).c_str());
+        std::printf("%s\n", scanJson(*root, store, result).dump(2).c_str());
     } else {
         printSummary(*root, result);
     }

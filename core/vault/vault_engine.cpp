@@ -1,0 +1,421 @@
+#include "core/vault/vault_engine.hpp"
+
+#include "core/base/ids.hpp"
+#include "core/model/calendar_tree.hpp"
+#include "core/model/note_tree.hpp"
+#include "core/model/outbox.hpp"
+#include "core/model/set_data.hpp"
+#include "core/model/tag_operations.hpp"
+#include "core/vault/vault_names.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace tamble::vault {
+
+namespace {
+
+constexpr std::string_view kMissingFolderError =
+    "This folder isn’t at this path any more — moved or renamed? Close it, then open it from where it is now.";
+
+std::size_t countNotes(const model::NoteTree& tree) {
+    std::size_t count = 0;
+    for (const model::NotePtr& note : tree) {
+        count += 1 + countNotes(note->children);
+    }
+    return count;
+}
+
+template <class Record> std::vector<std::shared_ptr<const Record>> shared(std::vector<Record>& records) {
+    std::vector<std::shared_ptr<const Record>> out;
+    out.reserve(records.size());
+    for (Record& record : records) {
+        out.push_back(std::make_shared<const Record>(std::move(record)));
+    }
+    return out;
+}
+
+// The list without the records `drop` picks, with `added` appended.
+template <class Record>
+model::RecordList<Record> replaced(const model::RecordList<Record>& list,
+                                   const std::function<bool(const Record&)>& drop,
+                                   const std::vector<std::shared_ptr<const Record>>& added) {
+    std::vector<std::shared_ptr<const Record>> kept;
+    kept.reserve(list.size() + added.size());
+    for (const auto& record : list) {
+        if (!drop(*record)) {
+            kept.push_back(record);
+        }
+    }
+    kept.insert(kept.end(), added.begin(), added.end());
+    return model::RecordList<Record>(kept);
+}
+
+// The notes of the tree under `vaultId`: its root and the notes filed under days that carry it.
+void collectVaultNoteIds(const model::NoteTree& tree, const std::string& vaultId, bool inside,
+                         std::unordered_set<std::string>& ids) {
+    for (const model::NotePtr& note : tree) {
+        const bool mine = inside || note->id == base::localRootNoteId(vaultId) || note->vaultId == vaultId;
+        if (mine) {
+            ids.insert(note->id);
+        }
+        collectVaultNoteIds(note->children, vaultId, mine, ids);
+    }
+}
+
+// The tree without this vault's root and the notes it filed under days; subtrees it does not
+// touch keep their identity.
+model::NoteTree withoutVault(const model::NoteTree& tree, const std::string& vaultId) {
+    model::NoteTree kept;
+    for (const model::NotePtr& note : tree) {
+        if (note->id == base::localRootNoteId(vaultId) || note->vaultId == vaultId) {
+            continue;
+        }
+        model::NoteTree children = withoutVault(note->children, vaultId);
+        const bool same = std::equal(children.begin(), children.end(), note->children.begin(), note->children.end());
+        if (same) {
+            kept.push_back(note);
+            continue;
+        }
+        model::Note copy = *note;
+        copy.children = std::move(children);
+        kept.push_back(model::makeNote(std::move(copy)));
+    }
+    return kept;
+}
+
+// The ids of notes with content edits waiting in the queue.
+std::set<std::string> notesWithQueuedEdits(const std::vector<model::ChangeEvent>& events,
+                                           const std::vector<model::EntryPtr>& entries) {
+    std::unordered_map<std::string, std::string> noteOfEntry;
+    for (const model::EntryPtr& entry : entries) {
+        noteOfEntry.emplace(entry->id, entry->noteId);
+    }
+    std::set<std::string> notes;
+    for (const model::ChangeEvent& event : events) {
+        const base::Json& fields = event.payload.contains("fields") ? event.payload["fields"] : base::Json();
+        if (!fields.is_object() || !fields.contains("content")) {
+            continue;
+        }
+        if (event.type == model::EventType::NoteFieldUpdated) {
+            notes.insert(event.text("noteId"));
+        } else if (event.type == model::EventType::EntryFieldUpdated) {
+            if (const auto note = noteOfEntry.find(event.text("entryId")); note != noteOfEntry.end()) {
+                notes.insert(note->second);
+            }
+        }
+    }
+    return notes;
+}
+
+} // namespace
+
+std::string vaultRootTitle(const std::string& name, bool severalOpen) {
+    return severalOpen ? "Local · " + name : "Local";
+}
+
+VaultEngine::VaultEngine(platform::Shell shell, model::Store& store, std::string root)
+    : shell_(shell), store_(store), root_(std::move(root)), vaultId_(base::vaultIdForPath(root_)) {}
+
+std::string VaultEngine::name() const {
+    const std::size_t slash = root_.find_last_of('/', root_.size() > 1 ? root_.size() - 2 : 0);
+    std::string name = slash == std::string::npos ? root_ : root_.substr(slash + 1);
+    while (name.ends_with('/')) {
+        name.pop_back();
+    }
+    return name;
+}
+
+void VaultEngine::log(const std::string& line) const {
+    if (log_) {
+        log_(line);
+    }
+}
+
+void VaultEngine::setStatus(VaultStatus status) {
+    status_ = std::move(status);
+    if (statusListener_) {
+        statusListener_(status_);
+    }
+}
+
+void VaultEngine::fail(const std::string& message) {
+    VaultStatus status;
+    status.state = VaultStatus::State::Error;
+    status.message = message;
+    setStatus(std::move(status));
+}
+
+void VaultEngine::open() {
+    const std::uint64_t generation = ++generation_;
+    setStatus(VaultStatus{});
+    const auto folder = shell_.fs.stat(root_);
+    if (!folder || !folder.value().isDirectory) {
+        log("[local] open failed: " + (folder ? root_ + " is not a folder" : folder.error().message));
+        close();
+        fail(std::string(kMissingFolderError));
+        return;
+    }
+    // Without a desktop there is nothing to grant: the command line reaches the disk directly.
+    if (auto granted = shell_.host.grantAccess(root_); !granted && granted.error().name != "NotDesktopError") {
+        log("[local] open failed: " + granted.error().message);
+        fail(granted.error().message);
+        return;
+    }
+
+    ScanDeps deps;
+    deps.vaultId = vaultId_;
+    deps.ownerId = store_.signedInUser().value_or("");
+    deps.superseded = [this, generation] { return generation != generation_; };
+    deps.nowMs = [this] { return store_.clock().nowMs(); };
+    for (const model::TagPtr& tag : store_.data().tags) {
+        deps.tags.push_back(*tag);
+    }
+    for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
+        deps.properties.push_back(*def);
+    }
+    ScanResult result = scanVault(shell_.fs, root_, std::move(deps));
+    if (result.superseded || generation != generation_) {
+        log("[local] " + logName() + ": load superseded");
+        return;
+    }
+
+    index_ = result.index;
+    ledger_ = result.hashes;
+    calendar_ = result.hasCalendar;
+    heldRegistries_ = result.heldRegistries;
+    heldMedia_ = std::set<std::string>(result.heldSidecars.begin(), result.heldSidecars.end());
+    mended_ = result.repaired;
+    changed_ = result.changed;
+    if (result.home && !store_.signedInUser()) {
+        store_.setHomeVault(vaultId_);
+    }
+    VaultStatus ready;
+    ready.state = VaultStatus::State::Ready;
+    ready.notes = countNotes(result.children) + result.calendar.size();
+    for (const auto& [day, filed] : result.dayBodies) {
+        ready.notes += countNotes(filed);
+    }
+    ready.idsWritten = result.idsWritten;
+    ready.notDownloaded = result.notDownloaded.size();
+    ready.unreadable = result.unreadable.size();
+    ready.warning = syncedFolderWarning(root_);
+    install(result);
+
+    if (!mended_.empty()) {
+        log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) + " file(s)");
+    }
+    setStatus(std::move(ready));
+
+    for (const std::string& line : result.log) {
+        log(line);
+    }
+    for (const std::string& warning : result.warnings) {
+        log("[local] " + warning);
+    }
+    if (!result.sweptTemps.empty()) {
+        std::string line = "[local] " + logName() + ": moved " + std::to_string(result.sweptTemps.size()) +
+                           " stale temp file(s) to .trash/:";
+        for (const std::string& path : result.sweptTemps) {
+            line += " " + path;
+        }
+        log(line);
+    }
+    for (const std::string& folder : result.nestedRegistries) {
+        log(nestedRegistryLogLine(logName(), folder));
+    }
+    if (!heldRegistries_.empty()) {
+        std::string line = "[local] " + logName() + ": " + std::to_string(heldRegistries_.size()) +
+                           " registry file(s) couldn’t be read — held, not written over, asked again:";
+        for (const HeldRegistry& held : heldRegistries_) {
+            line += " " + std::string(registryFileName(held.registry)) + " (" +
+                    std::string(holdReasonText(held.reason)) + ")";
+        }
+        log(line);
+        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    }
+    lastScan_ = std::move(result);
+}
+
+void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
+    if (generation != generation_ || heldRegistries_.empty()) {
+        return;
+    }
+    std::vector<HeldRegistry> still;
+    bool anyRead = false;
+    for (const HeldRegistry& held : heldRegistries_) {
+        const RegistryFile file = readRegistryFile(shell_.fs, root_, held.registry);
+        if (file.held) {
+            still.push_back({held.registry, *file.held});
+        } else {
+            anyRead = true;
+            if (!file.textHash.empty()) {
+                ledger_[registryPath(held.registry)] = file.textHash;
+            }
+        }
+    }
+    heldRegistries_ = std::move(still);
+    if (anyRead) {
+        // What the registry says now reaches the model through a full read.
+        open();
+        return;
+    }
+    store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+}
+
+void VaultEngine::install(ScanResult& result) {
+    const std::string rootId = base::localRootNoteId(vaultId_);
+    std::unordered_set<std::string> oldNotes;
+    collectVaultNoteIds(store_.notes(), vaultId_, false, oldNotes);
+
+    // This vault's records as a snapshot, with the changes still queued for it laid over them so
+    // that nothing typed before shows as lost.
+    model::Snapshot snapshot;
+    model::Note root;
+    root.id = rootId;
+    root.title = vaultRootTitle(name(), !store_.openFolders().empty() &&
+                                            !(store_.openFolders().size() == 1 && oldNotes.contains(rootId)));
+    root.children = std::move(result.children);
+    snapshot.notes.push_back(model::makeNote(std::move(root)));
+    for (auto& [day, filed] : result.dayBodies) {
+        for (const model::NotePtr& note : filed) {
+            snapshot.notes.push_back(note);
+        }
+    }
+    snapshot.entries = shared(result.entries);
+    snapshot.templates = shared(result.templates);
+    std::vector<model::ChangeEvent> queued;
+    if (model::Outbox* outbox = store_.outbox()) {
+        for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
+            queued.push_back(entry.event);
+        }
+    }
+    keepBeforeWrite_ = notesWithQueuedEdits(queued, snapshot.entries);
+    if (!queued.empty()) {
+        snapshot = model::overlayEvents(std::move(snapshot), queued);
+    }
+
+    // The tree: other vaults and the calendar as they are, this vault's root at the end, its notes
+    // filed under days grafted under those days, and in the home vault the period bodies.
+    model::NoteTree tree = withoutVault(store_.notes(), vaultId_);
+    const bool holdsPeriods = store_.homeVault() == vaultId_ && !store_.signedInUser();
+    for (const model::NotePtr& note : snapshot.notes) {
+        if (note->id == rootId) {
+            tree.push_back(note);
+            continue;
+        }
+        const std::string day = note->parentId.value_or("");
+        tree = model::materialiseTimeNote(tree, day);
+        tree = model::insertNoteInTree(tree, note, day);
+    }
+    if (holdsPeriods) {
+        for (const auto& [periodId, period] : result.calendar) {
+            tree = model::materialiseTimeNote(tree, periodId);
+            tree = model::updateNoteRecursive(tree, periodId, [&](const model::Note& note) {
+                model::Note updated = note;
+                updated.content = period.content;
+                updated.properties = period.properties;
+                updated.tags = period.tags;
+                updated.emoji = period.emoji;
+                updated.color = period.color;
+                return updated;
+            });
+        }
+    }
+
+    std::unordered_set<std::string> newNotes;
+    collectVaultNoteIds(tree, vaultId_, false, newNotes);
+    const auto ofVault = [&](const std::string& noteId) {
+        return oldNotes.contains(noteId) || newNotes.contains(noteId);
+    };
+    const std::string bucket = base::localStorageBucket(vaultId_);
+    std::unordered_set<std::string> oldMedia;
+    for (const model::MediaPtr& media : store_.data().media) {
+        if (media->storageBucket == bucket) {
+            oldMedia.insert(media->id);
+        }
+    }
+
+    // Editors showing a note whose text the disk changed are told.
+    std::vector<std::string> diskEdits;
+    for (const model::NotePtr& note : snapshot.notes) {
+        std::vector<model::NotePtr> pending{note};
+        while (!pending.empty()) {
+            const model::NotePtr current = pending.back();
+            pending.pop_back();
+            if (const model::NotePtr before = store_.noteById(current->id); before && before->content != current->content) {
+                diskEdits.push_back(current->id);
+            }
+            pending.insert(pending.end(), current->children.begin(), current->children.end());
+        }
+    }
+
+    store_.batchMutations([&] {
+        if (store_.localMode() || !store_.signedInUser()) {
+            model::seedTags(store_, result.tags);
+        }
+        std::vector<model::PropertyDefPtr> defs(store_.data().propertyDefs.begin(), store_.data().propertyDefs.end());
+        for (const model::PropertyDef& def : result.properties) {
+            const bool known = std::any_of(defs.begin(), defs.end(),
+                                           [&](const model::PropertyDefPtr& have) { return have->id == def.id; });
+            if (!known) {
+                defs.push_back(std::make_shared<const model::PropertyDef>(def));
+            }
+        }
+        store_.setPropertyDefs(model::RecordList<model::PropertyDef>(defs));
+        store_.setNotes(std::move(tree));
+        store_.setEntries(replaced<model::Entry>(
+            store_.data().entries, [&](const model::Entry& entry) { return ofVault(entry.noteId); },
+            snapshot.entries));
+        std::unordered_set<std::string> newMedia;
+        for (const model::Media& media : result.media) {
+            newMedia.insert(media.id);
+        }
+        store_.setMedia(replaced<model::Media>(
+            store_.data().media,
+            [&](const model::Media& media) { return oldMedia.contains(media.id) || newMedia.contains(media.id); },
+            shared(result.media)));
+        store_.setPlacements(replaced<model::Placement>(
+            store_.data().placements,
+            [&](const model::Placement& placement) {
+                return ofVault(placement.containerId) || oldMedia.contains(placement.containerId) ||
+                       newMedia.contains(placement.containerId);
+            },
+            shared(result.placements)));
+        store_.setLinks(replaced<model::Link>(
+            store_.data().links, [&](const model::Link& link) { return ofVault(link.noteId); }, shared(result.links)));
+        store_.setTemplates(replaced<model::Template>(
+            store_.data().templates, [&](const model::Template& item) { return ofVault(item.noteId); },
+            snapshot.templates));
+    });
+    if (!diskEdits.empty() && diskEditListener_) {
+        diskEditListener_(diskEdits);
+    }
+}
+
+void VaultEngine::close() {
+    ++generation_;
+    const std::string bucket = base::localStorageBucket(vaultId_);
+    std::unordered_set<std::string> notes;
+    collectVaultNoteIds(store_.notes(), vaultId_, false, notes);
+    std::unordered_set<std::string> media;
+    for (const model::MediaPtr& item : store_.data().media) {
+        if (item->storageBucket == bucket) {
+            media.insert(item->id);
+        }
+    }
+    const auto ofVault = [&](const std::string& id) { return notes.contains(id) || media.contains(id); };
+    store_.setNotes(withoutVault(store_.notes(), vaultId_));
+    store_.setEntries(store_.data().entries.filter([&](const model::EntryPtr& entry) { return !ofVault(entry->noteId); }));
+    store_.setMedia(store_.data().media.filter([&](const model::MediaPtr& item) { return !media.contains(item->id); }));
+    store_.setPlacements(store_.data().placements.filter(
+        [&](const model::PlacementPtr& placement) { return !ofVault(placement->containerId); }));
+    store_.setLinks(store_.data().links.filter([&](const model::LinkPtr& link) { return !ofVault(link->noteId); }));
+    store_.setTemplates(
+        store_.data().templates.filter([&](const model::TemplatePtr& item) { return !ofVault(item->noteId); }));
+    index_.clear();
+    ledger_.clear();
+}
+
+} // namespace tamble::vault

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/model/store.hpp"
+#include "core/platform/shell.hpp"
+#include "core/vault/vault_scan.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tamble::vault {
+
+/// Where an open vault stands.
+struct VaultStatus {
+    enum class State { Loading, Ready, Error };
+    State state = State::Loading;
+    std::size_t notes = 0;
+    int idsWritten = 0;
+    std::size_t notDownloaded = 0;
+    std::size_t unreadable = 0;
+    std::optional<std::string> warning;
+    /// The error's message when the state is Error.
+    std::string message;
+};
+
+/// How often held registries are asked for again.
+inline constexpr std::int64_t kHeldRegistryRetryMs = 10'000;
+
+/// One open vault: keeps the model and a vault folder in step. Opening reads the whole folder into
+/// the model's records, gives every note file an id it can keep, and reports what it could not
+/// read without ever taking an unreadable file as deleted.
+class VaultEngine {
+  public:
+    /// `root` is the vault folder's absolute path. The engine works on the clock's thread.
+    VaultEngine(platform::Shell shell, model::Store& store, std::string root);
+
+    const std::string& root() const { return root_; }
+    const std::string& vaultId() const { return vaultId_; }
+    /// The last segment of the vault's path.
+    std::string name() const;
+    const VaultStatus& status() const { return status_; }
+
+    /// Runs the whole open; an open started later supersedes it.
+    void open();
+    /// Takes the vault's records out of the model.
+    void close();
+
+    /// Told every log line (without a trailing line break).
+    void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
+    /// Told whenever the status changes.
+    void onStatus(std::function<void(const VaultStatus&)> listener) { statusListener_ = std::move(listener); }
+    /// Told the ids of notes whose text changed on disk while an editor may show them.
+    void onDiskEdits(std::function<void(const std::vector<std::string>&)> listener) {
+        diskEditListener_ = std::move(listener);
+    }
+
+    // What the open left for the writer and the watcher.
+    const std::map<std::string, std::string>& index() const { return index_; }
+    const std::map<std::string, std::string>& ledger() const { return ledger_; }
+    bool keepsCalendar() const { return calendar_; }
+    const std::vector<HeldRegistry>& heldRegistries() const { return heldRegistries_; }
+    const std::set<std::string>& heldMedia() const { return heldMedia_; }
+    const std::set<std::string>& keepBeforeWrite() const { return keepBeforeWrite_; }
+    /// Notes whose asset links were mended and that are written back.
+    const std::vector<std::string>& mended() const { return mended_; }
+    /// Paths seen changing while the scan read them, reconciled once watching starts.
+    const std::vector<std::string>& changedWhileReading() const { return changed_; }
+    /// The last scan's full result, for tools that report on it.
+    const ScanResult& lastScan() const { return lastScan_; }
+
+  private:
+    void log(const std::string& line) const;
+    void setStatus(VaultStatus status);
+    void fail(const std::string& message);
+    void install(ScanResult& result);
+    void retryHeldRegistries(std::uint64_t generation);
+    std::string logName() const { return name(); }
+
+    platform::Shell shell_;
+    model::Store& store_;
+    std::string root_;
+    std::string vaultId_;
+    VaultStatus status_;
+    std::uint64_t generation_ = 0;
+
+    std::map<std::string, std::string> index_;
+    std::map<std::string, std::string> ledger_;
+    bool calendar_ = false;
+    std::vector<HeldRegistry> heldRegistries_;
+    std::set<std::string> heldMedia_;
+    std::set<std::string> keepBeforeWrite_;
+    std::vector<std::string> mended_;
+    std::vector<std::string> changed_;
+    ScanResult lastScan_;
+
+    std::function<void(const std::string&)> log_;
+    std::function<void(const VaultStatus&)> statusListener_;
+    std::function<void(const std::vector<std::string>&)> diskEditListener_;
+};
+
+/// The display title of a vault's root note: "Local", or "Local · <name>" when several are open.
+std::string vaultRootTitle(const std::string& name, bool severalOpen);
+
+} // namespace tamble::vault

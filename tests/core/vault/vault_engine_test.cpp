@@ -1,0 +1,185 @@
+#include "core/vault/vault_engine.hpp"
+
+#include "core/base/ids.hpp"
+#include "core/model/change_event.hpp"
+#include "core/model/outbox.hpp"
+#include "core/vault/vault_flags.hpp"
+#include "core/vault/vault_list.hpp"
+#include "tests/core/vault/vault_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tamble::vault {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing::TempVault;
+
+class FixtureVault : public TempVault {
+  public:
+    explicit FixtureVault(const std::string& name) {
+        std::filesystem::copy("fixtures/vaults/" + name, root(), std::filesystem::copy_options::recursive);
+    }
+};
+
+// The application's data folder with its SQLite file.
+struct AppData {
+    TempVault folder;
+    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(folder.path("tamble.db")).value();
+};
+
+struct Harness {
+    platform::DiskFileSystem fs;
+    platform::HostSeam host;
+    model::VirtualClock clock;
+    AppData data;
+    model::Outbox outbox{*data.storage, clock};
+    model::Store store{clock, &outbox};
+    std::vector<std::string> log;
+
+    std::unique_ptr<VaultEngine> engine(const std::string& root) {
+        auto engine = std::make_unique<VaultEngine>(platform::Shell{fs, host}, store, root);
+        engine->onLog([this](const std::string& line) { log.push_back(line); });
+        return engine;
+    }
+};
+
+std::string bodyText(const model::Note& note) {
+    return note.content ? note.content->toJson().dump() : "";
+}
+
+TEST(VaultEngine, opening_puts_the_vault_under_its_root_and_the_periods_on_the_calendar) {
+    FixtureVault vault("calendar");
+    Harness harness;
+    auto engine = harness.engine(vault.root());
+    engine->open();
+
+    ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+    EXPECT_EQ(engine->status().notes, 7u);
+    const std::string vaultId = base::vaultIdForPath(vault.root());
+    EXPECT_EQ(harness.store.homeVault(), vaultId);
+    const model::NotePtr root = harness.store.noteById(base::localRootNoteId(vaultId));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->title, "Local");
+    EXPECT_EQ(root->children.size(), 3u);
+    EXPECT_THAT(bodyText(*harness.store.noteById("time-2026-11-03")), HasSubstr("A busy day."));
+    const model::NotePtr lunch = harness.store.noteById("note-lunch");
+    ASSERT_NE(lunch, nullptr);
+    EXPECT_EQ(lunch->parentId, "time-2026-11-03");
+    EXPECT_EQ(harness.store.localFolderOf("note-lunch"), vaultId);
+    EXPECT_EQ(harness.store.localFolderOf("note-top"), vaultId);
+    EXPECT_THAT(harness.log, Contains(HasSubstr("[local] Calendar/2026/W46.md: not a day")));
+
+    // Reading again replaces the vault's records rather than adding to them.
+    const std::size_t notes = harness.store.data().notes.size();
+    engine->open();
+    EXPECT_EQ(harness.store.data().notes.size(), notes);
+    EXPECT_EQ(harness.store.noteById("time-2026-11-03")->children.size(), 1u);
+}
+
+TEST(VaultEngine, queued_edits_are_laid_over_the_files_and_their_notes_kept_before_the_first_write) {
+    FixtureVault vault("cards");
+    Harness harness;
+    const std::string vaultId = base::vaultIdForPath(vault.root());
+    harness.store.setHomeVault(vaultId);
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    harness.outbox.enqueue(model::events::noteFieldUpdated("note-other", {{"content", "typed before the quit"}}),
+                           model::localSpace(vaultId));
+    auto engine = harness.engine(vault.root());
+    engine->open();
+
+    EXPECT_EQ(harness.store.noteById("note-other")->content, model::Body("typed before the quit"));
+    EXPECT_THAT(engine->keepBeforeWrite(), Contains("note-other"));
+    EXPECT_EQ(harness.store.data().media.size(), 3u);
+    EXPECT_EQ(harness.store.data().placements.size(), 3u);
+
+    engine->close();
+    EXPECT_EQ(harness.store.noteById(base::localRootNoteId(vaultId)), nullptr);
+    EXPECT_TRUE(harness.store.data().media.empty());
+    EXPECT_TRUE(harness.store.data().placements.empty());
+}
+
+TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_records) {
+    FixtureVault vault("folder_notes");
+    Harness harness;
+    auto engine = harness.engine(vault.root());
+    engine->open();
+    ASSERT_NE(harness.store.noteById("note-work"), nullptr);
+
+    std::filesystem::rename(vault.root(), vault.root() + "-moved");
+    engine->open();
+    std::filesystem::rename(vault.root() + "-moved", vault.root());
+    EXPECT_EQ(engine->status().state, VaultStatus::State::Error);
+    EXPECT_EQ(engine->status().message, "This folder isn’t at this path any more — moved or renamed? Close it, then "
+                                        "open it from where it is now.");
+    EXPECT_EQ(harness.store.noteById("note-work"), nullptr);
+}
+
+TEST(VaultEngine, held_registries_are_asked_for_again_every_ten_seconds) {
+    FixtureVault vault("cards");
+    std::filesystem::rename(vault.path(".tamble/tags.json"), vault.path(".tamble/.tags.json.icloud"));
+    Harness harness;
+    auto engine = harness.engine(vault.root());
+    engine->open();
+    ASSERT_EQ(engine->heldRegistries().size(), 1u);
+    EXPECT_THAT(harness.log, Contains(HasSubstr("1 registry file(s) couldn’t be read — held, not written over, "
+                                                "asked again: tags.json")));
+
+    harness.clock.advance(kHeldRegistryRetryMs);
+    EXPECT_EQ(engine->heldRegistries().size(), 1u);
+    std::filesystem::rename(vault.path(".tamble/.tags.json.icloud"), vault.path(".tamble/tags.json"));
+    harness.clock.advance(kHeldRegistryRetryMs);
+    EXPECT_TRUE(engine->heldRegistries().empty());
+    EXPECT_TRUE(engine->ledger().contains(".tamble/tags.json"));
+}
+
+TEST(VaultList, keeps_folders_by_id_and_takes_in_the_older_single_entry) {
+    AppData data;
+    data.storage->set("local-vault-root", "\"/home/ana/Notes\"");
+    VaultList list(*data.storage);
+    const std::vector<VaultListItem> expected = {{base::vaultIdForPath("/home/ana/Notes"), "/home/ana/Notes"}};
+    EXPECT_EQ(list.items(), expected);
+    EXPECT_FALSE(data.storage->get("local-vault-root").has_value());
+
+    ASSERT_TRUE(list.add("/home/ana/Notes").ok());
+    ASSERT_TRUE(list.add("/home/ana/Work").ok());
+    EXPECT_EQ(list.items().size(), 2u);
+    list.remove(expected[0].id);
+    EXPECT_EQ(list.items().size(), 1u);
+    EXPECT_EQ(list.items()[0].path, "/home/ana/Work");
+}
+
+TEST(Vaults, the_first_folder_becomes_the_home_and_the_home_can_move) {
+    TempVault first;
+    TempVault second;
+    first.write("A.md", "a\n");
+    second.write("B.md", "b\n");
+    Harness harness;
+    Vaults vaults({harness.fs, harness.host}, harness.store, *harness.data.storage);
+
+    const auto firstId = vaults.openPath(first.root());
+    ASSERT_TRUE(firstId.ok());
+    EXPECT_TRUE(readVaultFlags(harness.fs, first.root()).home);
+    const auto secondId = vaults.openPath(second.root());
+    ASSERT_TRUE(secondId.ok());
+    EXPECT_FALSE(readVaultFlags(harness.fs, second.root()).home);
+    EXPECT_EQ(harness.store.noteById(base::localRootNoteId(secondId.value()))->title, "Local · " +
+                                                                                          std::filesystem::path(second.root()).filename().string());
+
+    ASSERT_FALSE(vaults.setHomeVault(secondId.value()).has_value());
+    const VaultFlags former = readVaultFlags(harness.fs, first.root());
+    EXPECT_FALSE(former.home);
+    EXPECT_TRUE(former.calendar);
+    EXPECT_TRUE(readVaultFlags(harness.fs, second.root()).home);
+
+    vaults.closeVault(firstId.value());
+    EXPECT_EQ(vaults.items().size(), 1u);
+    EXPECT_EQ(harness.store.noteById(base::localRootNoteId(firstId.value())), nullptr);
+}
+
+} // namespace
+} // namespace tamble::vault
