@@ -113,19 +113,7 @@ base::Json scanJson(const std::string& root, const model::Store& store, const va
     return json;
 }
 
-std::size_t countNotes(const model::NoteTree& tree) {
-    std::size_t count = 0;
-    for (const model::NotePtr& note : tree) {
-        count += 1 + countNotes(note->children);
-    }
-    return count;
-}
-
-void printSummary(const std::string& root, const vault::ScanResult& result) {
-    std::size_t notes = countNotes(result.children) + result.calendar.size();
-    for (const auto& [day, filed] : result.dayBodies) {
-        notes += countNotes(filed);
-    }
+void printSummary(const std::string& root, std::size_t notes, const vault::ScanResult& result) {
     std::printf("vault %s (%s)\n", root.c_str(), base::vaultIdForPath(root).c_str());
     std::printf("notes: %zu\nentries: %zu\nmedia: %zu\nids written: %d\nnot downloaded: %zu\nunreadable: %zu\n",
                 notes, result.entries.size(), result.media.size(), result.idsWritten, result.notDownloaded.size(),
@@ -172,7 +160,7 @@ int scanCommand(int argc, char** argv) {
     if (argc == 3) {
         std::printf("%s\n", scanJson(*root, store, result).dump(2).c_str());
     } else {
-        printSummary(*root, result);
+        printSummary(*root, engine.status().notes, result);
     }
     return 0;
 }
