@@ -30,6 +30,39 @@ bool isInline(const Json& node) {
     return type == "text" || type == "noteLink" || type == "hashtag" || type == "hardBreak";
 }
 
+// An inline node that names a note or a tag: where its id and its own copy of the name are, and
+// what goes before the name in the block's text.
+struct InlineTarget {
+    MentionKind kind;
+    std::string_view idKey;
+    std::string_view nameKey;
+    std::string prefix;
+};
+
+const InlineTarget* inlineTarget(std::string_view type) {
+    static const InlineTarget noteLink{MentionKind::NoteLink, "noteId", "title", ""};
+    static const InlineTarget hashtag{MentionKind::Tag, "tagId", "tagName", "#"};
+    if (type == "noteLink") {
+        return &noteLink;
+    }
+    return type == "hashtag" ? &hashtag : nullptr;
+}
+
+// The linked note's present title or the tag's present name; nothing when it is not there.
+std::optional<std::string> presentName(const Store& store, MentionKind kind, std::string_view id) {
+    if (kind == MentionKind::NoteLink) {
+        const NotePtr note = store.noteById(id);
+        return note ? std::optional(note->title) : std::nullopt;
+    }
+    const TagPtr tag = store.tagById(id);
+    return tag ? std::optional(tag->name) : std::nullopt;
+}
+
+// The titles or the tag names a body's result used.
+template <class Result> auto& namesUsed(Result& result, MentionKind kind) {
+    return kind == MentionKind::NoteLink ? result.titlesUsed : result.tagNamesUsed;
+}
+
 struct Hit {
     MentionKind kind;
     std::string targetId;
@@ -70,28 +103,17 @@ class BodyReader {
                 text += base::toUtf16(base::readString(child, "text").value_or(""));
             } else if (type == "hardBreak") {
                 text += u' ';
-            } else if (type == "noteLink") {
-                const std::string id = attrString(child, "noteId");
-                std::string shown = attrString(child, "title");
+            } else if (const InlineTarget* named = inlineTarget(type)) {
+                const std::string id = attrString(child, named->idKey);
+                std::string shown = attrString(child, named->nameKey);
                 if (!id.empty()) {
-                    const NotePtr note = store_.noteById(id);
-                    out_.titlesUsed[id] = note ? std::optional(note->title) : std::nullopt;
-                    if (note) {
-                        shown = note->title;
+                    const auto present = presentName(store_, named->kind, id);
+                    namesUsed(out_, named->kind)[id] = present;
+                    if (present) {
+                        shown = *present;
                     }
                 }
-                addHit(text, hits, MentionKind::NoteLink, id, base::toUtf16(shown));
-            } else if (type == "hashtag") {
-                const std::string id = attrString(child, "tagId");
-                std::string name = attrString(child, "tagName");
-                if (!id.empty()) {
-                    const TagPtr tag = store_.tagById(id);
-                    out_.tagNamesUsed[id] = tag ? std::optional(tag->name) : std::nullopt;
-                    if (tag) {
-                        name = tag->name;
-                    }
-                }
-                addHit(text, hits, MentionKind::Tag, id, u"#" + base::toUtf16(name));
+                addHit(text, hits, named->kind, id, base::toUtf16(named->prefix + shown));
             }
         }
         for (const Hit& hit : hits) {
@@ -131,16 +153,11 @@ BodyMentions readBody(const Store& store, const Body& body, const std::string& s
 }
 
 bool stillValid(const Store& store, const BodyMentions& result) {
-    for (const auto& [id, title] : result.titlesUsed) {
-        const NotePtr note = store.noteById(id);
-        if ((note ? std::optional(note->title) : std::nullopt) != title) {
-            return false;
-        }
-    }
-    for (const auto& [id, name] : result.tagNamesUsed) {
-        const TagPtr tag = store.tagById(id);
-        if ((tag ? std::optional(tag->name) : std::nullopt) != name) {
-            return false;
+    for (const MentionKind kind : {MentionKind::NoteLink, MentionKind::Tag}) {
+        for (const auto& [id, name] : namesUsed(result, kind)) {
+            if (presentName(store, kind, id) != name) {
+                return false;
+            }
         }
     }
     return true;
@@ -236,14 +253,12 @@ void MentionIndex::update(const Store& store) {
             ++computed_;
         }
         for (const Mention& mention : entry.result.mentions) {
-            if (mention.kind == MentionKind::NoteLink) {
-                linksBySource_[mention.sourceNoteId].push_back(mention);
-                linksByTarget_[mention.targetId].push_back(mention);
+            const bool link = mention.kind == MentionKind::NoteLink;
+            (link ? linksBySource_ : tagsBySource_)[mention.sourceNoteId].push_back(mention);
+            (link ? linksByTarget_ : tagsByTarget_)[mention.targetId].push_back(mention);
+            if (link) {
                 appendOnce(outgoing_[mention.sourceNoteId], mention.targetId);
                 appendOnce(incoming_[mention.targetId], mention.sourceNoteId);
-            } else {
-                tagsBySource_[mention.sourceNoteId].push_back(mention);
-                tagsByTarget_[mention.targetId].push_back(mention);
             }
         }
         next.emplace(std::move(key), std::move(entry));
