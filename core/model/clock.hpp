@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tamble::model {
@@ -32,6 +34,11 @@ class Clock {
 
 /// The ISO 8601 text of a moment given in milliseconds since the epoch.
 std::string isoTimestamp(std::int64_t ms);
+
+/// The moment an ISO 8601 timestamp names, in milliseconds since the epoch: a date, "T" or a
+/// blank, hours and minutes, optional seconds and fraction, and "Z" or an offset (none means UTC).
+/// Nothing for any other text.
+std::optional<std::int64_t> parseIsoTimestamp(std::string_view text);
 
 /// A clock that moves only when told to, running due timers in time order as it passes them.
 class VirtualClock : public Clock {

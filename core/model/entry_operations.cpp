@@ -3,8 +3,11 @@
 #include "core/base/date_names.hpp"
 #include "core/base/uuid.hpp"
 #include "core/model/note_classes.hpp"
+#include "core/model/note_lookups.hpp"
 #include "core/model/note_operations.hpp"
+#include "core/model/note_tree.hpp"
 #include "core/model/reserved_ids.hpp"
+#include "core/model/trash.hpp"
 
 #include <algorithm>
 #include <set>
@@ -184,7 +187,9 @@ std::string createEntry(Store& store, const EntryCreation& creation) {
     return entry.id;
 }
 
-void deleteEntry(Store& store, const EntryDeletion& deletion) {
+namespace {
+
+void deleteEntries(Store& store, const EntryDeletion& deletion) {
     std::vector<EntryPtr> removed;
     for (const auto& id : deletion.entryIds) {
         const EntryPtr entry = store.entryById(id);
@@ -207,16 +212,16 @@ void deleteEntry(Store& store, const EntryDeletion& deletion) {
     store.removeEntries(ids);
     std::vector<std::string> touchedNotes;
     for (const EntryPtr& entry : removed) {
-        // Only the account keeps deleted entries; a vault keeps its own trash, and days and Jots
-        // have nothing worth restoring on their own.
-        const bool trashed = store.signedInUser() && !store.localFolderOf(entry->noteId) &&
-                             !isTimeNoteId(entry->noteId) && !isSystemNoteId(entry->noteId);
         std::optional<std::string> trashId;
-        if (trashed) {
+        if (keepsTrashItem(store, entry->noteId)) {
             trashId = deletion.trashId.value_or(base::mintUuid());
         }
         store.emitMutation(
             events::entryDeleted(entry->id, entry->noteId, trashId, entry->source == RecordSource::Gcal));
+        if (trashId && !deletion.silent) {
+            store.announceTrashed({"entry", *trashId, entry->id, entry->label.value_or(""),
+                                   entryColor(*entry, store.notes()), entry->noteId});
+        }
         if (std::find(touchedNotes.begin(), touchedNotes.end(), entry->noteId) == touchedNotes.end()) {
             touchedNotes.push_back(entry->noteId);
         }
@@ -226,14 +231,31 @@ void deleteEntry(Store& store, const EntryDeletion& deletion) {
     }
 }
 
+} // namespace
+
+void deleteEntry(Store& store, const EntryDeletion& deletion) {
+    // One batch, so the interface hears of every trashed entry at once and one undo brings all back.
+    store.batchMutations([&] { deleteEntries(store, deletion); });
+}
+
 void moveEntry(Store& store, std::string_view entryId, std::string_view targetNoteId) {
     const EntryPtr entry = store.entryById(entryId);
     if (!entry || entry->noteId == targetNoteId) {
         return;
     }
-    if (const auto refusal = googleGuard(store, entryId)) {
-        store.setGuardNotice(*refusal);
+    if (isTimeNoteId(targetNoteId)) {
+        store.setGuardNotice(std::string(kDaysListDatedMessage));
         return;
+    }
+    // An entry moved to a note that is not there would be listed nowhere.
+    if (!findNoteInTree(targetNoteId, store.notes())) {
+        return;
+    }
+    for (const std::string_view guarded : {entryId, targetNoteId}) {
+        if (const auto refusal = googleGuard(store, guarded)) {
+            store.setGuardNotice(*refusal);
+            return;
+        }
     }
     const auto fromFolder = store.localFolderOf(entry->noteId);
     const auto toFolder = store.localFolderOf(targetNoteId);
@@ -243,6 +265,10 @@ void moveEntry(Store& store, std::string_view entryId, std::string_view targetNo
     }
     if (fromFolder && fromFolder != toFolder) {
         store.setGuardNotice(std::string(kTwoFoldersMessage));
+        return;
+    }
+    if (store.noteOwner(entry->noteId) != store.noteOwner(targetNoteId)) {
+        store.setGuardNotice(std::string(kEntryOwnerMessage));
         return;
     }
     const std::string sourceNote = entry->noteId;
@@ -273,7 +299,7 @@ void moveEntry(Store& store, std::string_view entryId, std::string_view targetNo
             placement.mediaId = mediaId;
             placement.containerType = ContainerType::Note;
             placement.containerId = std::string(targetNoteId);
-            placement.containerUserId = store.signedInUser().value_or("");
+            placement.containerUserId = store.noteOwner(targetNoteId);
             placement.kind = PlacementKind::Inline;
             placements.push_back(std::make_shared<const Placement>(placement));
             announced.push_back(events::placementCreated(placement));

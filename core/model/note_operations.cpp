@@ -8,9 +8,11 @@
 #include "core/model/note_classes.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/note_tree.hpp"
+#include "core/model/occurrences.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/reserved_ids.hpp"
 #include "core/model/time_note.hpp"
+#include "core/model/trash.hpp"
 
 #include <algorithm>
 #include <set>
@@ -158,6 +160,8 @@ void deleteNote(Store& store, const NoteDeletionRequest& request) {
         return;
     }
     const std::vector<std::string> spaces = store.spacesOfNote(request.noteId);
+    const bool trashed = request.trashId && keepsTrashItem(store, request.noteId);
+    const std::string color = store.noteColor(request.noteId);
     const auto noteIds = collectAllDescendantIds(request.noteId, store.notes());
     const std::set<std::string> notes(noteIds.begin(), noteIds.end());
     std::set<std::string> entries;
@@ -188,6 +192,9 @@ void deleteNote(Store& store, const NoteDeletionRequest& request) {
     deletion.trashId = request.trashId;
     deletion.mediaIds = request.mediaIds;
     store.emitMutation(events::noteDeleted(request.noteId, deletion), spaces);
+    if (trashed) {
+        store.announceTrashed({"notebook", *request.trashId, note->id, note->title, color, note->id});
+    }
     for (const auto& id : removedPlacements) {
         store.emitMutation(events::placementDeleted(id), spaces);
     }
@@ -201,6 +208,10 @@ void moveNote(Store& store, std::string_view noteId, std::optional<std::string> 
     const auto target = newParentId ? newParentId : defaultParent(store);
     const auto day = target ? dayOfNoteId(*target) : std::nullopt;
     if (target && (*target == kCalendarRootId || (isTimeNoteId(*target) && !day))) {
+        return;
+    }
+    // Taking the note out for a parent that is not there would drop it from the tree.
+    if (target && !day && !findNoteInTree(*target, store.notes())) {
         return;
     }
     if (mirrorsGoogle(note) || (target && mirrorsGoogle(store.noteById(*target)))) {
@@ -303,6 +314,47 @@ void refileNote(Store& store, std::string_view noteId, std::optional<std::string
     }
 }
 
+void transplantNote(Store& store, const NoteTransplant& transplant) {
+    const NotePtr note = findNoteInTree(transplant.noteId, store.notes());
+    const auto& parent = transplant.newParentId;
+    if (!note || (parent && !isTimeNoteId(*parent) && !findNoteInTree(*parent, store.notes()))) {
+        return;
+    }
+    const auto subtree = collectAllDescendantIds(transplant.noteId, store.notes());
+    if (parent && std::find(subtree.begin(), subtree.end(), *parent) != subtree.end()) {
+        return;
+    }
+    // The moved notes take their new bodies and forget the vault they were filed from.
+    const std::function<NotePtr(const NotePtr&)> rebuild = [&](const NotePtr& node) {
+        Note next = *node;
+        next.vaultId.reset();
+        if (const auto body = transplant.noteContent.find(next.id); body != transplant.noteContent.end()) {
+            next.content = body->second;
+        }
+        for (NotePtr& child : next.children) {
+            child = rebuild(child);
+        }
+        return makeNote(std::move(next));
+    };
+    Note moved = *rebuild(note);
+    moved.parentId = parent;
+    if (parent && isDayNoteId(*parent)) {
+        moved.vaultId = transplant.vaultId;
+    }
+    NoteTree tree = removeNoteFromTree(store.notes(), transplant.noteId);
+    if (parent && isTimeNoteId(*parent)) {
+        tree = materialiseTimeNote(tree, *parent);
+    }
+    store.setNotes(insertNoteInTree(tree, makeNote(std::move(moved)), parent));
+    const std::set<std::string> moving(subtree.begin(), subtree.end());
+    for (const auto& [entryId, body] : transplant.entryContent) {
+        const EntryPtr entry = store.entryById(entryId);
+        if (entry && moving.contains(entry->noteId)) {
+            store.editEntry(entryId, [&](Entry& changed) { changed.content = body; });
+        }
+    }
+}
+
 void updateNoteTitle(Store& store, std::string_view noteId, std::string_view title) {
     const NotePtr note = findNoteInTree(noteId, store.notes());
     if (mirrorsGoogle(note)) {
@@ -336,6 +388,21 @@ void updateNoteContent(Store& store, std::string_view noteId, const Body& conten
     writeNote(
         store, noteId, Json{{"content", content.toJson()}}, [&](Note& changed) { changed.content = content; },
         startedFrom);
+}
+
+void updateNoteRecurrence(Store& store, std::string_view noteId,
+                          const std::optional<Recurrence>& recurrence) {
+    if (isTimeNoteId(noteId)) {
+        store.setGuardNotice(std::string(kDaysListDatedMessage));
+        return;
+    }
+    if (!store.editNote(noteId, [&](Note& note) { note.recurrence = recurrence; })) {
+        return;
+    }
+    reconcileRecurringEntries(store, noteId);
+    store.emitMutation(events::noteFieldUpdated(
+        noteId, Json{{"recurrence", recurrence ? recurrence->toJson() : Json(nullptr)}}));
+    refileNote(store, noteId);
 }
 
 void updateNoteBookmarked(Store& store, std::string_view noteId, bool pin, std::optional<double> at) {

@@ -2,6 +2,7 @@
 
 #include "core/model/store.hpp"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,11 +57,30 @@ void deleteNote(Store& store, const NoteDeletionRequest& request);
 /// Moves a note under another parent, or files it on a day by its entries; see the rules.
 void moveNote(Store& store, std::string_view noteId, std::optional<std::string> newParentId);
 
+/// Moving a note to another space: where it goes and the bodies it takes there.
+struct NoteTransplant {
+    std::string noteId;
+    std::optional<std::string> newParentId = std::nullopt;
+    /// Note id → the body that note has in its new space.
+    std::map<std::string, Body, std::less<>> noteContent = {};
+    /// Entry id → the body that entry has in its new space.
+    std::map<std::string, Body, std::less<>> entryContent = {};
+    /// The vault a note filed on a day lives in.
+    std::optional<std::string> vaultId = std::nullopt;
+};
+/// Moves a note with its subtree without announcing anything (the space move announces it),
+/// replacing the given bodies. Nothing happens when the note or the new parent is missing, or the
+/// parent lies inside the note's own subtree.
+void transplantNote(Store& store, const NoteTransplant& transplant);
+
 void updateNoteTitle(Store& store, std::string_view noteId, std::string_view title);
 void updateNoteEmoji(Store& store, std::string_view noteId, std::string_view emoji);
 void updateNoteColor(Store& store, std::string_view noteId, std::string_view color);
 void updateNoteContent(Store& store, std::string_view noteId, const Body& content,
                        std::optional<base::Json> base = std::nullopt);
+/// Sets a note's repeat rule (nothing removes it), brings its occurrences in line and refiles it.
+/// Refused on days, which hold no entries of their own.
+void updateNoteRecurrence(Store& store, std::string_view noteId, const std::optional<Recurrence>& recurrence);
 void updateNoteBookmarked(Store& store, std::string_view noteId, bool pin,
                           std::optional<double> at = std::nullopt);
 

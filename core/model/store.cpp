@@ -2,6 +2,7 @@
 
 #include "core/base/color.hpp"
 #include "core/model/calendar_tree.hpp"
+#include "core/model/mention_index.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/note_tree.hpp"
 #include "core/model/outbox.hpp"
@@ -61,7 +62,14 @@ bool reachesEveryFolder(const ChangeEvent& event) {
 
 } // namespace
 
+Json TrashedItem::toJson() const {
+    return Json{{"kind", kind},   {"trashId", trashId}, {"deletedId", deletedId},
+                {"title", title}, {"color", color},     {"noteId", noteId}};
+}
+
 Store::Store(Clock& clock, Outbox* outbox) : clock_(clock), outbox_(outbox) {}
+
+Store::~Store() = default;
 
 void Store::changed(CollectionMask mask) {
     if (mask & kNotesCollection) {
@@ -76,55 +84,52 @@ void Store::changed(CollectionMask mask) {
     }
 }
 
+template <class Value> void Store::replace(Value StoreData::*member, Value value, StoreCollection bit) {
+    data_.*member = std::move(value);
+    if (bit == kEntriesCollection) {
+        entryIndexValid_ = false;
+    }
+    changed(bit);
+}
+
 void Store::setNotes(NoteTree notes) {
-    data_.notes = std::move(notes);
-    changed(kNotesCollection);
+    replace(&StoreData::notes, std::move(notes), kNotesCollection);
 }
 
 void Store::setEntries(RecordList<Entry> entries) {
-    data_.entries = std::move(entries);
-    entryIndexValid_ = false;
-    changed(kEntriesCollection);
+    replace(&StoreData::entries, std::move(entries), kEntriesCollection);
 }
 
 void Store::setMedia(RecordList<Media> media) {
-    data_.media = std::move(media);
-    changed(kMediaCollection);
+    replace(&StoreData::media, std::move(media), kMediaCollection);
 }
 
 void Store::setPlacements(RecordList<Placement> placements) {
-    data_.placements = std::move(placements);
-    changed(kPlacementsCollection);
+    replace(&StoreData::placements, std::move(placements), kPlacementsCollection);
 }
 
 void Store::setCollections(RecordList<Collection> collections) {
-    data_.collections = std::move(collections);
-    changed(kCollectionsCollection);
+    replace(&StoreData::collections, std::move(collections), kCollectionsCollection);
 }
 
 void Store::setTags(RecordList<Tag> tags) {
-    data_.tags = std::move(tags);
-    changed(kTagsCollection);
+    replace(&StoreData::tags, std::move(tags), kTagsCollection);
 }
 
 void Store::setPropertyDefs(RecordList<PropertyDef> defs) {
-    data_.propertyDefs = std::move(defs);
-    changed(kPropertyDefsCollection);
+    replace(&StoreData::propertyDefs, std::move(defs), kPropertyDefsCollection);
 }
 
 void Store::setLinks(RecordList<Link> links) {
-    data_.links = std::move(links);
-    changed(kLinksCollection);
+    replace(&StoreData::links, std::move(links), kLinksCollection);
 }
 
 void Store::setTemplates(RecordList<Template> templates) {
-    data_.templates = std::move(templates);
-    changed(kTemplatesCollection);
+    replace(&StoreData::templates, std::move(templates), kTemplatesCollection);
 }
 
 void Store::setUserPrefs(UserPrefs prefs) {
-    data_.userPrefs = std::make_shared<const UserPrefs>(std::move(prefs));
-    changed(kUserPrefsCollection);
+    replace(&StoreData::userPrefs, std::make_shared<const UserPrefs>(std::move(prefs)), kUserPrefsCollection);
 }
 
 void Store::restore(const StoreData& data) {
@@ -365,6 +370,19 @@ TagUsers Store::tagUsers(std::string_view tagId) const {
     return users;
 }
 
+const MentionIndex& Store::mentionIndex() const {
+    if (!mentionIndex_) {
+        mentionIndex_ = std::make_unique<MentionIndex>();
+    }
+    mentionIndex_->update(*this);
+    return *mentionIndex_;
+}
+
+std::string Store::noteOwner(std::string_view noteId) const {
+    const auto found = noteOwners_.find(noteId);
+    return found != noteOwners_.end() ? found->second : userId_.value_or("");
+}
+
 std::vector<std::string> Store::spacesOfNote(std::string_view noteId) const {
     if (const auto folder = localFolderOf(noteId)) {
         return {localSpace(*folder)};
@@ -518,6 +536,8 @@ bool Store::batchMutations(const std::function<void()>& operation) {
     StoreData before = std::move(beforeBatch_);
     beforeBatch_ = StoreData{};
     if (!stored) {
+        // Nothing was deleted after all, so nothing is announced as trashed.
+        pendingTrashed_.clear();
         restore(before);
         setGuardNotice(std::string(kQueueFullNotice));
         log("[outbox] a bulk edit was refused and put back: this device’s storage is full");
@@ -543,6 +563,40 @@ void Store::whenCommitted(std::function<void()> callback) {
     } else {
         callback();
     }
+}
+
+void Store::notify(std::string name, Json detail) {
+    whenCommitted([this, name = std::move(name), detail = std::move(detail)] {
+        const auto listeners = notificationListeners_;
+        for (const auto& listener : listeners) {
+            listener(name, detail);
+        }
+    });
+}
+
+void Store::announceTrashed(TrashedItem item) {
+    pendingTrashed_.push_back(std::move(item));
+    if (pendingTrashed_.size() == 1) {
+        whenCommitted([this] { deliverTrashed(); });
+    }
+}
+
+void Store::deliverTrashed() {
+    std::vector<TrashedItem> items = std::move(pendingTrashed_);
+    pendingTrashed_.clear();
+    Json list = Json::array();
+    std::vector<TrashedItem> own;
+    for (const TrashedItem& item : items) {
+        list.push_back(item.toJson());
+        // Another owner's note went to that owner's trash; only the owner can bring it back.
+        if (userId_ && noteOwner(item.noteId) == *userId_) {
+            own.push_back(item);
+        }
+    }
+    if (!own.empty()) {
+        lastDeletion_ = LastDeletion{std::move(own), clock_.nowMs()};
+    }
+    notify(std::string(kTrashedNotification), Json{{"items", std::move(list)}});
 }
 
 void Store::setGuardNotice(std::string message) {
@@ -674,6 +728,11 @@ UndoChoice chooseUndo(const Store& store, std::optional<std::int64_t> lastTrashA
         consider(UndoChoice::Cell, cells.empty() ? std::nullopt : std::optional(cells.back().atMs));
     }
     return choice;
+}
+
+UndoChoice chooseUndo(const Store& store, bool wallViewShown) {
+    const auto& deletion = store.lastDeletion();
+    return chooseUndo(store, deletion ? std::optional(deletion->atMs) : std::nullopt, wallViewShown);
 }
 
 } // namespace tamble::model

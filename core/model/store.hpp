@@ -29,6 +29,7 @@
 namespace tamble::model {
 
 class Outbox;
+class MentionIndex;
 
 using EntryPtr = std::shared_ptr<const Entry>;
 using MediaPtr = std::shared_ptr<const Media>;
@@ -98,6 +99,32 @@ inline constexpr std::string_view kQueueFullNotice =
     "rows, or "
     "try again in a moment.";
 
+/// One trashed note or entry as its deletion announces it, so the interface can say what went and
+/// offer to bring it back.
+struct TrashedItem {
+    /// "notebook" or "entry".
+    std::string kind;
+    std::string trashId;
+    std::string deletedId;
+    std::string title;
+    std::string color;
+    /// The note the item belongs to: the deleted note itself, or the deleted entry's note.
+    std::string noteId;
+
+    base::Json toJson() const;
+    friend bool operator==(const TrashedItem&, const TrashedItem&) = default;
+};
+
+/// The user's own items of the latest deletion and when they were announced; the undo key
+/// restores them.
+struct LastDeletion {
+    std::vector<TrashedItem> items;
+    std::int64_t atMs = 0;
+};
+
+/// The notification that carries a deletion's trashed items to the interface.
+inline constexpr std::string_view kTrashedNotification = "tamble:trashed";
+
 /// The records that carry one tag.
 struct TagUsers {
     std::vector<std::string> noteIds;
@@ -110,6 +137,9 @@ struct TagUsers {
 class Store {
   public:
     explicit Store(Clock& clock, Outbox* outbox = nullptr);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
 
     Clock& clock() const { return clock_; }
     Outbox* outbox() const { return outbox_; }
@@ -165,6 +195,15 @@ class Store {
     PropertyDefPtr propertyDefById(std::string_view id) const;
     /// The notes, entries and cards that carry the tag.
     TagUsers tagUsers(std::string_view tagId) const;
+    /// Where bodies name notes and tags, brought up to date with the notes, entries and tags.
+    const MentionIndex& mentionIndex() const;
+
+    /// The owner of a note, as the account's rows say; notes not named there belong to the
+    /// signed-in user (nobody, the empty string, when signed out).
+    void setNoteOwner(std::string noteId, std::string userId) {
+        noteOwners_[std::move(noteId)] = std::move(userId);
+    }
+    std::string noteOwner(std::string_view noteId) const;
 
     // Who is working: the signed-in user (cloud) and the home vault (local mode).
     void setSignedIn(std::optional<std::string> userId) { userId_ = std::move(userId); }
@@ -200,6 +239,21 @@ class Store {
     /// The local activity time (ISO) of a record under "notes", "createdNotes" or "entries".
     std::optional<std::string> activityMark(std::string_view kind, std::string_view id) const;
 
+    /// Tells the interface something by name ("tamble:trashed", "tamble:tag-merged" …). Inside a
+    /// batch the notification waits until the batch is logged, and a refused batch sends none.
+    void notify(std::string name, base::Json detail);
+    using NotificationListener = std::function<void(const std::string& name, const base::Json& detail)>;
+    void onNotification(NotificationListener listener) {
+        notificationListeners_.push_back(std::move(listener));
+    }
+
+    /// Announces a trashed note or entry. A batch's announcements go out together once it is
+    /// logged, as one "tamble:trashed" with the list `items`; the user's own items (of notes the
+    /// signed-in user owns) become the last deletion.
+    void announceTrashed(TrashedItem item);
+    const std::optional<LastDeletion>& lastDeletion() const { return lastDeletion_; }
+    void forgetLastDeletion() { lastDeletion_.reset(); }
+
     void setGuardNotice(std::string message);
     const std::optional<GuardNotice>& guardNotice() const { return guardNotice_; }
 
@@ -234,6 +288,8 @@ class Store {
     const std::vector<CellUndoItem>& cellUndoStack() const { return cellUndo_; }
 
   private:
+    template <class Value> void replace(Value StoreData::*member, Value value, StoreCollection bit);
+    void deliverTrashed();
     void changed(CollectionMask mask);
     void logEvent(const ChangeEvent& event);
     void ensureEntryIndex() const;
@@ -261,6 +317,11 @@ class Store {
     std::map<std::string, Body> liveBodies_;
     std::vector<CalUndoItem> calUndo_;
     std::vector<CellUndoItem> cellUndo_;
+    std::map<std::string, std::string, std::less<>> noteOwners_;
+    std::vector<NotificationListener> notificationListeners_;
+    std::vector<TrashedItem> pendingTrashed_;
+    std::optional<LastDeletion> lastDeletion_;
+    mutable std::unique_ptr<MentionIndex> mentionIndex_;
 
     // Derived caches: each remembers the collection it was built from and is rebuilt on change.
     mutable bool entryIndexValid_ = false;
@@ -278,5 +339,7 @@ class Store {
 /// and the last cell batch (the latter two not while the calendar's wall view shows), preferring
 /// trash, then calendar, then cell on equal times.
 UndoChoice chooseUndo(const Store& store, std::optional<std::int64_t> lastTrashAt, bool wallViewShown);
+/// The same, with the store's own last deletion.
+UndoChoice chooseUndo(const Store& store, bool wallViewShown);
 
 } // namespace tamble::model

@@ -4,6 +4,7 @@
 #include "core/base/unicode.hpp"
 #include "core/base/uuid.hpp"
 #include "core/model/entry_operations.hpp"
+#include "core/model/mention_index.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/note_tree.hpp"
@@ -178,46 +179,42 @@ std::vector<NotePtr> allNotes(const NoteTree& tree) {
     return notes;
 }
 
-// Rewrites every stored and live body naming the tag: through the body operations (announced)
-// or in memory only.
+// Rewrites every body naming the tag: the bodies being typed, and the stored bodies the mention
+// index finds, through the body operations (announced) or in memory only.
 enum class BodyChange { Announce, InMemory };
 void rewriteBodies(Store& store, std::string_view tagId,
                    const std::function<std::optional<Body>(const Body&)>& rewrite, BodyChange change) {
-    for (const NotePtr& note : allNotes(store.notes())) {
-        const std::string key = Store::noteEditKey(note->id);
-        const auto live = store.liveBody(key);
-        if (live) {
-            if (auto next = rewrite(*live)) {
-                store.setLiveBody(key, *next);
+    for (const auto& [key, live] : std::map<std::string, Body>(store.liveBodies())) {
+        if (auto next = rewrite(live)) {
+            store.setLiveBody(key, *next);
+        }
+    }
+    // A copy: the index follows the bodies as they are rewritten.
+    const std::vector<Mention> mentions = store.mentionIndex().byTarget(MentionKind::Tag, tagId);
+    for (const Mention& mention : mentions) {
+        if (mention.location == kNoteLocation) {
+            const NotePtr note = findNoteInTree(mention.sourceNoteId, store.notes());
+            const auto next = note && note->content ? rewrite(*note->content) : std::nullopt;
+            if (!next) {
+                continue;
             }
-        }
-        if (!note->content || !hashtags::names(*note->content, tagId)) {
-            continue;
-        }
-        if (auto next = rewrite(*note->content)) {
             if (change == BodyChange::Announce) {
                 updateNoteContent(store, note->id, *next);
             } else {
                 store.editNote(note->id, [&](Note& changed) { changed.content = *next; });
             }
-        }
-    }
-    for (const EntryPtr& entry : store.entries().toVector()) {
-        if (const auto live = store.liveBody(entry->id)) {
-            if (auto next = rewrite(*live)) {
-                store.setLiveBody(entry->id, *next);
-            }
-        }
-        if (!hashtags::names(entry->content, tagId)) {
             continue;
         }
-        if (auto next = rewrite(entry->content)) {
-            // A generated occurrence is remade from its rule; writing into it would store it.
-            if (change == BodyChange::Announce && !entry->generated.value_or(false)) {
-                updateEntryContent(store, entry->id, *next);
-            } else if (change == BodyChange::InMemory) {
-                store.editEntry(entry->id, [&](Entry& changed) { changed.content = *next; });
-            }
+        const EntryPtr entry = store.entryById(mention.location);
+        const auto next = entry ? rewrite(entry->content) : std::nullopt;
+        if (!next) {
+            continue;
+        }
+        // A generated occurrence is remade from its rule; writing into it would store it.
+        if (change == BodyChange::Announce && !entry->generated.value_or(false)) {
+            updateEntryContent(store, entry->id, *next);
+        } else if (change == BodyChange::InMemory) {
+            store.editEntry(entry->id, [&](Entry& changed) { changed.content = *next; });
         }
     }
 }
@@ -472,6 +469,11 @@ bool mergeTags(Store& store, std::string_view from, std::string_view into) {
             store, from, [&](const Body& body) { return hashtags::restyle(body, from, attrs); },
             BodyChange::Announce);
         dropTag(store, from);
+        // Open editors re-point the hashtags they show, outside their undo history.
+        Json to{{"id", target->id},
+                {"name", target->name},
+                {"color", target->color ? Json(*target->color) : Json(nullptr)}};
+        store.notify(std::string(kTagMergedNotification), Json{{"from", from}, {"to", std::move(to)}});
     });
     return true;
 }
@@ -487,6 +489,7 @@ bool deleteTag(Store& store, std::string_view tagId) {
             store, tagId, [&](const Body& body) { return hashtags::unwrite(body, tagId, name); },
             BodyChange::Announce);
         dropTag(store, tagId);
+        store.notify(std::string(kTagDeletedNotification), Json{{"tagId", tagId}, {"name", name}});
     });
     return true;
 }

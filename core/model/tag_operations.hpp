@@ -48,6 +48,11 @@ void removeTagFromEntry(Store& store, std::string_view entryId, std::string_view
 void addTagToMedia(Store& store, std::string_view mediaId, std::string_view tagId);
 void removeTagFromMedia(Store& store, std::string_view mediaId, std::string_view tagId);
 
+/// Told to open editors once a merge is logged: {from, to: {id, name, color}}.
+inline constexpr std::string_view kTagMergedNotification = "tamble:tag-merged";
+/// Told to open editors once a tag deletion is logged: {tagId, name}.
+inline constexpr std::string_view kTagDeletedNotification = "tamble:tag-deleted";
+
 /// Merges `from` into `into` as one batch: carriers get `into`, bodies name `into`, `from` goes.
 /// False when refused (missing, equal or foreign tags).
 bool mergeTags(Store& store, std::string_view from, std::string_view into);

@@ -74,10 +74,15 @@ TEST_F(OperationsTest, moves_that_break_a_rule_change_nothing) {
         std::optional<std::string_view> notice;
     };
     const Case cases[] = {
-        {"n1", "child", std::nullopt},           {"n1", "n1", std::nullopt},
-        {"n1", "time-2025-03", std::nullopt},    {"n1", "note-vostrel", std::nullopt},
-        {"time-2025-03-03", "n1", std::nullopt}, {"local", "n2", kNoteSpaceMessage},
+        {"n1", "child", std::nullopt},
+        {"n1", "n1", std::nullopt},
+        {"n1", "time-2025-03", std::nullopt},
+        {"n1", "note-vostrel", std::nullopt},
+        {"time-2025-03-03", "n1", std::nullopt},
+        {"local", "n2", kNoteSpaceMessage},
         {"n2", "local", kNoteSpaceMessage},
+        // Regression: a parent that is not there took the note out of the tree for good.
+        {"n1", "ghost", std::nullopt},
     };
     for (const Case& c : cases) {
         const StoreData before = store.data();
@@ -173,6 +178,98 @@ TEST_F(OperationsTest, an_entry_stays_on_its_side) {
     moveEntry(store, "e", "local");
     EXPECT_EQ(store.entryById("e")->noteId, "n1");
     EXPECT_EQ(store.guardNotice()->message, kEntrySideMessage);
+}
+
+TEST_F(OperationsTest, an_entry_moves_only_between_notes_of_one_owner) {
+    store.setNotes({plainNote("n1"), plainNote("n2"), plainNote("theirs"), plainNote("theirs-2")});
+    store.setNoteOwner("theirs", "user-2");
+    store.setNoteOwner("theirs-2", "user-2");
+    struct Case {
+        const char* from;
+        const char* to;
+        bool moves;
+        std::optional<std::string_view> notice;
+    };
+    const Case cases[] = {
+        {"n1", "n2", true, std::nullopt},
+        {"n1", "theirs", false, kEntryOwnerMessage},
+        {"theirs", "n1", false, kEntryOwnerMessage},
+        {"theirs", "theirs-2", true, std::nullopt},
+        {"n1", "time-2025-01-01", false, kDaysListDatedMessage},
+        // Regression: an entry moved to a missing note was listed nowhere.
+        {"n1", "ghost", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        store.setEntries(RecordList<Entry>());
+        store.putEntry(makeEntry("e", c.from, "2025-01-01"));
+        store.clearMutationEvents();
+        store.setGuardNotice("");
+        moveEntry(store, "e", c.to);
+        EXPECT_EQ(store.entryById("e")->noteId, c.moves ? c.to : c.from) << c.from << " to " << c.to;
+        EXPECT_EQ(store.guardNotice()->message, c.notice.value_or("")) << c.from << " to " << c.to;
+        if (c.moves) {
+            ASSERT_EQ(store.mutationEvents().size(), 1u);
+            EXPECT_EQ(store.mutationEvents()[0].payload["fields"], (Json{{"noteId", c.to}}));
+        } else {
+            EXPECT_TRUE(store.mutationEvents().empty());
+        }
+    }
+}
+
+TEST_F(OperationsTest, cards_follow_a_moved_entry_into_the_target_owners_note) {
+    store.setNotes({plainNote("theirs"), plainNote("theirs-2")});
+    store.setNoteOwner("theirs", "user-2");
+    store.setNoteOwner("theirs-2", "user-2");
+    Media card;
+    card.id = "m";
+    card.ownerId = "user-1";
+    store.setMedia(RecordList<Media>({std::make_shared<const Media>(card)}));
+    Entry entry = makeEntry("e", "theirs");
+    entry.content = Body::fromTree(Json{
+        {"type", "doc"}, {"content", Json::array({Json{{"type", "image"}, {"attrs", {{"mediaId", "m"}}}}})}});
+    store.putEntry(entry);
+    moveEntry(store, "e", "theirs-2");
+    ASSERT_EQ(store.data().placements.size(), 1u);
+    EXPECT_EQ(store.data().placements[0]->containerId, "theirs-2");
+    EXPECT_EQ(store.data().placements[0]->containerUserId, "user-2");
+}
+
+TEST_F(OperationsTest, a_transplanted_note_moves_silently_with_its_new_bodies) {
+    Note filed;
+    filed.id = "filed";
+    filed.parentId = "time-2025-01-02";
+    filed.vaultId = "v1";
+    filed.children = {plainNote("inner", "Inner", {}, "filed")};
+    store.setNotes({plainNote("n1", "Trip", {makeNote(filed)}), plainNote("n2")});
+    store.putEntry(makeEntry("e", "inner"));
+    store.putEntry(makeEntry("elsewhere", "n2"));
+    NoteTransplant transplant{.noteId = "filed", .newParentId = std::string("n2")};
+    transplant.noteContent.emplace("inner", Body("inner text"));
+    transplant.entryContent.emplace("e", Body("entry text"));
+    transplant.entryContent.emplace("elsewhere", Body("not moved"));
+    transplantNote(store, transplant);
+    const NotePtr moved = findNoteInTree("filed", store.notes());
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->parentId, "n2");
+    EXPECT_EQ(moved->vaultId, std::nullopt);
+    EXPECT_EQ(findNoteInTree("inner", store.notes())->content, Body("inner text"));
+    EXPECT_EQ(store.entryById("e")->content, Body("entry text"));
+    EXPECT_EQ(store.entryById("elsewhere")->content, Body());
+    EXPECT_TRUE(store.mutationEvents().empty());
+
+    transplantNote(
+        store,
+        {.noteId = "filed", .newParentId = std::string("time-2025-03-04"), .vaultId = std::string("v2")});
+    EXPECT_EQ(findNoteInTree("filed", store.notes())->parentId, "time-2025-03-04");
+    EXPECT_EQ(findNoteInTree("filed", store.notes())->vaultId, "v2");
+    EXPECT_TRUE(findNoteInTree("time-2025-03-04", store.notes())) << "the day is materialised";
+
+    const NoteTree before = store.notes();
+    for (const char* parent : {"inner", "filed", "ghost"}) {
+        transplantNote(store, {.noteId = "filed", .newParentId = std::string(parent)});
+        EXPECT_EQ(store.notes(), before) << parent;
+    }
+    EXPECT_TRUE(store.mutationEvents().empty());
 }
 
 TEST_F(OperationsTest, a_new_note_is_announced_with_its_prefs) {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/model/recurrence.hpp"
+#include "core/model/store.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamble::model {
+
+/// The id of a note's occurrence on a date: `<noteId>__recur__<YYYY-MM-DD>`.
+std::string occurrenceId(std::string_view noteId, std::string_view date);
+
+/// The dates a rule falls on from three months before `today` (or its start, when later) to
+/// twelve months after it (or its end, when earlier), in date order.
+std::vector<std::string> recurrenceDates(const Recurrence& rule, base::CalendarDate today);
+
+/// Brings one note's occurrences in line with its rule: unwritten occurrences off the rule go,
+/// unwritten ones on it take the rule's times, missing dates get new occurrences (not where an
+/// ordinary entry of the note already is). Written occurrences are never touched. Changes
+/// `entries` directly and announces nothing: occurrences are remade on every device.
+void reconcileRecurringEntries(Store& store, std::string_view noteId);
+/// The same for every note that has a rule, all changes at once.
+void reconcileAllRecurringEntries(Store& store);
+
+} // namespace tamble::model
