@@ -1033,6 +1033,8 @@ bool ruleTable(BlockState& state, int startLine, int endLine, bool silent) {
 
 void parseBlocks(std::string_view src, TokenStream& tokens, References& references) {
     BlockState state(src, tokens, references);
+    // About three tokens a line (open, inline, close): growing the stream moves every token.
+    tokens.reserve(tokens.size() + 3 * static_cast<std::size_t>(state.lineMax) + 8);
     tokenize(state, 0, state.lineMax);
 }
 

@@ -351,9 +351,10 @@ void applyBlockPictures(TokenStream& tokens) {
 }
 
 // Table cells hold paragraphs in the document tree; a picture in a cell stands as a block there.
-void applyTableCells(TokenStream& tokens) {
+void applyTableCells(TokenStream& tokens, std::size_t cellCount) {
     TokenStream out;
-    out.reserve(tokens.size());
+    // Each cell gains a paragraph's opening and closing tokens.
+    out.reserve(tokens.size() + 2 * cellCount);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const TokenType type = tokens[i].type;
         if ((type == TokenType::ThOpen || type == TokenType::TdOpen) && i + 1 < tokens.size() &&
@@ -389,7 +390,8 @@ struct RulesNeeded {
     bool taskLists = false;
     bool indentMarkers = false;
     bool pictures = false;
-    bool tableCells = false;
+    std::size_t tableCells = 0;
+    std::size_t taskItems = 0;
 };
 
 RulesNeeded rulesNeeded(const TokenStream& tokens) {
@@ -401,7 +403,10 @@ RulesNeeded rulesNeeded(const TokenStream& tokens) {
         switch (token.type) {
         case TokenType::ListItemOpen: {
             bool checked = false;
-            needed.taskLists = needed.taskLists || taskBoxAt(tokens, token_idx, checked);
+            if (taskBoxAt(tokens, token_idx, checked)) {
+                needed.taskLists = true;
+                ++needed.taskItems;
+            }
             break;
         }
         case TokenType::Inline:
@@ -414,7 +419,7 @@ RulesNeeded rulesNeeded(const TokenStream& tokens) {
             break;
         case TokenType::ThOpen:
         case TokenType::TdOpen:
-            needed.tableCells = true;
+            ++needed.tableCells;
             break;
         default:
             break;
@@ -429,7 +434,8 @@ void applyCoreRules(TokenStream& tokens) {
     const RulesNeeded needed = rulesNeeded(tokens);
     if (needed.taskLists) {
         TokenStream converted;
-        converted.reserve(tokens.size());
+        // Splitting a list at each change between task and plain items adds two tokens.
+        converted.reserve(tokens.size() + 2 * needed.taskItems);
         convertTaskLists(tokens, 0, tokens.size(), converted);
         tokens = std::move(converted);
     }
@@ -440,8 +446,8 @@ void applyCoreRules(TokenStream& tokens) {
     applyBlankParagraphs(tokens);
     if (needed.pictures)
         applyBlockPictures(tokens);
-    if (needed.tableCells)
-        applyTableCells(tokens);
+    if (needed.tableCells > 0)
+        applyTableCells(tokens, needed.tableCells);
 }
 
 } // namespace tamble::format::markdown

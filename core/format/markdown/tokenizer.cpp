@@ -6,9 +6,17 @@
 
 namespace tamble::format::markdown {
 
+namespace {
+
+bool needsNormalizing(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
+}
+
+} // namespace
+
 std::string normalizeMarkdownText(std::string_view text) {
     // Most notes hold neither: copy them whole rather than byte by byte.
-    if (text.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos)
+    if (!needsNormalizing(text))
         return std::string(text);
     std::string out;
     out.reserve(text.size());
@@ -28,7 +36,13 @@ std::string normalizeMarkdownText(std::string_view text) {
 }
 
 TokenStream tokenize(std::string_view text, Dialect dialect) {
-    const std::string src = normalizeMarkdownText(text);
+    // Most text is normal already and is read where it lies.
+    std::string normalized;
+    std::string_view src = text;
+    if (needsNormalizing(text)) {
+        normalized = normalizeMarkdownText(text);
+        src = normalized;
+    }
     TokenStream tokens;
     References references;
     parseBlocks(src, tokens, references);
