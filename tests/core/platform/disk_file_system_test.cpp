@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -71,7 +75,52 @@ struct Batches {
         std::lock_guard lock(mutex);
         return batches.size();
     }
+    std::vector<std::vector<std::string>> all() {
+        std::lock_guard lock(mutex);
+        return batches;
+    }
 };
+
+// A small tmpfs mounted over a folder, so that a write really runs out of space; unmounted when
+// the test ends, before the folder goes.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+        if (::geteuid() != 0) {
+            refusal_ = "mounting a tmpfs needs root";
+        } else if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            refusal_ = std::string("mount refused: ") + std::strerror(errno);
+        }
+    }
+    ~SmallFileSystem() {
+        if (refusal_.empty()) {
+            ::umount2(folder_.c_str(), MNT_DETACH);
+        }
+    }
+    /// Empty when mounted, else why not.
+    const std::string& refusal() const { return refusal_; }
+
+  private:
+    std::string folder_;
+    std::string refusal_;
+};
+
+// Writes to `path` until the file system has no room left; answers whether it filled up.
+bool fillUp(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string chunk(4096, 'f');
+    int error = 0;
+    while (error == 0) {
+        if (::write(fd, chunk.data(), chunk.size()) < 0) {
+            error = errno;
+        }
+    }
+    ::close(fd);
+    return error == ENOSPC;
+}
 
 } // namespace
 
@@ -109,6 +158,35 @@ TEST(DiskFileSystem, a_failure_at_any_step_leaves_the_old_or_the_new_text) {
             }
         }
     }
+}
+
+TEST(DiskFileSystem, a_full_disk_keeps_the_old_text_and_reports_the_error) {
+    TempFolder dir;
+    SmallFileSystem small(dir.path());
+    if (!small.refusal().empty()) {
+        GTEST_SKIP() << small.refusal();
+    }
+    const std::string note = dir / "note.md";
+    const std::string oldText = "---\nid: n1\n---\n\n" + std::string(16 * 1024, 'o') + "\n";
+    const std::string newText = "---\nid: n1\n---\n\n" + std::string(160 * 1024, 'n') + "\n";
+    put(note, oldText);
+    ASSERT_TRUE(fillUp(dir / "filler"));
+
+    DiskFileSystem fs;
+    FsResult<Done> written = fs.writeText(note, newText);
+    ASSERT_FALSE(written) << "a write larger than the free space cannot succeed";
+    EXPECT_EQ(written.error().message, std::strerror(ENOSPC));
+    EXPECT_EQ(written.error().path, note);
+    EXPECT_EQ(contentOf(note), oldText) << "the file is never emptied or cut";
+    for (const auto& item : stdfs::directory_iterator(dir.path())) {
+        const std::string name = item.path().filename().string();
+        EXPECT_TRUE(name == "note.md" || name == "filler" || isTemporaryFileName(name)) << name;
+    }
+
+    // Once there is room again, the same write goes through whole.
+    stdfs::remove(dir / "filler");
+    ASSERT_TRUE(fs.writeText(note, newText));
+    EXPECT_EQ(contentOf(note), newText);
 }
 
 TEST(DiskFileSystem, refuses_to_write_beside_a_cloud_placeholder) {
@@ -207,4 +285,45 @@ TEST(FolderWatcher, rescan_reports_touched_new_and_removed_files_but_not_hidden_
     ASSERT_TRUE(watch);
     put(dir / "later.md", "l");
     EXPECT_TRUE(seen.waitForPath(dir / "later.md"));
+    // The running watcher sees a touch and a new folder's files. The hidden files come first, so
+    // every rescan that reports what follows has seen them too.
+    put(dir / ".hidden/later.md", "h");
+    put(dir / "notes/.cache/x.md", "x");
+    times[1] = {1'100'000'000, 0};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.md").c_str(), times, 0), 0);
+    EXPECT_TRUE(seen.waitForPath(dir / "a.md")) << "a new time with the same size is a change";
+    put(dir / "new/deeper/b.md", "b");
+    EXPECT_TRUE(seen.waitForPath(dir / "new/deeper/b.md"));
+    for (const auto& batch : seen.all()) {
+        for (const std::string& path : batch) {
+            EXPECT_EQ(path.find("/."), std::string::npos) << path;
+        }
+    }
+}
+
+TEST(FolderWatcher, a_burst_of_writes_arrives_as_one_batch) {
+    TempFolder dir;
+    DiskFileSystem fs;
+    Batches seen;
+    auto watch = fs.watch(dir.path(), seen.callback());
+    ASSERT_TRUE(watch);
+    std::vector<std::string> burst;
+    for (int file_idx = 0; file_idx < 100; ++file_idx) {
+        burst.push_back(dir / ("burst-" + std::to_string(file_idx) + ".md"));
+        put(burst.back(), "text " + std::to_string(file_idx));
+        put(burst.front(), "rewritten " + std::to_string(file_idx));
+    }
+    ASSERT_TRUE(seen.waitForPath(burst.back()));
+    // A later write comes as a batch of its own, after which no path of the burst can still be
+    // on its way.
+    put(dir / "after.md", "after");
+    ASSERT_TRUE(seen.waitForPath(dir / "after.md"));
+    const std::vector<std::vector<std::string>> batches = seen.all();
+    ASSERT_EQ(batches.size(), 2u);
+    std::vector<std::string> first = batches[0];
+    std::sort(first.begin(), first.end());
+    std::vector<std::string> expected = burst;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(first, expected) << "each path once, all in the one batch";
+    EXPECT_EQ(batches[1], (std::vector<std::string>{dir / "after.md"}));
 }
