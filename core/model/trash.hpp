@@ -2,7 +2,9 @@
 
 #include "core/model/store.hpp"
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,17 @@ DeletionDestination deletionDestination(const Store& store, const std::vector<st
 std::string_view noteDeletionText(DeletionDestination destination);
 /// What the confirmation says happens to a deleted note's files.
 std::string_view noteFilesDeletionText(DeletionDestination destination);
+
+/// The question before deleting a note: "Delete “Plans”?", or with sub-notes
+/// "Delete “Plans” and 2 notebooks inside?".
+std::string noteDeletionQuestion(std::string_view title, std::size_t subNotes);
+
+/// Whether the cards placed only in what is deleted go with it.
+enum class DeleteFiles { No, Yes };
+/// Deletes notes as the interface does, as one batch: each chosen note (one inside another goes
+/// with it) gets a new trash id and is deleted with the cards it claims, then those cards are
+/// removed. A card goes with the first chosen note whose subtree it is placed only in.
+void deleteNotes(Store& store, const std::vector<std::string>& noteIds, DeleteFiles files);
 
 /// Said instead when the note's files are not deleted with it.
 inline constexpr std::string_view kFilesStayText = "Files stay in your gallery.";

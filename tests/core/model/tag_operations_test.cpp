@@ -97,6 +97,23 @@ TEST_F(TagOperationsTest, deleting_a_tag_turns_its_hashtags_into_text) {
               (std::vector<std::string>{"noteFieldUpdated", "entryFieldUpdated", "tagDeleted"}));
 }
 
+TEST_F(TagOperationsTest, open_editors_hear_of_merges_and_deletions_once_logged) {
+    const std::string a = createTag(store, "a");
+    const std::string b = createTag(store, "b", std::string("#abcdef"));
+    std::vector<std::pair<std::string, Json>> told;
+    store.onNotification([&](const std::string& name, const Json& detail) {
+        EXPECT_FALSE(store.currentBatch());
+        told.emplace_back(name, detail);
+    });
+    mergeTags(store, a, b);
+    deleteTag(store, b);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, kTagMergedNotification);
+    EXPECT_EQ(told[0].second, (Json{{"from", a}, {"to", {{"id", b}, {"name", "b"}, {"color", "#abcdef"}}}}));
+    EXPECT_EQ(told[1].first, kTagDeletedNotification);
+    EXPECT_EQ(told[1].second, (Json{{"tagId", b}, {"name", "b"}}));
+}
+
 TEST_F(TagOperationsTest, marked_hashtags_keep_their_marks_and_stay_apart_from_plain_text) {
     Json bold = hashtag("t", "x");
     bold["marks"] = Json::array({Json{{"type", "bold"}}});

@@ -201,5 +201,54 @@ TEST_F(TrashTest, the_confirmation_says_where_a_deletion_goes) {
     }
 }
 
+TEST_F(TrashTest, deleting_notes_takes_the_cards_placed_only_in_them) {
+    store.setNotes(
+        {plainNote("n1", "Trip", {plainNote("child", "Child", {}, "n1")}), plainNote("n2", "Shared")});
+    store.putEntry(makeEntry("e", "child"));
+    const auto card = [](std::string id) {
+        Media media;
+        media.id = std::move(id);
+        media.ownerId = "user-1";
+        return std::make_shared<const Media>(std::move(media));
+    };
+    const auto placed = [](std::string id, std::string mediaId, ContainerType type, std::string container) {
+        Placement placement;
+        placement.id = std::move(id);
+        placement.mediaId = std::move(mediaId);
+        placement.containerType = type;
+        placement.containerId = std::move(container);
+        return std::make_shared<const Placement>(std::move(placement));
+    };
+    store.setMedia(RecordList<Media>({card("only-entry"), card("only-n2"), card("both")}));
+    store.setPlacements(RecordList<Placement>({placed("p1", "only-entry", ContainerType::Entry, "e"),
+                                               placed("p2", "only-n2", ContainerType::Note, "n2"),
+                                               placed("p3", "both", ContainerType::Note, "child"),
+                                               placed("p4", "both", ContainerType::Note, "note-jots")}));
+    deleteNotes(store, {"child", "n2", "n1"}, DeleteFiles::Yes);
+    EXPECT_TRUE(store.notes().empty());
+    ASSERT_EQ(store.data().media.size(), 1u);
+    EXPECT_EQ(store.data().media[0]->id, "both");
+    std::vector<Json> deletions;
+    for (const ChangeEvent& event : store.mutationEvents()) {
+        if (event.type == EventType::NoteDeleted) {
+            deletions.push_back(event.payload);
+        }
+    }
+    ASSERT_EQ(deletions.size(), 2u) << "the child goes with its parent";
+    EXPECT_EQ(deletions[0]["noteId"], "n2");
+    EXPECT_EQ(deletions[0]["mediaIds"], Json::array({"only-n2"}));
+    EXPECT_EQ(deletions[1]["mediaIds"], Json::array({"only-entry"}));
+    EXPECT_NE(deletions[0]["trashId"], deletions[1]["trashId"]);
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(trashed[0]["items"].size(), 2u);
+    EXPECT_EQ(model.eventTypes().back(), "mediaDeleted");
+}
+
+TEST_F(TrashTest, the_question_counts_the_notebooks_inside) {
+    EXPECT_EQ(noteDeletionQuestion("Plans", 0), "Delete “Plans”?");
+    EXPECT_EQ(noteDeletionQuestion("Plans", 1), "Delete “Plans” and 1 notebook inside?");
+    EXPECT_EQ(noteDeletionQuestion("Plans", 2), "Delete “Plans” and 2 notebooks inside?");
+}
+
 } // namespace
 } // namespace tamble::model
