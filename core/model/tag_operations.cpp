@@ -400,6 +400,30 @@ TagRename renameTag(Store& store, std::string_view tagId, std::string_view typed
     return {true, std::nullopt};
 }
 
+namespace {
+
+std::vector<TagPtr> knownTags(const Store& store, const std::optional<std::vector<std::string>>& tagIds) {
+    std::vector<TagPtr> tags;
+    for (const auto& id : tagIds.value_or(std::vector<std::string>{})) {
+        if (TagPtr tag = store.tagById(id)) {
+            tags.push_back(std::move(tag));
+        }
+    }
+    return tags;
+}
+
+} // namespace
+
+std::vector<TagPtr> tagsOfNote(const Store& store, std::string_view noteId) {
+    const NotePtr note = store.noteById(noteId);
+    return note ? knownTags(store, note->tags) : std::vector<TagPtr>{};
+}
+
+std::vector<TagPtr> tagsOfMedia(const Store& store, std::string_view mediaId) {
+    const MediaPtr media = store.mediaById(mediaId);
+    return media ? knownTags(store, media->tags) : std::vector<TagPtr>{};
+}
+
 void dropTag(Store& store, std::string_view tagId) {
     store.setTags(store.data().tags.filter([&](const TagPtr& tag) { return tag->id != tagId; }));
     for (const NotePtr& note : allNotes(store.notes())) {

@@ -34,6 +34,10 @@ struct TagRename {
 };
 TagRename renameTag(Store& store, std::string_view tagId, std::string_view typedName);
 
+/// The tags a note or a card carries, in list order; ids of tags that are gone are skipped.
+std::vector<TagPtr> tagsOfNote(const Store& store, std::string_view noteId);
+std::vector<TagPtr> tagsOfMedia(const Store& store, std::string_view mediaId);
+
 /// Removes the tag and takes it off every note, entry and card; one `tagDeleted`.
 void dropTag(Store& store, std::string_view tagId);
 

@@ -114,6 +114,24 @@ TEST_F(TagOperationsTest, open_editors_hear_of_merges_and_deletions_once_logged)
     EXPECT_EQ(told[1].second, (Json{{"tagId", b}, {"name", "b"}}));
 }
 
+TEST_F(TagOperationsTest, a_records_tags_come_in_list_order_without_missing_ones) {
+    const std::string a = createTag(store, "a");
+    const std::string b = createTag(store, "b");
+    store.editNote("n1", [&](Note& note) { note.tags = std::vector<std::string>{b, "gone", a}; });
+    Media card;
+    card.id = "m";
+    card.tags = std::vector<std::string>{a};
+    store.setMedia(RecordList<Media>({std::make_shared<const Media>(card)}));
+    std::vector<std::string> names;
+    for (const TagPtr& tag : tagsOfNote(store, "n1")) {
+        names.push_back(tag->name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a"}));
+    ASSERT_EQ(tagsOfMedia(store, "m").size(), 1u);
+    EXPECT_EQ(tagsOfMedia(store, "m")[0]->id, a);
+    EXPECT_TRUE(tagsOfNote(store, "missing").empty());
+}
+
 TEST_F(TagOperationsTest, marked_hashtags_keep_their_marks_and_stay_apart_from_plain_text) {
     Json bold = hashtag("t", "x");
     bold["marks"] = Json::array({Json{{"type", "bold"}}});
