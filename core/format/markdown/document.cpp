@@ -11,7 +11,7 @@ constexpr std::array<std::string_view, 8> kMarkOrder = {"bold",      "italic", "
                                                         "highlight", "code",   "link",   "comment"};
 
 // Attribute defaults per node type, in the order the editor writes them.
-Json defaultAttrs(std::string_view type) {
+Json buildDefaultAttrs(std::string_view type) {
     if (type == "paragraph" || type == "bulletList" || type == "taskList")
         return Json{{"indent", 0}};
     if (type == "heading")
@@ -41,6 +41,24 @@ Json defaultAttrs(std::string_view type) {
     if (type == "userMention")
         return Json{{"userId", ""}, {"name", ""}};
     return nullptr;
+}
+
+// The defaults of the types every note is full of, built once: copying a finished object is
+// much cheaper than building one from an initializer list for each node.
+Json defaultAttrs(std::string_view type) {
+    static const Json kParagraph = buildDefaultAttrs("paragraph");
+    static const Json kHeading = buildDefaultAttrs("heading");
+    static const Json kCodeBlock = buildDefaultAttrs("codeBlock");
+    static const Json kCell = buildDefaultAttrs("tableCell");
+    if (type == "paragraph" || type == "bulletList" || type == "taskList")
+        return kParagraph;
+    if (type == "heading")
+        return kHeading;
+    if (type == "codeBlock")
+        return kCodeBlock;
+    if (type == "tableHeader" || type == "tableCell")
+        return kCell;
+    return buildDefaultAttrs(type);
 }
 
 Json defaultMarkAttrs(std::string_view type) {
