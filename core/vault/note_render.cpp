@@ -6,6 +6,7 @@
 #include "core/format/note_file.hpp"
 #include "core/format/note_links.hpp"
 #include "core/format/property_values.hpp"
+#include "core/vault/splice.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -63,7 +64,13 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
     for (const model::PropertyDef& def : context.properties) {
         names.push_back(def.name);
     }
-    return format::mergeForeignKeys(oldText, text, format::knownFrontmatterKeys(names));
+    const std::string merged = format::mergeForeignKeys(oldText, text, format::knownFrontmatterKeys(names));
+    if (oldText.empty()) {
+        return merged;
+    }
+    // Blocks that did not change keep the exact text the file had for them.
+    const auto splice = preserveUnchanged(oldText, merged);
+    return splice ? splice->text : merged;
 }
 
 } // namespace tamble::vault

@@ -23,8 +23,8 @@ struct RenderContext {
 };
 
 /// The text the writer gives a note file at `relPath`: the note and its entries written out, with
-/// the keys of the frontmatter it does not know kept from `oldText`. Period files carry no id
-/// and no title.
+/// the keys of the frontmatter it does not know kept from `oldText` and every block that did not
+/// change kept as `oldText` wrote it. Period files carry no id and no title.
 std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
                            const std::vector<model::Link>& links, const std::string& relPath, bool isPeriodBody,
                            const std::string& oldText, const RenderContext& context);
