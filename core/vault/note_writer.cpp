@@ -1,0 +1,213 @@
+#include "core/vault/note_writer.hpp"
+
+#include "core/base/content_hash.hpp"
+#include "core/base/unicode.hpp"
+#include "core/format/frontmatter.hpp"
+#include "core/format/markdown/body.hpp"
+#include "core/format/markdown/document.hpp"
+#include "core/format/note_file.hpp"
+#include "core/vault/vault_names.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tamble::vault {
+
+namespace {
+
+using Refusal = NoteWriteRefusal;
+
+std::string folderOf(const std::string& relPath) {
+    const std::size_t slash = relPath.rfind('/');
+    return slash == std::string::npos ? std::string() : relPath.substr(0, slash);
+}
+
+std::string joinList(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) {
+        out += (out.empty() ? "" : ", ") + item;
+    }
+    return out;
+}
+
+// Calls `visit` for every node of a body's document tree.
+void eachNode(const base::Json& node, const std::function<void(const base::Json&)>& visit) {
+    if (!node.is_object()) {
+        return;
+    }
+    visit(node);
+    if (const auto content = node.find("content"); content != node.end() && content->is_array()) {
+        for (const base::Json& child : *content) {
+            eachNode(child, visit);
+        }
+    }
+}
+
+template <class Visit> void eachBodyNode(const NoteToWrite& note, const Visit& visit) {
+    if (note.note.content && !note.note.content->isText()) {
+        eachNode(note.note.content->tree(), visit);
+    }
+    for (const model::Entry& entry : note.entries) {
+        if (!entry.content.isText()) {
+            eachNode(entry.content.tree(), visit);
+        }
+    }
+}
+
+std::string attrText(const base::Json& node, const char* key) {
+    const auto attrs = node.find("attrs");
+    if (attrs == node.end() || !attrs->is_object()) {
+        return "";
+    }
+    const auto value = attrs->find(key);
+    return value != attrs->end() && value->is_string() ? value->get<std::string>() : "";
+}
+
+// The cards of the new content whose media this vault does not have.
+std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
+                                       const std::unordered_map<std::string, const model::Media*>& media) {
+    std::vector<std::string> missing;
+    eachBodyNode(note, [&](const base::Json& node) {
+        const std::string type = node.value("type", "");
+        if (!format::markdown::isCardType(type)) {
+            return;
+        }
+        const std::string mediaId = attrText(node, "mediaId");
+        if (mediaId.empty()) {
+            missing.push_back(type + " with no id");
+        } else if (const auto found = media.find(mediaId); found == media.end() || found->second->storageKey.empty()) {
+            missing.push_back(type + " " + mediaId);
+        }
+    });
+    if (missing.empty()) {
+        return std::nullopt;
+    }
+    const bool one = missing.size() == 1;
+    return Refusal{Refusal::Kind::UnresolvedMedia,
+                   note.relPath + ": " + std::to_string(missing.size()) +
+                       (one ? " card names a file this folder doesn't have (" : " cards name files this folder doesn't have (") +
+                       joinList(missing) + ")"};
+}
+
+// The card files the old text holds that the new content no longer shows and nothing removed.
+std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& oldText,
+                                    const std::unordered_map<std::string, const model::Media*>& media,
+                                    const format::markdown::VaultLookup& vault) {
+    const std::string noteDir = folderOf(note.relPath);
+    const format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames::any(), ""});
+    std::vector<std::string> held;
+    const auto gather = [&](const std::string& body) {
+        const auto read = format::markdown::readBody(body, noteDir, vault);
+        for (const auto& card : read.cards) {
+            held.push_back(base::nfc(card.vaultPath));
+        }
+        for (const std::string& picture : read.placedAssets) {
+            std::string lower = base::toLower(picture);
+            if (lower.ends_with(".svg")) {
+                held.push_back(base::nfc(picture));
+            }
+        }
+    };
+    gather(old.body);
+    for (const auto& entry : old.entries) {
+        gather(entry.body);
+    }
+    if (held.empty()) {
+        return std::nullopt;
+    }
+    std::set<std::string> shown;
+    eachBodyNode(note, [&](const base::Json& node) {
+        const std::string mediaId = attrText(node, "mediaId");
+        if (!mediaId.empty()) {
+            shown.insert(mediaId);
+            if (const auto found = media.find(mediaId); found != media.end()) {
+                shown.insert(base::nfc(found->second->storageKey));
+            }
+        }
+        const std::string src = attrText(node, "src");
+        if (!src.empty()) {
+            shown.insert(base::nfc(format::markdown::resolveVaultPath(noteDir, format::markdown::decodeUrl(src))));
+            shown.insert(base::nfc(src));
+        }
+    });
+    std::vector<std::string> lost;
+    for (const std::string& path : held) {
+        const bool allowed = note.allowedDrops.contains(path) || std::any_of(media.begin(), media.end(), [&](const auto& item) {
+                                 return note.allowedDrops.contains(item.first) && base::nfc(item.second->storageKey) == path;
+                             });
+        if (!shown.contains(path) && !allowed && std::find(lost.begin(), lost.end(), path) == lost.end()) {
+            lost.push_back(path);
+        }
+    }
+    if (lost.empty()) {
+        return std::nullopt;
+    }
+    const bool one = lost.size() == 1;
+    return Refusal{Refusal::Kind::DroppedMedia,
+                   note.relPath + ": its body lacks " + std::to_string(lost.size()) + (one ? " card" : " cards") +
+                       " the file holds, and nothing removed " + (one ? "it" : "them") + " (" + joinList(lost) + ")"};
+}
+
+Refusal fromFsError(const platform::FsError& error) {
+    if (error.name == "NotDownloadedError") {
+        return Refusal{Refusal::Kind::NotDownloaded, error.message};
+    }
+    return Refusal{Refusal::Kind::Failed, error.message};
+}
+
+} // namespace
+
+std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, const std::string& root,
+                                                      const NoteToWrite& note, const RenderContext& context,
+                                                      const format::markdown::VaultLookup& vault) {
+    std::unordered_map<std::string, const model::Media*> media;
+    for (const model::Media& item : context.media) {
+        media.emplace(item.id, &item);
+    }
+    if (auto refusal = unresolvedCards(note, media)) {
+        return *refusal;
+    }
+    const std::string path = absolutePath(root, note.relPath);
+    std::optional<std::string> oldText;
+    if (const auto present = fs.exists(path); present && present.value()) {
+        if (auto read = fs.readText(path)) {
+            oldText = std::move(read).value();
+        } else if (read.error().name == "NotDownloadedError") {
+            return fromFsError(read.error());
+        }
+    }
+    if (oldText && note.expectedHash && base::contentHash(*oldText) != *note.expectedHash) {
+        return Refusal{Refusal::Kind::ChangedOnDisk,
+                       note.relPath + ": changed on disk since it was read — reconciled, not written over"};
+    }
+    if (oldText && note.checkDrops) {
+        if (auto refusal = droppedCards(note, *oldText, media, vault)) {
+            return *refusal;
+        }
+    }
+    const std::string folder = folderOf(note.relPath);
+    if (!folder.empty()) {
+        if (auto made = fs.mkdir(absolutePath(root, folder)); !made) {
+            return fromFsError(made.error());
+        }
+    }
+    const std::string previous = oldText.value_or("");
+    const std::string text =
+        renderNoteFile(note.note, note.entries, note.links, note.relPath, note.isPeriodBody, previous, context);
+    NoteWritten written;
+    written.text = text;
+    if (oldText && format::toLf(*oldText) == text) {
+        written.text = *oldText;
+        return written;
+    }
+    if (oldText && !oldText->empty() && note.keepPrevious) {
+        written.keptAt = note.keepPrevious(note.relPath);
+    }
+    if (auto done = fs.writeText(path, text); !done) {
+        return fromFsError(done.error());
+    }
+    written.wrote = true;
+    return written;
+}
+
+} // namespace tamble::vault
