@@ -11,6 +11,7 @@
 #include "core/model/time_note.hpp"
 #include "core/vault/calendar_folder.hpp"
 #include "core/vault/compare_and_write.hpp"
+#include "core/vault/identify.hpp"
 #include "core/vault/media_registry.hpp"
 #include "core/vault/scan_records.hpp"
 #include "core/vault/sheet.hpp"
@@ -624,59 +625,33 @@ class Scanner {
         record.parsed = format::readNoteFile(text, {propertyNames, slot.titleDefault});
     }
 
-    // Writes a file's new text only while it still holds what was read. Answers whether it wrote;
-    // otherwise the note is identified by its path.
-    bool writeIdentity(Slot& slot, const std::string& newText) {
-        platform::FsError error;
-        switch (compareAndWrite(fs_, abs(slot.relPath), slot.text, newText, &error)) {
-        case CompareAndWrite::Written:
-            ++result_.idsWritten;
-            slot.text = newText;
-            return true;
-        case CompareAndWrite::Changed:
-            result_.changed.push_back(slot.relPath);
-            warn(slot.relPath + ": changed while it was being read — identified by its path until it’s read again");
-            return false;
-        case CompareAndWrite::Failed:
-            log("[local] " + slot.relPath + ": " + error.message);
-            return false;
-        }
-        return false;
-    }
-
     void identify(Slot& slot, ScanRecord& record, const format::PropertyNames& propertyNames) {
-        const std::optional<std::string>& fileId = slot.parsed.id;
-        const bool calendarId = fileId && model::isValidTimeNoteId(*fileId);
-        const auto claim = fileId ? claimed_.find(*fileId) : claimed_.end();
-        if (fileId && !fileId->empty() && !calendarId && claim == claimed_.end()) {
-            record.id = *fileId;
-        } else if (fileId && !fileId->empty()) {
-            const std::string reason = calendarId ? "a day’s id (" + *fileId + ") outside the calendar"
-                                                  : "a copy of " + claim->second;
-            const std::string newId = deps_.mintId();
-            const auto newText = format::reidentifyCopy(slot.text, newId, deps_.mintId);
-            if (!newText) {
-                record.id = pathId(slot.relPath);
-                warn(slot.relPath + ": " + reason + " and its frontmatter is not valid YAML — identified by path, not edited");
-            } else if (writeIdentity(slot, *newText)) {
-                record.id = newId;
-                slot.parsed = format::readNoteFile(slot.text, {propertyNames, slot.titleDefault});
-                warn(slot.relPath + ": " + reason + " — given its own id");
-            } else {
-                record.id = pathId(slot.relPath);
+        IdentifyRequest request{slot.relPath, abs(slot.relPath), std::move(slot.text), slot.parsed.id,
+                                std::nullopt, deps_.vaultId, deps_.mintId};
+        if (slot.parsed.id) {
+            if (const auto claim = claimed_.find(*slot.parsed.id); claim != claimed_.end()) {
+                request.claimedBy = claim->second;
             }
-        } else {
-            const std::string newId = deps_.mintId();
-            const auto newText = format::insertNoteId(slot.text, newId);
-            if (!newText) {
-                record.id = pathId(slot.relPath);
-                warn(slot.relPath + ": frontmatter is not valid YAML — identified by path, not edited");
-            } else if (writeIdentity(slot, *newText)) {
-                record.id = newId;
-                slot.parsed.id = newId;
-            } else {
-                record.id = pathId(slot.relPath);
-            }
+        }
+        Identified identified = identifyNoteFile(fs_, request);
+        record.id = identified.id;
+        if (identified.idWritten) {
+            ++result_.idsWritten;
+        }
+        if (identified.changedMeanwhile) {
+            result_.changed.push_back(slot.relPath);
+        }
+        for (std::string& warning : identified.warnings) {
+            warn(std::move(warning));
+        }
+        for (const std::string& line : identified.logLines) {
+            log(line);
+        }
+        slot.text = std::move(identified.text);
+        if (identified.reidentified) {
+            slot.parsed = format::readNoteFile(slot.text, {propertyNames, slot.titleDefault});
+        } else if (identified.idWritten) {
+            slot.parsed.id = record.id;
         }
         claimed_.emplace(record.id, slot.relPath);
         result_.hashes[slot.relPath] = base::contentHash(slot.text);
