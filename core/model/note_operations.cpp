@@ -350,7 +350,8 @@ void transplantNote(Store& store, const NoteTransplant& transplant) {
     for (const auto& [entryId, body] : transplant.entryContent) {
         const EntryPtr entry = store.entryById(entryId);
         if (entry && moving.contains(entry->noteId)) {
-            store.editEntry(entryId, [&](Entry& changed) { changed.content = body; });
+            const Body& newBody = body;
+            store.editEntry(entryId, [&newBody](Entry& changed) { changed.content = newBody; });
         }
     }
 }
