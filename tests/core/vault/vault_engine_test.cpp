@@ -17,14 +17,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using testing::FixtureVault;
 using testing::TempVault;
 
-class FixtureVault : public TempVault {
-  public:
-    explicit FixtureVault(const std::string& name) {
-        std::filesystem::copy("fixtures/vaults/" + name, root(), std::filesystem::copy_options::recursive);
-    }
-};
 
 // The application's data folder with its SQLite file.
 struct AppData {

@@ -17,15 +17,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::FixtureVault;
 using testing::TempVault;
 
-// A fixture vault copied into a temporary folder, since a scan writes ids into files.
-class FixtureVault : public TempVault {
-  public:
-    explicit FixtureVault(const std::string& name) {
-        std::filesystem::copy("fixtures/vaults/" + name, root(), std::filesystem::copy_options::recursive);
-    }
-};
 
 ScanDeps depsFor(const TempVault& vault) {
     ScanDeps deps;

@@ -39,6 +39,15 @@ class TempVault {
     std::string root_;
 };
 
+/// A fixture vault of tests/fixtures/vaults copied into a temporary folder, since opening a vault
+/// writes ids into its files.
+class FixtureVault : public TempVault {
+  public:
+    explicit FixtureVault(const std::string& name) {
+        std::filesystem::copy("fixtures/vaults/" + name, root(), std::filesystem::copy_options::recursive);
+    }
+};
+
 /// The disk, except that reading the listed absolute paths fails as a damaged or locked file
 /// does (tests run as any user, so permissions cannot be relied on to refuse a read).
 class UnreadableFiles : public platform::DiskFileSystem {
