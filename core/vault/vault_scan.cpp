@@ -61,10 +61,6 @@ bool isLooseMediaName(std::string_view name) {
     return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
 }
 
-bool namesMatch(std::string_view left, std::string_view right) {
-    return left == right || base::toLower(base::nfc(left)) == base::toLower(base::nfc(right));
-}
-
 // Whether a folder name is a day's name, `YYYY-MM-DD` naming a real day.
 std::optional<std::string> dayOfFolderName(std::string_view name) {
     if (name.size() != 10) {
@@ -415,12 +411,12 @@ class Scanner {
                 }
             }
             for (const ListedFile& file : subListing->files) {
-                if (own == nullptr && !file.placeholder && namesMatch(file.name, wanted)) {
+                if (own == nullptr && !file.placeholder && base::namesMatch(file.name, wanted)) {
                     own = &file;
                 }
             }
             for (const ListedFile& file : subListing->files) {
-                if (own == nullptr && file.placeholder && namesMatch(file.name, wanted)) {
+                if (own == nullptr && file.placeholder && base::namesMatch(file.name, wanted)) {
                     own = &file;
                 }
             }
