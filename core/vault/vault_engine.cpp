@@ -147,8 +147,30 @@ void VaultEngine::fail(const std::string& message) {
     setStatus(std::move(status));
 }
 
+void VaultEngine::setWriteFailed(const std::string& message) {
+    if (!beforeWriteFailure_) {
+        beforeWriteFailure_ = status_;
+    }
+    fail(message);
+}
+
+void VaultEngine::clearWriteFailed() {
+    if (beforeWriteFailure_) {
+        VaultStatus before = std::move(*beforeWriteFailure_);
+        beforeWriteFailure_.reset();
+        setStatus(std::move(before));
+    }
+}
+
+void VaultEngine::folderVanished() {
+    beforeWriteFailure_.reset();
+    close();
+    fail(std::string(kMissingFolderError));
+}
+
 void VaultEngine::open() {
     const std::uint64_t generation = ++generation_;
+    beforeWriteFailure_.reset();
     setStatus(VaultStatus{});
     const auto folder = shell_.fs.stat(root_);
     if (!folder || !folder.value().isDirectory) {

@@ -72,6 +72,21 @@ class VaultEngine {
     /// The last scan's full result, for tools that report on it.
     const ScanResult& lastScan() const { return lastScan_; }
 
+    // What the write cycle keeps up to date as it moves and writes files.
+    std::map<std::string, std::string>& writableIndex() { return index_; }
+    std::map<std::string, std::string>& writableLedger() { return ledger_; }
+    std::vector<HeldRegistry>& writableHeldRegistries() { return heldRegistries_; }
+    std::set<std::string>& writableKeepBeforeWrite() { return keepBeforeWrite_; }
+    void writeLog(const std::string& line) const { log(line); }
+    /// Whether the error status is a failed write cycle's, which the next good cycle clears.
+    bool writeFailed() const { return beforeWriteFailure_.has_value(); }
+    /// Sets the error status of a failed write cycle, keeping the status to return to.
+    void setWriteFailed(const std::string& message);
+    /// Puts back the status a failed write cycle replaced.
+    void clearWriteFailed();
+    /// The folder is gone: the vault's records leave the model and the status says where to look.
+    void folderVanished();
+
   private:
     void log(const std::string& line) const;
     void setStatus(VaultStatus status);
@@ -96,6 +111,7 @@ class VaultEngine {
     std::vector<std::string> mended_;
     std::vector<std::string> changed_;
     ScanResult lastScan_;
+    std::optional<VaultStatus> beforeWriteFailure_;
 
     std::function<void(const std::string&)> log_;
     std::function<void(const VaultStatus&)> statusListener_;

@@ -1,0 +1,1015 @@
+#include "core/vault/write_cycle.hpp"
+
+#include "core/base/content_hash.hpp"
+#include "core/base/ids.hpp"
+#include "core/format/entry_header.hpp"
+#include "core/format/markdown/body.hpp"
+#include "core/format/note_file.hpp"
+#include "core/format/note_paths.hpp"
+#include "core/model/note_classes.hpp"
+#include "core/model/property_rules.hpp"
+#include "core/vault/media_writes.hpp"
+#include "core/vault/note_writer.hpp"
+#include "core/vault/path_plan.hpp"
+#include "core/vault/registry_writer.hpp"
+#include "core/vault/sidecar.hpp"
+#include "core/vault/vault_names.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tamble::vault {
+
+std::int64_t writeRetryDelayMs(int attempts) {
+    constexpr std::int64_t kFirstMs = 5'000;
+    constexpr std::int64_t kCeilingMs = 60'000;
+    std::int64_t delay = kFirstMs;
+    for (int step = 1; step < attempts && delay < kCeilingMs; ++step) {
+        delay *= 2;
+    }
+    return std::min(delay, kCeilingMs);
+}
+
+namespace {
+
+using model::EventType;
+
+// A keep-before-write copy that failed: the write it guards must not happen, so the whole cycle
+// fails and is retried. Thrown through writeNote, which writes nothing before asking for the copy.
+struct KeepFailed {
+    std::string message;
+};
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool hasContentField(const model::ChangeEvent& event) {
+    const auto fields = event.payload.find("fields");
+    return fields != event.payload.end() && fields->is_object() && fields->contains("content");
+}
+
+std::string carriedText(const model::ChangeEvent& event, const char* record, const char* key) {
+    const auto found = event.payload.find(record);
+    return found != event.payload.end() && found->is_object() ? found->value(key, "") : "";
+}
+
+// What the body reader needs to find the cards a note's file holds, answered from the model.
+class ModelLookup : public format::markdown::VaultLookup {
+  public:
+    ModelLookup(platform::FileSystem& fs, const std::string& root, std::string vaultId,
+                const std::vector<model::Media>& media, std::set<std::string> sidecars)
+        : fs_(fs), root_(root), vaultId_(std::move(vaultId)), sidecars_(std::move(sidecars)) {
+        for (const model::Media& item : media) {
+            if (!item.storageKey.empty()) {
+                byPath_.emplace(item.storageKey, &item);
+            }
+        }
+    }
+
+    std::string vaultId() const override { return vaultId_; }
+    std::optional<MediaEntry> mediaEntry(std::string_view vaultPath) const override {
+        const auto found = byPath_.find(std::string(vaultPath));
+        if (found == byPath_.end()) {
+            return std::nullopt;
+        }
+        const model::Media& media = *found->second;
+        const bool annotates = media.data && media.data->is_object() && media.data->contains("annotates");
+        return MediaEntry{std::string(model::kMediaKindNames[static_cast<std::size_t>(media.kind)]),
+                          annotates};
+    }
+    bool hasSidecar(std::string_view vaultPath) const override {
+        const auto found = byPath_.find(std::string(vaultPath));
+        return vault::hasSidecar(sidecars_,
+                                 {found == byPath_.end() ? "" : found->second->id, std::string(vaultPath)});
+    }
+    bool fileExists(std::string_view vaultPath) const override {
+        if (byPath_.contains(std::string(vaultPath))) {
+            return true;
+        }
+        const auto present = fs_.exists(absolutePath(root_, vaultPath));
+        return present && present.value();
+    }
+    std::optional<std::string> noteIdForTarget(std::string_view) const override { return std::nullopt; }
+    std::optional<TagInfo> tag(std::string_view) const override { return std::nullopt; }
+
+  private:
+    platform::FileSystem& fs_;
+    const std::string& root_;
+    std::string vaultId_;
+    std::set<std::string> sidecars_;
+    std::unordered_map<std::string, const model::Media*> byPath_;
+};
+
+// The notes of the vault as the model holds them now.
+struct VaultNotes {
+    PathPlanInput plan;
+    /// Every note of the vault and every period body it holds.
+    std::set<std::string> ids;
+};
+
+void collectIds(const model::NoteTree& tree, std::set<std::string>& ids) {
+    for (const model::NotePtr& note : tree) {
+        ids.insert(note->id);
+        collectIds(note->children, ids);
+    }
+}
+
+void collectVaultNotes(const model::NoteTree& tree, const std::string& vaultId, bool holdsPeriods,
+                       const std::map<std::string, std::string>& index, VaultNotes& out) {
+    for (const model::NotePtr& note : tree) {
+        if (note->id == base::localRootNoteId(vaultId)) {
+            out.plan.notes = note->children;
+            collectIds(note->children, out.ids);
+            continue;
+        }
+        if (note->vaultId == vaultId && note->parentId) {
+            out.plan.dayNotes[*note->parentId].push_back(note);
+            out.ids.insert(note->id);
+            collectIds(note->children, out.ids);
+            continue;
+        }
+        if (model::isTimeNoteId(note->id)) {
+            if (holdsPeriods && (index.contains(note->id) || model::dayHasFile(*note))) {
+                out.plan.periods.push_back(note->id);
+                out.ids.insert(note->id);
+            }
+            collectVaultNotes(note->children, vaultId, holdsPeriods, index, out);
+        }
+    }
+}
+
+} // namespace
+
+/// One pass over a batch of queued events.
+class VaultWriter::Cycle {
+  public:
+    Cycle(VaultWriter& writer, std::vector<model::OutboxEntry> batch)
+        : writer_(writer), engine_(writer.engine_), store_(writer.store_), fs_(writer.shell_.fs),
+          root_(engine_.root()), batch_(std::move(batch)) {}
+
+    // Runs the cycle; answers the error that failed it.
+    std::optional<std::string> run() {
+        try {
+            return runSteps();
+        } catch (const KeepFailed& failure) {
+            return failure.message;
+        }
+    }
+
+    const std::vector<model::OutboxEntry>& batch() const { return batch_; }
+    bool propertiesAdded() const { return propertiesAdded_; }
+    bool reconciledChanged() const { return reconciledChanged_; }
+
+  private:
+    std::optional<std::string> runSteps() {
+        readVault();
+        for (std::size_t idx = 0; idx < batch_.size(); ++idx) {
+            collect(idx, batch_[idx].event);
+        }
+        reconcileChangedFirst();
+        if (auto error = trashDeleted()) {
+            return error;
+        }
+        if (auto error = planAndRename()) {
+            return error;
+        }
+        if (auto error = writeNotes()) {
+            return error;
+        }
+        reconcile(changedOnDisk_);
+        if (auto error = writeMedia()) {
+            return error;
+        }
+        if (auto error = writeRegistryFiles()) {
+            return error;
+        }
+        acknowledge();
+        return std::nullopt;
+    }
+
+    std::string logName() const { return engine_.name(); }
+    void log(const std::string& line) const { writer_.log(line); }
+
+    void readVault() {
+        notes_ = VaultNotes{};
+        const bool holdsPeriods = store_.homeVault() == engine_.vaultId() && !store_.signedInUser();
+        collectVaultNotes(store_.notes(), engine_.vaultId(), holdsPeriods, engine_.index(), notes_);
+        notes_.plan.keepsCalendar = engine_.keepsCalendar();
+        notes_.plan.index = engine_.index();
+        const std::string bucket = base::localStorageBucket(engine_.vaultId());
+        media_.clear();
+        for (const model::MediaPtr& media : store_.data().media) {
+            if (media->storageBucket == bucket) {
+                media_.push_back(media);
+            }
+        }
+    }
+
+    // ---- which events touch what ----
+
+    void want(std::size_t idx, const std::string& noteId) {
+        if (noteId.empty()) {
+            return;
+        }
+        noteIdsOf_[idx].insert(noteId);
+        if (std::find(toWrite_.begin(), toWrite_.end(), noteId) == toWrite_.end()) {
+            toWrite_.push_back(noteId);
+        }
+    }
+
+    // Every note of the vault (and period body it holds) for which `pick` answers true.
+    void wantEvery(std::size_t idx, const std::function<bool(const model::Note&)>& pick) {
+        for (const std::string& noteId : notes_.ids) {
+            if (const model::NotePtr note = store_.noteById(noteId); note && pick(*note)) {
+                want(idx, noteId);
+            }
+        }
+    }
+
+    bool entryGoneHere(const std::string& entryId) const {
+        const model::Outbox* outbox = store_.outbox();
+        return outbox && outbox->deletedHere(entryId);
+    }
+
+    std::optional<std::string> ownerOf(const model::ChangeEvent& event) const {
+        if (auto noteId = base::readString(event.payload, "noteId"); noteId && !noteId->empty()) {
+            return noteId;
+        }
+        if (const model::EntryPtr entry = store_.entryById(event.recordKey())) {
+            return entry->noteId;
+        }
+        return std::nullopt;
+    }
+
+    static bool hasValueFor(const std::optional<model::PropertyValues>& values, const std::string& defId) {
+        return model::hasProperties(values) && values->contains(defId);
+    }
+
+    bool noteOrEntriesHave(const model::Note& note,
+                           const std::function<bool(const model::Note*, const model::Entry*)>& has) const {
+        if (has(&note, nullptr)) {
+            return true;
+        }
+        const auto& entries = store_.entriesOfNote(note.id);
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const model::EntryPtr& entry) { return has(nullptr, entry.get()); });
+    }
+
+    void collect(std::size_t idx, const model::ChangeEvent& event) {
+        switch (event.type) {
+        case EventType::NoteCreated:
+        case EventType::NoteFieldUpdated:
+        case EventType::NoteMoved:
+        case EventType::NotePrefUpdated:
+        case EventType::NoteTagsChanged:
+        case EventType::NoteTagSet:
+        case EventType::NotePropertiesChanged:
+        case EventType::NotePropertySet:
+        case EventType::NoteViewDefChanged:
+        case EventType::NoteViewPrefChanged:
+            if (hasContentField(event) && !store_.noteById(event.recordKey()) &&
+                !entryGoneHere(event.recordKey())) {
+                notHeld_.insert(idx);
+                return;
+            }
+            want(idx, event.recordKey());
+            return;
+        case EventType::NoteDeleted:
+            deletedNotes_.push_back(event.recordKey());
+            return;
+        case EventType::LinkUpdated:
+        case EventType::LinkDeleted:
+            want(idx, event.text("noteId"));
+            return;
+        case EventType::LinkCreated:
+            want(idx, carriedText(event, "link", "noteId"));
+            return;
+        case EventType::EntryCreated:
+            want(idx, carriedText(event, "entry", "noteId"));
+            return;
+        case EventType::EntryFieldUpdated: {
+            const auto owner = ownerOf(event);
+            if (!owner) {
+                if (!entryGoneHere(event.recordKey())) {
+                    notHeld_.insert(idx);
+                }
+                return;
+            }
+            want(idx, *owner);
+            if (const auto fields = event.payload.find("fields");
+                fields != event.payload.end() && fields->is_object()) {
+                want(idx, fields->value("noteId", ""));
+            }
+            return;
+        }
+        case EventType::EntryPropertiesChanged:
+        case EventType::EntryPropertySet:
+            if (const auto owner = ownerOf(event)) {
+                want(idx, *owner);
+            }
+            return;
+        case EventType::EntryDeleted:
+        case EventType::EntryTagsChanged:
+        case EventType::EntryTagSet: {
+            const auto owner = ownerOf(event);
+            if (!owner) {
+                unplaceable_.insert(idx);
+                return;
+            }
+            want(idx, *owner);
+            if (event.type == EventType::EntryDeleted) {
+                deletedEntries_[*owner].insert(event.recordKey());
+            }
+            return;
+        }
+        case EventType::TagUpdated: {
+            const auto fields = event.payload.find("fields");
+            if (fields == event.payload.end() || !fields->is_object() || !fields->contains("name")) {
+                return;
+            }
+            const std::string tagId = event.recordKey();
+            wantEvery(idx, [&](const model::Note& note) {
+                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                    const auto& tags = own ? own->tags : entry->tags;
+                    return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
+                });
+            });
+            return;
+        }
+        case EventType::TagDeleted:
+            wantEvery(idx, [](const model::Note&) { return true; });
+            return;
+        case EventType::PropertyDefUpdated: {
+            const auto fields = event.payload.find("fields");
+            if (fields == event.payload.end() || !fields->is_object() ||
+                !(fields->contains("name") || fields->contains("type") || fields->contains("options"))) {
+                return;
+            }
+            if (const auto was = event.payload.find("was"); was != event.payload.end() && was->is_object()) {
+                dropName(was->value("name", ""));
+            }
+            const std::string defId = event.recordKey();
+            wantEvery(idx, [&](const model::Note& note) {
+                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                    return hasValueFor(own ? own->properties : entry->properties, defId);
+                });
+            });
+            return;
+        }
+        case EventType::PropertyDefDeleted:
+            dropName(event.text("name"));
+            wantEvery(idx, [](const model::Note&) { return true; });
+            return;
+        case EventType::MediaCreated:
+        case EventType::MediaDataUpdated:
+            mediaToWrite_[event.recordKey()].push_back(idx);
+            return;
+        case EventType::MediaNameUpdated:
+            for (const model::PlacementPtr& placement : store_.data().placements) {
+                if (placement->mediaId != event.recordKey()) {
+                    continue;
+                }
+                if (placement->containerType == model::ContainerType::Note) {
+                    want(idx, placement->containerId);
+                } else if (placement->containerType == model::ContainerType::Entry) {
+                    if (const model::EntryPtr entry = store_.entryById(placement->containerId)) {
+                        want(idx, entry->noteId);
+                    }
+                }
+            }
+            return;
+        case EventType::MediaDeleted:
+            if (event.text("storageBucket") == base::localStorageBucket(engine_.vaultId())) {
+                const std::string path = event.text("storageKey");
+                deletedMedia_.push_back({event.recordKey(), path});
+                allowedEverywhere_.insert(event.recordKey());
+                if (!path.empty()) {
+                    allowedEverywhere_.insert(path);
+                }
+            }
+            return;
+        default:
+            // Tags, declarations, collections, templates and card fields reach only the registries.
+            return;
+        }
+    }
+
+    // A declaration renamed or deleted: its old name leaves frontmatter and `properties.json`.
+    void dropName(const std::string& name) {
+        if (!name.empty()) {
+            droppedNames_.insert(name);
+        }
+    }
+
+    // ---- reading what changed on disk ----
+
+    void reconcile(const std::vector<std::string>& paths) {
+        if (paths.empty() || !writer_.reconcile_) {
+            return;
+        }
+        std::vector<std::string> absolute;
+        for (const std::string& path : paths) {
+            absolute.push_back(absolutePath(root_, path));
+        }
+        writer_.reconcile_(absolute);
+    }
+
+    // Notes whose file differs from what tamble last read or wrote there are read before
+    // anything is written over them.
+    void reconcileChangedFirst() {
+        std::vector<std::string> changed;
+        const auto& ledger = engine_.ledger();
+        for (const std::string& noteId : toWrite_) {
+            const auto indexed = engine_.index().find(noteId);
+            if (indexed == engine_.index().end()) {
+                continue;
+            }
+            const std::string& path = indexed->second;
+            const auto known = ledger.find(path);
+            auto text = fs_.readText(absolutePath(root_, path));
+            const bool differs = text ? (known == ledger.end() ||
+                                         known->second != base::contentHash(std::string_view(text.value())))
+                                      : known != ledger.end() && text.error().name != "NotDownloadedError";
+            if (differs) {
+                changed.push_back(path);
+            }
+        }
+        if (changed.empty()) {
+            return;
+        }
+        const std::map<std::string, std::string> before = engine_.ledger();
+        reconcile(changed);
+        reconciledChanged_ = engine_.ledger() != before;
+        readVault();
+    }
+
+    // ---- removing ----
+
+    std::optional<std::string> trashDeleted() {
+        for (const auto& [mediaId, path] : deletedMedia_) {
+            if (path.empty() || !safeVaultPath(path)) {
+                continue;
+            }
+            if (auto moved = writer_.trash_.trashAsset(path); !moved) {
+                return moved.error().message;
+            }
+            if (auto removed = removeSidecars(fs_, root_, {mediaId, path}); !removed) {
+                return removed.error().message;
+            }
+            engine_.writableLedger().erase(path);
+        }
+        auto& index = engine_.writableIndex();
+        auto& ledger = engine_.writableLedger();
+        for (const std::string& noteId : deletedNotes_) {
+            const auto indexed = index.find(noteId);
+            if (indexed == index.end()) {
+                continue;
+            }
+            const std::string path = indexed->second;
+            if (auto moved = writer_.trash_.trashNote(path); !moved) {
+                return moved.error().message;
+            }
+            // A folder note takes its whole folder, and every note indexed below it.
+            const std::string folder = format::isFolderNotePath(path) ? folderOf(path) + "/" : std::string();
+            const auto under = [&](const std::string& other) {
+                return other == path || (!folder.empty() && other.starts_with(folder));
+            };
+            std::erase_if(index, [&](const auto& item) { return under(item.second); });
+            std::erase_if(ledger, [&](const auto& item) { return under(item.first); });
+        }
+        return std::nullopt;
+    }
+
+    // ---- moving ----
+
+    std::optional<std::string> planAndRename() {
+        notes_.plan.index = engine_.index();
+        plan_ = planPaths(notes_.plan);
+        const std::map<std::string, std::string> before = engine_.index();
+        auto renamed = applyRenames(fs_, root_, logName(), before, engine_.ledger(), plan_);
+        if (!renamed) {
+            return renamed.error().message;
+        }
+        for (const std::string& line : renamed.value().log) {
+            log(line);
+        }
+        engine_.writableIndex() = renamed.value().index;
+        engine_.writableLedger() = renamed.value().ledger;
+        // A note one folder deeper or shallower writes its relative links anew.
+        const auto depth = [](const std::string& path) { return std::count(path.begin(), path.end(), '/'); };
+        for (const auto& [noteId, path] : engine_.index()) {
+            const auto old = before.find(noteId);
+            if (old != before.end() && depth(old->second) != depth(path) && notes_.ids.contains(noteId)) {
+                wantWithoutEvent(noteId);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void wantWithoutEvent(const std::string& noteId) {
+        if (std::find(toWrite_.begin(), toWrite_.end(), noteId) == toWrite_.end()) {
+            toWrite_.push_back(noteId);
+        }
+    }
+
+    // ---- writing notes ----
+
+    RenderContext context() {
+        tags_.clear();
+        for (const model::TagPtr& tag : store_.data().tags) {
+            tags_.push_back(*tag);
+        }
+        properties_.clear();
+        for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
+            properties_.push_back(*def);
+        }
+        // An old name counts as a declared one for this cycle only, so the rewrite drops its key
+        // instead of keeping it as a key tamble does not know. It has no id, so no value uses it.
+        for (const std::string& name : droppedNames_) {
+            model::PropertyDef old;
+            old.name = name;
+            properties_.push_back(std::move(old));
+        }
+        mediaValues_.clear();
+        for (const model::MediaPtr& media : media_) {
+            mediaValues_.push_back(*media);
+        }
+        return RenderContext{tags_, properties_, mediaValues_, engine_.index()};
+    }
+
+    // The card paths the file's deleted entries hold, which may leave with them.
+    std::set<std::string> cardsOfDeletedEntries(const std::string& noteId, const std::string& path,
+                                                const format::markdown::VaultLookup& lookup) {
+        std::set<std::string> allowed;
+        const auto deleted = deletedEntries_.find(noteId);
+        if (deleted == deletedEntries_.end()) {
+            return allowed;
+        }
+        auto text = fs_.readText(absolutePath(root_, path));
+        if (!text) {
+            return allowed;
+        }
+        std::set<std::string> fileIds;
+        for (const std::string& entryId : deleted->second) {
+            fileIds.insert(format::entryFileId(noteId, entryId));
+        }
+        const format::ParsedNote parsed =
+            format::readNoteFile(text.value(), {format::PropertyNames::any(), ""});
+        for (const format::ParsedEntry& entry : parsed.entries) {
+            if (!entry.header.id || !fileIds.contains(*entry.header.id)) {
+                continue;
+            }
+            const auto read = format::markdown::readBody(entry.body, folderOf(path), lookup);
+            for (const auto& card : read.cards) {
+                allowed.insert(card.vaultPath);
+            }
+            allowed.insert(read.placedAssets.begin(), read.placedAssets.end());
+        }
+        return allowed;
+    }
+
+    std::optional<std::string> writeNotes() {
+        const RenderContext render = context();
+        const ModelLookup lookup(fs_, root_, engine_.vaultId(), mediaValues_, listSidecars(fs_, root_));
+        for (const std::string& noteId : toWrite_) {
+            const model::NotePtr note = store_.noteById(noteId);
+            if (!note || !notes_.ids.contains(noteId)) {
+                if (note && !model::isTimeNoteId(noteId)) {
+                    nowhere(*note);
+                }
+                continue;
+            }
+            const auto indexed = engine_.index().find(noteId);
+            if (indexed == engine_.index().end() || !plan_.contains(noteId)) {
+                nowhere(*note);
+                continue;
+            }
+            if (auto error =
+                    writeOne(*note, indexed->second, plan_.at(noteId).isPeriodBody, render, lookup)) {
+                return error;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void nowhere(const model::Note& note) {
+        held_.insert(note.id);
+        if (writer_.toldNowhere_.insert(note.id).second) {
+            log("[local] " + logName() + ": nowhere to write “" + note.title +
+                "” — its changes are kept in the queue, not dropped");
+        }
+    }
+
+    std::optional<std::string> writeOne(const model::Note& note, const std::string& path, bool isPeriodBody,
+                                        const RenderContext& render,
+                                        const format::markdown::VaultLookup& lookup) {
+        std::vector<model::Entry> entries;
+        for (const model::EntryPtr& entry : store_.entriesOfNote(note.id)) {
+            entries.push_back(*entry);
+        }
+        std::vector<model::Link> links;
+        for (const model::LinkPtr& link : store_.data().links) {
+            if (link->noteId == note.id) {
+                links.push_back(*link);
+            }
+        }
+        NoteToWrite request{note, entries, links, path};
+        request.isPeriodBody = isPeriodBody;
+        // A file tamble has no hash for was never read by it: an empty expectation refuses it.
+        const auto known = engine_.ledger().find(path);
+        request.expectedHash = known != engine_.ledger().end() ? known->second : std::string();
+        request.allowedDrops = allowedEverywhere_;
+        if (const auto byEditor = writer_.allowedDrops_.find(note.id);
+            byEditor != writer_.allowedDrops_.end()) {
+            request.allowedDrops.insert(byEditor->second.begin(), byEditor->second.end());
+        }
+        const std::set<std::string> withEntries = cardsOfDeletedEntries(note.id, path, lookup);
+        request.allowedDrops.insert(withEntries.begin(), withEntries.end());
+        if (deletedEntries_.contains(note.id) || engine_.keepBeforeWrite().contains(note.id)) {
+            request.keepPrevious = [this](const std::string& relPath) -> std::optional<std::string> {
+                auto kept = writer_.trash_.keepCopy(relPath);
+                if (!kept) {
+                    throw KeepFailed{kept.error().message};
+                }
+                log("[local] kept " + kept.value() + " before writing " + relPath);
+                return kept.value();
+            };
+        }
+
+        const auto result = writeNote(fs_, root_, request, render, lookup);
+        if (const auto* written = std::get_if<NoteWritten>(&result)) {
+            if (written->wrote) {
+                log("[local] " + logName() + ": wrote " + path);
+            }
+            engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
+            engine_.writableKeepBeforeWrite().erase(note.id);
+            writer_.allowedDrops_.erase(note.id);
+            return std::nullopt;
+        }
+        const NoteWriteRefusal& refusal = std::get<NoteWriteRefusal>(result);
+        switch (refusal.kind) {
+        case NoteWriteRefusal::Kind::Failed:
+            return refusal.message;
+        case NoteWriteRefusal::Kind::ChangedOnDisk:
+            held_.insert(note.id);
+            changedOnDisk_.push_back(path);
+            log("[local] held: " + refusal.message);
+            return std::nullopt;
+        case NoteWriteRefusal::Kind::UnresolvedMedia:
+        case NoteWriteRefusal::Kind::DroppedMedia:
+        case NoteWriteRefusal::Kind::NotDownloaded:
+            held_.insert(note.id);
+            log("[local] held: " + refusal.message);
+            tellHeld(note, refusal.kind);
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    void tellHeld(const model::Note& note, NoteWriteRefusal::Kind kind) {
+        if (!writer_.toldHeld_.insert(note.id).second) {
+            return;
+        }
+        std::string description;
+        switch (kind) {
+        case NoteWriteRefusal::Kind::NotDownloaded:
+            description =
+                "Its file isn’t downloaded from iCloud yet, so it was left as it is. Its changes are kept "
+                "and written once the file is back.";
+            break;
+        case NoteWriteRefusal::Kind::DroppedMedia:
+            description =
+                "Its new text lost files its file holds, and nothing removed them — so its file was left "
+                "as it was. Its changes are kept.";
+            break;
+        default:
+            description =
+                "It shows files this folder doesn’t have, so its file was left as it was. Its changes "
+                "are kept.";
+            break;
+        }
+        writer_.tell("save “" + note.title + "”", description);
+    }
+
+    // ---- media ----
+
+    std::optional<std::string> writeMedia() {
+        std::vector<std::string> changedMedia;
+        for (const auto& [mediaId, events] : mediaToWrite_) {
+            const model::MediaPtr media = store_.mediaById(mediaId);
+            if (!media || media->storageBucket != base::localStorageBucket(engine_.vaultId()) ||
+                media->storageKey.empty()) {
+                continue;
+            }
+            if (engine_.heldMedia().contains(media->storageKey)) {
+                heldMediaEvents_.insert(events.begin(), events.end());
+                continue;
+            }
+            const auto known = engine_.ledger().find(media->storageKey);
+            auto written = writeMediaFiles(fs_, root_, store_, *media,
+                                           known != engine_.ledger().end() ? known->second : std::string());
+            if (!written) {
+                return written.error().message;
+            }
+            if (written.value().changedOnDisk) {
+                // The sheet's values were edited elsewhere: read them first, write after.
+                heldMediaEvents_.insert(events.begin(), events.end());
+                changedMedia.push_back(media->storageKey);
+                continue;
+            }
+            if (written.value().csvHash) {
+                engine_.writableLedger()[media->storageKey] = *written.value().csvHash;
+            }
+        }
+        reconcile(changedMedia);
+        return std::nullopt;
+    }
+
+    // ---- registries ----
+
+    std::optional<std::string> writeRegistryFiles() {
+        std::set<Registry> held;
+        for (const HeldRegistry& registry : engine_.heldRegistries()) {
+            held.insert(registry.registry);
+        }
+        std::optional<base::Json> declarations;
+        if (!held.contains(Registry::Properties)) {
+            const PropertiesIntake intake = takeInProperties(fs_, root_, store_, engine_.writableLedger());
+            if (intake.held) {
+                engine_.writableHeldRegistries().push_back({Registry::Properties, *intake.held});
+                held.insert(Registry::Properties);
+            } else if (intake.tookIn) {
+                std::string line =
+                    "[local] " + logName() + ": .tamble/properties.json changed on disk — taken in";
+                for (std::size_t idx = 0; idx < intake.added.size(); ++idx) {
+                    line += (idx == 0 ? ", declaring " : ", ") + intake.added[idx];
+                }
+                log(line);
+                propertiesAdded_ = !intake.added.empty();
+            }
+            declarations = intake.declarations;
+        }
+
+        RegistrySources sources;
+        sources.noteIds = notes_.ids;
+        sources.media = media_;
+        for (const auto& [noteId, path] : engine_.index()) {
+            if (!model::isTimeNoteId(noteId)) {
+                sources.index[noteId] = path;
+            }
+        }
+        sources.homeWithoutAccount = store_.homeVault() == engine_.vaultId() && !store_.signedInUser();
+        for (const std::string& name : droppedNames_) {
+            sources.droppedPropertyNames.insert(model::normalizePropertyName(name));
+        }
+        const auto contents = registryContents(store_, sources, declarations);
+        auto written =
+            writeRegistries(fs_, root_, contents, held, sources.homeWithoutAccount, engine_.writableLedger());
+        if (!written) {
+            return written.error().message;
+        }
+        for (const std::string& line : written.value().log) {
+            log(line);
+        }
+        reconcile(written.value().refused);
+        return std::nullopt;
+    }
+
+    // ---- acknowledging ----
+
+    void acknowledge() {
+        model::Outbox* outbox = store_.outbox();
+        if (!outbox) {
+            return;
+        }
+        std::vector<std::string> acked;
+        const auto& queue = outbox->queue();
+        for (std::size_t idx = 0; idx < batch_.size(); ++idx) {
+            if (unplaceable_.contains(idx) || notHeld_.contains(idx) || heldMediaEvents_.contains(idx)) {
+                continue;
+            }
+            const auto names = noteIdsOf_.find(idx);
+            if (names != noteIdsOf_.end() &&
+                std::any_of(names->second.begin(), names->second.end(),
+                            [&](const std::string& noteId) { return held_.contains(noteId); })) {
+                continue;
+            }
+            // An edit folded into this entry while the cycle ran is not on disk yet.
+            const auto now = std::find_if(queue.begin(), queue.end(), [&](const model::OutboxEntry& entry) {
+                return entry.id == batch_[idx].id;
+            });
+            if (now != queue.end() && now->event != batch_[idx].event) {
+                continue;
+            }
+            acked.push_back(batch_[idx].id);
+        }
+        if (!unplaceable_.empty()) {
+            log("[local] " + logName() + ": " + std::to_string(unplaceable_.size()) +
+                " write(s) name an entry this folder can't place — kept in the queue, not dropped");
+        }
+        if (!notHeld_.empty()) {
+            log("[local] " + logName() + ": " + std::to_string(notHeld_.size()) +
+                " queued change(s) the atoms don't hold — kept in the queue, not acked");
+        }
+        if (!heldMediaEvents_.empty()) {
+            log("[local] " + logName() + ": " + std::to_string(heldMediaEvents_.size()) +
+                " media write(s) held — their sidecar isn’t downloaded yet");
+        }
+        outbox->acknowledge(acked);
+    }
+
+    VaultWriter& writer_;
+    VaultEngine& engine_;
+    model::Store& store_;
+    platform::FileSystem& fs_;
+    const std::string& root_;
+    std::vector<model::OutboxEntry> batch_;
+
+    VaultNotes notes_;
+    std::vector<model::MediaPtr> media_;
+    PathPlan plan_;
+    std::vector<std::string> toWrite_;
+    std::map<std::size_t, std::set<std::string>> noteIdsOf_;
+    std::vector<std::string> deletedNotes_;
+    std::vector<std::pair<std::string, std::string>> deletedMedia_;
+    std::map<std::string, std::set<std::string>> deletedEntries_;
+    std::map<std::string, std::vector<std::size_t>> mediaToWrite_;
+    std::set<std::string> allowedEverywhere_;
+    std::set<std::string> droppedNames_;
+    std::set<std::size_t> unplaceable_;
+    std::set<std::size_t> notHeld_;
+    std::set<std::size_t> heldMediaEvents_;
+    std::set<std::string> held_;
+    std::vector<std::string> changedOnDisk_;
+    bool propertiesAdded_ = false;
+    bool reconciledChanged_ = false;
+
+    std::vector<model::Tag> tags_;
+    std::vector<model::PropertyDef> properties_;
+    std::vector<model::Media> mediaValues_;
+};
+
+VaultWriter::VaultWriter(VaultEngine& engine, model::Store& store, platform::Shell shell,
+                         VaultTrashMoves trash)
+    : engine_(engine), store_(store), shell_(shell), trash_(std::move(trash)),
+      space_(model::localSpace(engine.vaultId())) {
+    lastFingerprint_ = queueFingerprint();
+    std::weak_ptr<bool> alive = alive_;
+    store_.onMutationsLogged([this, alive] {
+        if (!alive.expired()) {
+            eventsLogged();
+        }
+    });
+}
+
+VaultWriter::~VaultWriter() {
+    alive_.reset();
+    cancelTimers();
+}
+
+void VaultWriter::allowDrops(const std::string& noteId, const std::set<std::string>& pathsOrMediaIds) {
+    allowedDrops_[noteId].insert(pathsOrMediaIds.begin(), pathsOrMediaIds.end());
+}
+
+std::string VaultWriter::queueFingerprint() const {
+    const model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return "";
+    }
+    std::size_t count = 0;
+    const model::OutboxEntry* last = nullptr;
+    for (const model::OutboxEntry& entry : outbox->queue()) {
+        if (entry.space == space_) {
+            ++count;
+            last = &entry;
+        }
+    }
+    if (!last) {
+        return "";
+    }
+    // A repeated edit of one record folds into the last entry, so its event is part of the mark.
+    return std::to_string(count) + ":" + last->id + ":" +
+           base::contentHash(std::string_view(last->event.toJson().dump()));
+}
+
+void VaultWriter::eventsLogged() {
+    const std::string fingerprint = queueFingerprint();
+    if (fingerprint == lastFingerprint_) {
+        return;
+    }
+    lastFingerprint_ = fingerprint;
+    if (fingerprint.empty() || retry_) {
+        // A waiting retry keeps its time, so a failing disk is not asked again at every keystroke.
+        return;
+    }
+    schedule(kWriteDebounceMs, false);
+}
+
+void VaultWriter::schedule(std::int64_t delayMs, bool retry) {
+    cancelTimers();
+    std::weak_ptr<bool> alive = alive_;
+    const model::Clock::TimerId timer = store_.clock().schedule(delayMs, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        debounce_.reset();
+        retry_.reset();
+        runWriteCycle();
+    });
+    (retry ? retry_ : debounce_) = timer;
+}
+
+void VaultWriter::cancelTimers() {
+    for (auto* timer : {&debounce_, &retry_}) {
+        if (*timer) {
+            store_.clock().cancel(**timer);
+            timer->reset();
+        }
+    }
+}
+
+void VaultWriter::runNow() {
+    cancelTimers();
+    runWriteCycle();
+}
+
+void VaultWriter::tell(const std::string& action, const std::string& description) const {
+    if (saveFailure_) {
+        saveFailure_(SaveFailure{action, description});
+    }
+}
+
+void VaultWriter::folderVanished(const std::vector<model::OutboxEntry>& batch) {
+    const auto edits = std::count_if(batch.begin(), batch.end(), [](const model::OutboxEntry& entry) {
+        return hasContentField(entry.event);
+    });
+    log("[local] write failed: " + engine_.root() + " is gone");
+    if (edits > 0) {
+        tell("save " + std::to_string(edits) + " change(s) to “" + engine_.name() + "”",
+             "The folder moved before they were written");
+    }
+    // Nothing more is written until the vault is opened again; the queue keeps every change.
+    engine_.folderVanished();
+}
+
+void VaultWriter::runWriteCycle() {
+    if (inFlight_) {
+        return;
+    }
+    const VaultStatus::State state = engine_.status().state;
+    if (state == VaultStatus::State::Loading) {
+        return;
+    }
+    if (state == VaultStatus::State::Error && !engine_.writeFailed()) {
+        return;
+    }
+    model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return;
+    }
+    std::vector<model::OutboxEntry> batch = outbox->entries(space_);
+    if (batch.empty()) {
+        return;
+    }
+    if (const auto folder = shell_.fs.stat(engine_.root()); !folder || !folder.value().isDirectory) {
+        folderVanished(batch);
+        return;
+    }
+
+    inFlight_ = true;
+    Cycle cycle(*this, std::move(batch));
+    const std::optional<std::string> error = cycle.run();
+    inFlight_ = false;
+    lastFingerprint_ = queueFingerprint();
+
+    if (!error) {
+        if (engine_.writeFailed()) {
+            engine_.clearWriteFailed();
+        }
+        std::weak_ptr<bool> alive = alive_;
+        if (cycle.propertiesAdded()) {
+            // Values of the new declarations wait in the notes' frontmatter; a read takes them in.
+            store_.clock().schedule(0, [this, alive] {
+                if (!alive.expired()) {
+                    engine_.open();
+                }
+            });
+        } else if (cycle.reconciledChanged() && !lastFingerprint_.empty()) {
+            schedule(kWriteDebounceMs, false);
+        }
+        return;
+    }
+
+    log("[local] write failed: " + *error);
+    int attempts = 0;
+    for (const model::OutboxEntry& entry : cycle.batch()) {
+        attempts = std::max(attempts, entry.attempts + 1);
+        outbox->fail(entry.id, *error);
+    }
+    engine_.setWriteFailed(*error);
+    schedule(writeRetryDelayMs(attempts), true);
+}
+
+} // namespace tamble::vault

@@ -1,0 +1,317 @@
+#include "core/vault/write_cycle.hpp"
+
+#include "core/base/ids.hpp"
+#include "core/model/body.hpp"
+#include "core/model/entry_operations.hpp"
+#include "core/model/note_operations.hpp"
+#include "core/model/outbox.hpp"
+#include "core/model/property_operations.hpp"
+#include "core/model/property_rules.hpp"
+#include "tests/core/vault/vault_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tamble::vault {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::TempVault;
+
+// The disk, except that writes fail while `failing` is set, as on a full or read-only disk.
+class FlakyDisk : public platform::DiskFileSystem {
+  public:
+    bool failing = false;
+    platform::FsResult<platform::Done> writeText(const std::string& path, const std::string& text) override {
+        if (failing) {
+            return platform::FsError{"", "no space left on device", path};
+        }
+        return DiskFileSystem::writeText(path, text);
+    }
+};
+
+// Moves into `.trash/` by plain renames and copies, enough to see what the cycle sends there.
+VaultTrashMoves plainTrash(platform::FileSystem& fs, const std::string& root) {
+    const auto into = [&fs, root](std::string_view folder, std::string_view path) {
+        const std::string name(
+            path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
+        const std::string target = root + "/" + std::string(folder);
+        std::filesystem::create_directories(target);
+        std::string candidate = name;
+        for (int suffix = 1; std::filesystem::exists(target + "/" + candidate); ++suffix) {
+            candidate = name + "-" + std::to_string(suffix);
+        }
+        return std::string(folder) + "/" + candidate;
+    };
+    VaultTrashMoves moves;
+    moves.trashNote = [&fs, root, into](std::string_view path) -> platform::FsResult<bool> {
+        const std::string to = into(".trash", path);
+        const auto moved = fs.rename(root + "/" + std::string(path), root + "/" + to);
+        return moved ? platform::FsResult<bool>(true) : platform::FsResult<bool>(moved.error());
+    };
+    moves.trashAsset = [&fs, root, into](std::string_view path) -> platform::FsResult<bool> {
+        const std::string to = into(".trash/assets", path);
+        const auto moved = fs.rename(root + "/" + std::string(path), root + "/" + to);
+        return moved ? platform::FsResult<bool>(true) : platform::FsResult<bool>(moved.error());
+    };
+    moves.keepCopy = [&fs, root, into](std::string_view path) -> platform::FsResult<std::string> {
+        auto text = fs.readText(root + "/" + std::string(path));
+        if (!text) {
+            return text.error();
+        }
+        const std::string to = into(".trash", path);
+        if (auto written = fs.writeText(root + "/" + to, text.value()); !written) {
+            return written.error();
+        }
+        return to;
+    };
+    return moves;
+}
+
+// A vault on disk opened into a model whose edits queue for it, with its writer attached.
+class WriteCycleTest : public ::testing::Test {
+  protected:
+    void open() {
+        outbox.setOwner(std::string(model::kLocalOwner));
+        engine = std::make_unique<VaultEngine>(platform::Shell{fs, host}, store, vault.root());
+        engine->onLog([this](const std::string& line) { log.push_back(line); });
+        engine->open();
+        ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+        writer = std::make_unique<VaultWriter>(*engine, store, platform::Shell{fs, host},
+                                               plainTrash(fs, vault.root()));
+        writer->onReconcile([this](std::vector<std::string> paths) {
+            reconciled.insert(reconciled.end(), paths.begin(), paths.end());
+        });
+    }
+
+    std::vector<model::OutboxEntry> queued() const {
+        return outbox.entries(model::localSpace(engine->vaultId()));
+    }
+    std::string pathOf(const std::string& noteId) const { return engine->index().at(noteId); }
+    std::size_t countLog(const std::string& text) const {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+    void typeInto(const std::string& noteId, const std::string& text) {
+        model::updateNoteContent(store, noteId, model::Body::fromTree(model::textToDocument(text)));
+    }
+
+    TempVault vault;
+    TempVault appData;
+    FlakyDisk fs;
+    platform::HostSeam host;
+    model::VirtualClock clock;
+    std::unique_ptr<model::LocalStorage> storage =
+        model::LocalStorage::open(appData.path("tamble.db")).value();
+    model::Outbox outbox{*storage, clock};
+    model::Store store{clock, &outbox};
+    std::unique_ptr<VaultEngine> engine;
+    std::unique_ptr<VaultWriter> writer;
+    std::vector<std::string> log;
+    std::vector<std::string> reconciled;
+};
+
+struct RenameCase {
+    const char* what;
+    std::map<std::string, std::string> files;
+    std::string noteId;
+    std::string title;
+    /// Note id → where its file is after the cycle.
+    std::map<std::string, std::string> paths;
+    std::vector<std::string> gone;
+};
+
+class WriteCycleRenames : public WriteCycleTest, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(WriteCycleRenames, moves_files_to_their_titles) {
+    const RenameCase& scenario = GetParam();
+    for (const auto& [path, text] : scenario.files) {
+        vault.write(path, text);
+    }
+    open();
+    model::updateNoteTitle(store, scenario.noteId, scenario.title);
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_TRUE(queued().empty());
+    for (const auto& [noteId, path] : scenario.paths) {
+        EXPECT_EQ(pathOf(noteId), path) << noteId;
+        EXPECT_THAT(vault.read(path), HasSubstr("id: " + noteId)) << path;
+    }
+    for (const std::string& path : scenario.gone) {
+        EXPECT_FALSE(vault.exists(path)) << path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteCycleRenames,
+    ::testing::Values(RenameCase{"retitling a note renames its file",
+                                 {{"Old.md", "---\nid: n-old\n---\n\nText.\n"}},
+                                 "n-old",
+                                 "New",
+                                 {{"n-old", "New.md"}},
+                                 {"Old.md"}},
+                      RenameCase{"a folder note's rename moves the folder and every indexed path below it",
+                                 {{"Trip/Trip.md", "---\nid: n-trip\n---\n\nPlans.\n"},
+                                  {"Trip/Day one.md", "---\nid: n-day\n---\n\nBeach.\n"},
+                                  {"Trip/Gear/Gear.md", "---\nid: n-gear\n---\n"},
+                                  {"Trip/Gear/Tent.md", "---\nid: n-tent\n---\n\nPoles.\n"}},
+                                 "n-trip",
+                                 "Journey",
+                                 {{"n-trip", "Journey/Journey.md"},
+                                  {"n-day", "Journey/Day one.md"},
+                                  {"n-gear", "Journey/Gear/Gear.md"},
+                                  {"n-tent", "Journey/Gear/Tent.md"}},
+                                 {"Trip"}},
+                      RenameCase{"a name the title still explains is kept",
+                                 {{"My note..md", "---\nid: n-mine\n---\n\nText.\n"}},
+                                 "n-mine",
+                                 "My note",
+                                 {{"n-mine", "My note..md"}},
+                                 {"My note.md"}}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
+        return name;
+    });
+
+TEST_F(WriteCycleTest, a_burst_of_edits_reaches_the_file_as_one_write_after_the_debounce) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    for (const char* text : {"Second.", "Third.", "Fourth."}) {
+        typeInto("n-1", text);
+        clock.advance(kWriteDebounceMs - 1);
+    }
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("First."));
+    EXPECT_EQ(countLog(": wrote Note.md"), 0u);
+
+    clock.advance(1);
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Fourth."));
+    EXPECT_EQ(countLog(": wrote Note.md"), 1u);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(WriteCycleTest, a_note_changed_on_disk_is_read_not_written_over) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    typeInto("n-1", "Typed in tamble.");
+    const std::string outside = "---\nid: n-1\n---\n\nWritten by another editor.\n";
+    vault.write("Note.md", outside);
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(vault.read("Note.md"), outside);
+    EXPECT_THAT(reconciled, Contains(vault.path("Note.md")));
+    // The edit stays queued until the note can be written without losing either side.
+    EXPECT_EQ(queued().size(), 1u);
+    EXPECT_EQ(countLog(": wrote Note.md"), 0u);
+}
+
+TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
+    const std::string before =
+        "---\nid: n-1\n---\n\nIntro.\n\n---\n\n**2026-11-03** ^e-keep\n\nStays.\n\n---\n\n"
+        "**2026-11-04** ^e-gone\n\nGoes.\n";
+    vault.write("Note.md", before);
+    open();
+    const auto& entries = store.entriesOfNote("n-1");
+    ASSERT_EQ(entries.size(), 2u);
+    const auto gone = std::find_if(entries.begin(), entries.end(), [](const model::EntryPtr& entry) {
+        return entry->content.toJson().dump().find("Goes") != std::string::npos;
+    });
+    ASSERT_NE(gone, entries.end());
+    model::deleteEntry(store, {{(*gone)->id}});
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_THAT(vault.read("Note.md"), Not(HasSubstr("Goes.")));
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Stays."));
+    EXPECT_EQ(vault.read(".trash/Note.md"), before);
+    EXPECT_EQ(countLog("[local] kept .trash/Note.md before writing Note.md"), 1u);
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(WriteCycleTest, a_property_rename_drops_the_old_key_from_every_note_that_has_it) {
+    vault.write(
+        ".tamble/properties.json",
+        R"({"version": 1, "properties": [{"id": "p-stage", "name": "Stage", "type": "text", "sortOrder": 0}]})"
+        "\n");
+    vault.write("A.md", "---\nid: n-a\nStage: draft\n---\n\nA.\n");
+    vault.write("B.md", "---\nid: n-b\nStage: done\nRating: 5\n---\n\nB.\n");
+    const std::string untouched = "---\nid: n-c\n---\n\nC.\n";
+    vault.write("C.md", untouched);
+    open();
+    ASSERT_FALSE(model::updatePropertyDef(store, {"p-stage", std::string("Status")}).has_value());
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(vault.read("A.md"), "---\nid: n-a\nStatus: draft\n---\n\nA.\n");
+    EXPECT_EQ(vault.read("B.md"), "---\nid: n-b\nStatus: done\nRating: 5\n---\n\nB.\n");
+    EXPECT_EQ(vault.read("C.md"), untouched);
+    EXPECT_THAT(vault.read(".tamble/properties.json"), HasSubstr("\"Status\""));
+    EXPECT_THAT(vault.read(".tamble/properties.json"), Not(HasSubstr("\"Stage\"")));
+    EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(WriteCycleTest, properties_an_agent_declares_between_cycles_are_taken_in) {
+    vault.write("Note.md", "---\nid: n-1\nRating: 5\n---\n\nFirst.\n");
+    open();
+    typeInto("n-1", "Second.");
+    clock.advance(kWriteDebounceMs);
+    ASSERT_TRUE(vault.exists(".tamble/properties.json"));
+
+    const std::string declared =
+        R"({"version": 1, "properties": [{"id": "p-rating", "name": "Rating", "type": "number", "sortOrder": 0}]})"
+        "\n";
+    vault.write(".tamble/properties.json", declared);
+    typeInto("n-1", "Third.");
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(countLog(".tamble/properties.json changed on disk — taken in, declaring Rating"), 1u);
+    EXPECT_THAT(vault.read(".tamble/properties.json"), HasSubstr("\"Rating\""));
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Rating: 5"));
+    // The note is read again, so the value it already had counts as the new declaration's.
+    clock.advance(0);
+    const model::NotePtr note = store.noteById("n-1");
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->properties.has_value());
+    EXPECT_EQ(note->properties->value("p-rating", base::Json()), base::Json(5));
+}
+
+TEST_F(WriteCycleTest, a_failed_cycle_is_retried_with_back_off_and_recovers) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    typeInto("n-1", "Second.");
+    fs.failing = true;
+    clock.advance(kWriteDebounceMs);
+
+    ASSERT_EQ(queued().size(), 1u);
+    EXPECT_EQ(queued().front().attempts, 1);
+    EXPECT_EQ(queued().front().lastError, "no space left on device");
+    EXPECT_EQ(engine->status().state, VaultStatus::State::Error);
+
+    // The second attempt waits 5 s, the third 10 s.
+    clock.advance(writeRetryDelayMs(1) - 1);
+    EXPECT_EQ(queued().front().attempts, 1);
+    clock.advance(1);
+    EXPECT_EQ(queued().front().attempts, 2);
+
+    fs.failing = false;
+    clock.advance(writeRetryDelayMs(2));
+    EXPECT_TRUE(queued().empty());
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Second."));
+    EXPECT_EQ(engine->status().state, VaultStatus::State::Ready);
+}
+
+TEST(WriteRetryDelay, doubles_from_five_seconds_up_to_a_minute) {
+    const std::vector<std::pair<int, std::int64_t>> cases = {{1, 5'000},  {2, 10'000}, {3, 20'000},
+                                                             {4, 40'000}, {5, 60'000}, {12, 60'000}};
+    for (const auto& [attempts, delay] : cases) {
+        EXPECT_EQ(writeRetryDelayMs(attempts), delay) << attempts;
+    }
+}
+
+} // namespace
+} // namespace tamble::vault
