@@ -305,6 +305,35 @@ TEST_F(WriteCycleTest, a_failed_cycle_is_retried_with_back_off_and_recovers) {
     EXPECT_EQ(engine->status().state, VaultStatus::State::Ready);
 }
 
+TEST_F(WriteCycleTest, a_note_whose_new_text_lost_a_card_is_held_and_the_person_told_once) {
+    vault.write("assets/Report.pdf", "%PDF-1.4\n");
+    const std::string before = "---\nid: n-c\n---\n\n[Report.pdf](assets/Report.pdf)\n\nText.\n";
+    vault.write("Cards.md", before);
+    open();
+    std::vector<SaveFailure> told;
+    writer->onSaveFailure([&](const SaveFailure& failure) { told.push_back(failure); });
+    for (const char* text : {"Only text.", "Still only text."}) {
+        typeInto("n-c", text);
+        clock.advance(kWriteDebounceMs);
+    }
+
+    EXPECT_EQ(vault.read("Cards.md"), before);
+    EXPECT_THAT(told,
+                ElementsAre(SaveFailure{"save “Cards”",
+                                        "Its new text lost files its file holds, and nothing removed them — "
+                                        "so its file was left as it was. Its changes are kept."}));
+    EXPECT_EQ(countLog("[local] held: Cards.md: its body lacks 1 card the file holds, and nothing removed it "
+                       "(assets/Report.pdf)"),
+              2u);
+    EXPECT_EQ(queued().size(), 1u);
+
+    // Removing the card in the editor lets it go.
+    writer->allowDrops("n-c", {"assets/Report.pdf"});
+    writer->runNow();
+    EXPECT_THAT(vault.read("Cards.md"), HasSubstr("Still only text."));
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST(WriteRetryDelay, doubles_from_five_seconds_up_to_a_minute) {
     const std::vector<std::pair<int, std::int64_t>> cases = {{1, 5'000},  {2, 10'000}, {3, 20'000},
                                                              {4, 40'000}, {5, 60'000}, {12, 60'000}};
