@@ -6,11 +6,15 @@
 #include "core/platform/engine_loop.hpp"
 #include "core/vault/vault_engine.hpp"
 #include "core/vault/note_render.hpp"
+#include "core/vault/sweep_unused.hpp"
+#include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
 #include "core/vault/vault_scan.hpp"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +28,10 @@ constexpr int kFailure = 1;
 
 int usage() {
     std::fprintf(stderr, "usage: tamble-cli vault scan DIR [--json]\n"
-                         "       tamble-cli vault check DIR\n");
+                         "       tamble-cli vault check DIR\n"
+                         "       tamble-cli vault trash DIR\n"
+                         "       tamble-cli vault sweep DIR\n"
+                         "       tamble-cli vault empty-trash DIR\n");
     return kUsageError;
 }
 
@@ -172,7 +179,8 @@ void indexNotes(const model::NoteTree& tree, std::unordered_map<std::string, mod
     }
 }
 
-int checkCommand(int argc, char** argv) {
+// Runs a command whose only argument is the vault folder.
+int folderCommand(int argc, char** argv, const std::function<int(const std::string& root)>& run) {
     if (argc != 2) {
         return usage();
     }
@@ -181,8 +189,12 @@ int checkCommand(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", argv[1]);
         return kFailure;
     }
+    return run(*root);
+}
+
+int checkCommand(const std::string& root) {
     ReadOnlyFileSystem fs;
-    const vault::ScanResult result = scan(fs, *root);
+    const vault::ScanResult result = scan(fs, root);
     std::unordered_map<std::string, model::NotePtr> notes;
     indexNotes(result.children, notes);
     for (const auto& [day, filed] : result.dayBodies) {
@@ -203,7 +215,7 @@ int checkCommand(int argc, char** argv) {
         if (record.unreadable) {
             continue;
         }
-        if (record.id == base::localNoteId(base::vaultIdForPath(*root), record.relPath)) {
+        if (record.id == base::localNoteId(base::vaultIdForPath(root), record.relPath)) {
             std::printf("not written: %s (identified by its path; never edited)\n", record.relPath.c_str());
             continue;
         }
@@ -215,7 +227,7 @@ int checkCommand(int argc, char** argv) {
         } else if (const auto found = notes.find(record.id); found != notes.end()) {
             note = found->second.get();
         }
-        const auto text = fs.readText(vault::absolutePath(*root, record.relPath));
+        const auto text = fs.readText(vault::absolutePath(root, record.relPath));
         if (note == nullptr || !text) {
             continue;
         }
@@ -234,6 +246,46 @@ int checkCommand(int argc, char** argv) {
     return 0;
 }
 
+int trashUsageCommand(const std::string& root) {
+    platform::DiskFileSystem fs;
+    const vault::TrashUsage usage = vault::trashUsage(fs, root);
+    std::printf("%s\n", base::Json({{"bytes", usage.bytes}, {"files", usage.files}}).dump().c_str());
+    return 0;
+}
+
+// Moves the files of assets/ and the sidecars no note, drawing or media record uses into .trash/,
+// after a scan (which writes missing ids, as an open does) has read what the vault uses.
+int sweepCommand(const std::string& root) {
+    platform::DiskFileSystem fs;
+    platform::HostSeam noHost;
+    const vault::ScanResult result = scan(fs, root);
+    const std::set<std::string> referenced =
+        vault::referencedVaultPaths({vault::scannedBodies(result), result.media, result.placements});
+    std::vector<vault::SidecarOwner> owners;
+    for (const model::Media& media : result.media) {
+        owners.push_back({media.id, media.storageKey});
+    }
+    const vault::SweepResult sweep = vault::sweepUnused({fs, noHost}, root, referenced, owners);
+    std::printf("%s\n", vault::sweepMessage(sweep).c_str());
+    for (const std::string& failure : sweep.failures) {
+        std::fprintf(stderr, "not moved: %s\n", failure.c_str());
+    }
+    return sweep.failures.empty() ? 0 : kFailure;
+}
+
+int emptyTrashCommand(const std::string& root) {
+    platform::DiskFileSystem fs;
+    platform::HostSeam noHost;
+    const vault::TrashUsage before = vault::trashUsage(fs, root);
+    const auto emptied = vault::emptyTrash({fs, noHost}, root);
+    if (!emptied.ok()) {
+        std::fprintf(stderr, "%s: %s\n", emptied.error().path.c_str(), emptied.error().message.c_str());
+        return kFailure;
+    }
+    std::printf("removed %lld file(s) from .trash/\n", static_cast<long long>(before.files));
+    return 0;
+}
+
 } // namespace
 
 int runVaultCommand(int argc, char** argv) {
@@ -241,7 +293,16 @@ int runVaultCommand(int argc, char** argv) {
         return scanCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "check") {
-        return checkCommand(argc - 1, argv + 1);
+        return folderCommand(argc - 1, argv + 1, checkCommand);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "trash") {
+        return folderCommand(argc - 1, argv + 1, trashUsageCommand);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
+        return folderCommand(argc - 1, argv + 1, sweepCommand);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "empty-trash") {
+        return folderCommand(argc - 1, argv + 1, emptyTrashCommand);
     }
     return usage();
 }
