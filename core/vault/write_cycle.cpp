@@ -14,6 +14,7 @@
 #include "core/vault/registry_writer.hpp"
 #include "core/vault/sidecar.hpp"
 #include "core/vault/vault_names.hpp"
+#include "core/vault/write_events.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -43,16 +44,6 @@ struct KeepFailed {
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-bool hasContentField(const model::ChangeEvent& event) {
-    const auto fields = event.payload.find("fields");
-    return fields != event.payload.end() && fields->is_object() && fields->contains("content");
-}
-
-std::string carriedText(const model::ChangeEvent& event, const char* record, const char* key) {
-    const auto found = event.payload.find(record);
-    return found != event.payload.end() && found->is_object() ? found->value(key, "") : "";
 }
 
 // What the body reader needs to find the cards a note's file holds, answered from the model.
@@ -165,9 +156,7 @@ class VaultWriter::Cycle {
   private:
     std::optional<std::string> runSteps() {
         readVault();
-        for (std::size_t idx = 0; idx < batch_.size(); ++idx) {
-            collect(idx, batch_[idx].event);
-        }
+        work_ = sortEvents(store_, engine_.vaultId(), notes_.ids, batch_);
         reconcileChangedFirst();
         if (auto error = trashDeleted()) {
             return error;
@@ -207,202 +196,6 @@ class VaultWriter::Cycle {
         }
     }
 
-    // ---- which events touch what ----
-
-    void want(std::size_t idx, const std::string& noteId) {
-        if (noteId.empty()) {
-            return;
-        }
-        noteIdsOf_[idx].insert(noteId);
-        if (std::find(toWrite_.begin(), toWrite_.end(), noteId) == toWrite_.end()) {
-            toWrite_.push_back(noteId);
-        }
-    }
-
-    // Every note of the vault (and period body it holds) for which `pick` answers true.
-    void wantEvery(std::size_t idx, const std::function<bool(const model::Note&)>& pick) {
-        for (const std::string& noteId : notes_.ids) {
-            if (const model::NotePtr note = store_.noteById(noteId); note && pick(*note)) {
-                want(idx, noteId);
-            }
-        }
-    }
-
-    bool entryGoneHere(const std::string& entryId) const {
-        const model::Outbox* outbox = store_.outbox();
-        return outbox && outbox->deletedHere(entryId);
-    }
-
-    std::optional<std::string> ownerOf(const model::ChangeEvent& event) const {
-        if (auto noteId = base::readString(event.payload, "noteId"); noteId && !noteId->empty()) {
-            return noteId;
-        }
-        if (const model::EntryPtr entry = store_.entryById(event.recordKey())) {
-            return entry->noteId;
-        }
-        return std::nullopt;
-    }
-
-    static bool hasValueFor(const std::optional<model::PropertyValues>& values, const std::string& defId) {
-        return model::hasProperties(values) && values->contains(defId);
-    }
-
-    bool noteOrEntriesHave(const model::Note& note,
-                           const std::function<bool(const model::Note*, const model::Entry*)>& has) const {
-        if (has(&note, nullptr)) {
-            return true;
-        }
-        const auto& entries = store_.entriesOfNote(note.id);
-        return std::any_of(entries.begin(), entries.end(),
-                           [&](const model::EntryPtr& entry) { return has(nullptr, entry.get()); });
-    }
-
-    void collect(std::size_t idx, const model::ChangeEvent& event) {
-        switch (event.type) {
-        case EventType::NoteCreated:
-        case EventType::NoteFieldUpdated:
-        case EventType::NoteMoved:
-        case EventType::NotePrefUpdated:
-        case EventType::NoteTagsChanged:
-        case EventType::NoteTagSet:
-        case EventType::NotePropertiesChanged:
-        case EventType::NotePropertySet:
-        case EventType::NoteViewDefChanged:
-        case EventType::NoteViewPrefChanged:
-            if (hasContentField(event) && !store_.noteById(event.recordKey()) &&
-                !entryGoneHere(event.recordKey())) {
-                notHeld_.insert(idx);
-                return;
-            }
-            want(idx, event.recordKey());
-            return;
-        case EventType::NoteDeleted:
-            deletedNotes_.push_back(event.recordKey());
-            return;
-        case EventType::LinkUpdated:
-        case EventType::LinkDeleted:
-            want(idx, event.text("noteId"));
-            return;
-        case EventType::LinkCreated:
-            want(idx, carriedText(event, "link", "noteId"));
-            return;
-        case EventType::EntryCreated:
-            want(idx, carriedText(event, "entry", "noteId"));
-            return;
-        case EventType::EntryFieldUpdated: {
-            const auto owner = ownerOf(event);
-            if (!owner) {
-                if (!entryGoneHere(event.recordKey())) {
-                    notHeld_.insert(idx);
-                }
-                return;
-            }
-            want(idx, *owner);
-            if (const auto fields = event.payload.find("fields");
-                fields != event.payload.end() && fields->is_object()) {
-                want(idx, fields->value("noteId", ""));
-            }
-            return;
-        }
-        case EventType::EntryPropertiesChanged:
-        case EventType::EntryPropertySet:
-            if (const auto owner = ownerOf(event)) {
-                want(idx, *owner);
-            }
-            return;
-        case EventType::EntryDeleted:
-        case EventType::EntryTagsChanged:
-        case EventType::EntryTagSet: {
-            const auto owner = ownerOf(event);
-            if (!owner) {
-                unplaceable_.insert(idx);
-                return;
-            }
-            want(idx, *owner);
-            if (event.type == EventType::EntryDeleted) {
-                deletedEntries_[*owner].insert(event.recordKey());
-            }
-            return;
-        }
-        case EventType::TagUpdated: {
-            const auto fields = event.payload.find("fields");
-            if (fields == event.payload.end() || !fields->is_object() || !fields->contains("name")) {
-                return;
-            }
-            const std::string tagId = event.recordKey();
-            wantEvery(idx, [&](const model::Note& note) {
-                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
-                    const auto& tags = own ? own->tags : entry->tags;
-                    return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
-                });
-            });
-            return;
-        }
-        case EventType::TagDeleted:
-            wantEvery(idx, [](const model::Note&) { return true; });
-            return;
-        case EventType::PropertyDefUpdated: {
-            const auto fields = event.payload.find("fields");
-            if (fields == event.payload.end() || !fields->is_object() ||
-                !(fields->contains("name") || fields->contains("type") || fields->contains("options"))) {
-                return;
-            }
-            if (const auto was = event.payload.find("was"); was != event.payload.end() && was->is_object()) {
-                dropName(was->value("name", ""));
-            }
-            const std::string defId = event.recordKey();
-            wantEvery(idx, [&](const model::Note& note) {
-                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
-                    return hasValueFor(own ? own->properties : entry->properties, defId);
-                });
-            });
-            return;
-        }
-        case EventType::PropertyDefDeleted:
-            dropName(event.text("name"));
-            wantEvery(idx, [](const model::Note&) { return true; });
-            return;
-        case EventType::MediaCreated:
-        case EventType::MediaDataUpdated:
-            mediaToWrite_[event.recordKey()].push_back(idx);
-            return;
-        case EventType::MediaNameUpdated:
-            for (const model::PlacementPtr& placement : store_.data().placements) {
-                if (placement->mediaId != event.recordKey()) {
-                    continue;
-                }
-                if (placement->containerType == model::ContainerType::Note) {
-                    want(idx, placement->containerId);
-                } else if (placement->containerType == model::ContainerType::Entry) {
-                    if (const model::EntryPtr entry = store_.entryById(placement->containerId)) {
-                        want(idx, entry->noteId);
-                    }
-                }
-            }
-            return;
-        case EventType::MediaDeleted:
-            if (event.text("storageBucket") == base::localStorageBucket(engine_.vaultId())) {
-                const std::string path = event.text("storageKey");
-                deletedMedia_.push_back({event.recordKey(), path});
-                allowedEverywhere_.insert(event.recordKey());
-                if (!path.empty()) {
-                    allowedEverywhere_.insert(path);
-                }
-            }
-            return;
-        default:
-            // Tags, declarations, collections, templates and card fields reach only the registries.
-            return;
-        }
-    }
-
-    // A declaration renamed or deleted: its old name leaves frontmatter and `properties.json`.
-    void dropName(const std::string& name) {
-        if (!name.empty()) {
-            droppedNames_.insert(name);
-        }
-    }
-
     // ---- reading what changed on disk ----
 
     void reconcile(const std::vector<std::string>& paths) {
@@ -421,7 +214,7 @@ class VaultWriter::Cycle {
     void reconcileChangedFirst() {
         std::vector<std::string> changed;
         const auto& ledger = engine_.ledger();
-        for (const std::string& noteId : toWrite_) {
+        for (const std::string& noteId : work_.notesToWrite) {
             const auto indexed = engine_.index().find(noteId);
             if (indexed == engine_.index().end()) {
                 continue;
@@ -448,7 +241,7 @@ class VaultWriter::Cycle {
     // ---- removing ----
 
     std::optional<std::string> trashDeleted() {
-        for (const auto& [mediaId, path] : deletedMedia_) {
+        for (const auto& [mediaId, path] : work_.deletedMedia) {
             if (path.empty() || !safeVaultPath(path)) {
                 continue;
             }
@@ -462,7 +255,7 @@ class VaultWriter::Cycle {
         }
         auto& index = engine_.writableIndex();
         auto& ledger = engine_.writableLedger();
-        for (const std::string& noteId : deletedNotes_) {
+        for (const std::string& noteId : work_.deletedNotes) {
             const auto indexed = index.find(noteId);
             if (indexed == index.end()) {
                 continue;
@@ -502,16 +295,10 @@ class VaultWriter::Cycle {
         for (const auto& [noteId, path] : engine_.index()) {
             const auto old = before.find(noteId);
             if (old != before.end() && depth(old->second) != depth(path) && notes_.ids.contains(noteId)) {
-                wantWithoutEvent(noteId);
+                work_.wantWithoutEvent(noteId);
             }
         }
         return std::nullopt;
-    }
-
-    void wantWithoutEvent(const std::string& noteId) {
-        if (std::find(toWrite_.begin(), toWrite_.end(), noteId) == toWrite_.end()) {
-            toWrite_.push_back(noteId);
-        }
     }
 
     // ---- writing notes ----
@@ -527,7 +314,7 @@ class VaultWriter::Cycle {
         }
         // An old name counts as a declared one for this cycle only, so the rewrite drops its key
         // instead of keeping it as a key tamble does not know. It has no id, so no value uses it.
-        for (const std::string& name : droppedNames_) {
+        for (const std::string& name : work_.droppedPropertyNames) {
             model::PropertyDef old;
             old.name = name;
             properties_.push_back(std::move(old));
@@ -543,8 +330,8 @@ class VaultWriter::Cycle {
     std::set<std::string> cardsOfDeletedEntries(const std::string& noteId, const std::string& path,
                                                 const format::markdown::VaultLookup& lookup) {
         std::set<std::string> allowed;
-        const auto deleted = deletedEntries_.find(noteId);
-        if (deleted == deletedEntries_.end()) {
+        const auto deleted = work_.deletedEntries.find(noteId);
+        if (deleted == work_.deletedEntries.end()) {
             return allowed;
         }
         auto text = fs_.readText(absolutePath(root_, path));
@@ -573,7 +360,7 @@ class VaultWriter::Cycle {
     std::optional<std::string> writeNotes() {
         const RenderContext render = context();
         const ModelLookup lookup(fs_, root_, engine_.vaultId(), mediaValues_, listSidecars(fs_, root_));
-        for (const std::string& noteId : toWrite_) {
+        for (const std::string& noteId : work_.notesToWrite) {
             const model::NotePtr note = store_.noteById(noteId);
             if (!note || !notes_.ids.contains(noteId)) {
                 if (note && !model::isTimeNoteId(noteId)) {
@@ -620,14 +407,14 @@ class VaultWriter::Cycle {
         // A file tamble has no hash for was never read by it: an empty expectation refuses it.
         const auto known = engine_.ledger().find(path);
         request.expectedHash = known != engine_.ledger().end() ? known->second : std::string();
-        request.allowedDrops = allowedEverywhere_;
+        request.allowedDrops = work_.allowedEverywhere;
         if (const auto byEditor = writer_.allowedDrops_.find(note.id);
             byEditor != writer_.allowedDrops_.end()) {
             request.allowedDrops.insert(byEditor->second.begin(), byEditor->second.end());
         }
         const std::set<std::string> withEntries = cardsOfDeletedEntries(note.id, path, lookup);
         request.allowedDrops.insert(withEntries.begin(), withEntries.end());
-        if (deletedEntries_.contains(note.id) || engine_.keepBeforeWrite().contains(note.id)) {
+        if (work_.deletedEntries.contains(note.id) || engine_.keepBeforeWrite().contains(note.id)) {
             request.keepPrevious = [this](const std::string& relPath) -> std::optional<std::string> {
                 auto kept = writer_.trash_.keepCopy(relPath);
                 if (!kept) {
@@ -697,7 +484,7 @@ class VaultWriter::Cycle {
 
     std::optional<std::string> writeMedia() {
         std::vector<std::string> changedMedia;
-        for (const auto& [mediaId, events] : mediaToWrite_) {
+        for (const auto& [mediaId, events] : work_.mediaToWrite) {
             const model::MediaPtr media = store_.mediaById(mediaId);
             if (!media || media->storageBucket != base::localStorageBucket(engine_.vaultId()) ||
                 media->storageKey.empty()) {
@@ -761,7 +548,7 @@ class VaultWriter::Cycle {
             }
         }
         sources.homeWithoutAccount = store_.homeVault() == engine_.vaultId() && !store_.signedInUser();
-        for (const std::string& name : droppedNames_) {
+        for (const std::string& name : work_.droppedPropertyNames) {
             sources.droppedPropertyNames.insert(model::normalizePropertyName(name));
         }
         const auto contents = registryContents(store_, sources, declarations);
@@ -787,11 +574,12 @@ class VaultWriter::Cycle {
         std::vector<std::string> acked;
         const auto& queue = outbox->queue();
         for (std::size_t idx = 0; idx < batch_.size(); ++idx) {
-            if (unplaceable_.contains(idx) || notHeld_.contains(idx) || heldMediaEvents_.contains(idx)) {
+            if (work_.unplaceable.contains(idx) || work_.notHeld.contains(idx) ||
+                heldMediaEvents_.contains(idx)) {
                 continue;
             }
-            const auto names = noteIdsOf_.find(idx);
-            if (names != noteIdsOf_.end() &&
+            const auto names = work_.notesOfEvent.find(idx);
+            if (names != work_.notesOfEvent.end() &&
                 std::any_of(names->second.begin(), names->second.end(),
                             [&](const std::string& noteId) { return held_.contains(noteId); })) {
                 continue;
@@ -805,12 +593,12 @@ class VaultWriter::Cycle {
             }
             acked.push_back(batch_[idx].id);
         }
-        if (!unplaceable_.empty()) {
-            log("[local] " + logName() + ": " + std::to_string(unplaceable_.size()) +
+        if (!work_.unplaceable.empty()) {
+            log("[local] " + logName() + ": " + std::to_string(work_.unplaceable.size()) +
                 " write(s) name an entry this folder can't place — kept in the queue, not dropped");
         }
-        if (!notHeld_.empty()) {
-            log("[local] " + logName() + ": " + std::to_string(notHeld_.size()) +
+        if (!work_.notHeld.empty()) {
+            log("[local] " + logName() + ": " + std::to_string(work_.notHeld.size()) +
                 " queued change(s) the atoms don't hold — kept in the queue, not acked");
         }
         if (!heldMediaEvents_.empty()) {
@@ -830,16 +618,7 @@ class VaultWriter::Cycle {
     VaultNotes notes_;
     std::vector<model::MediaPtr> media_;
     PathPlan plan_;
-    std::vector<std::string> toWrite_;
-    std::map<std::size_t, std::set<std::string>> noteIdsOf_;
-    std::vector<std::string> deletedNotes_;
-    std::vector<std::pair<std::string, std::string>> deletedMedia_;
-    std::map<std::string, std::set<std::string>> deletedEntries_;
-    std::map<std::string, std::vector<std::size_t>> mediaToWrite_;
-    std::set<std::string> allowedEverywhere_;
-    std::set<std::string> droppedNames_;
-    std::set<std::size_t> unplaceable_;
-    std::set<std::size_t> notHeld_;
+    BatchWork work_;
     std::set<std::size_t> heldMediaEvents_;
     std::set<std::string> held_;
     std::vector<std::string> changedOnDisk_;
@@ -943,7 +722,7 @@ void VaultWriter::tell(const std::string& action, const std::string& description
 
 void VaultWriter::folderVanished(const std::vector<model::OutboxEntry>& batch) {
     const auto edits = std::count_if(batch.begin(), batch.end(), [](const model::OutboxEntry& entry) {
-        return hasContentField(entry.event);
+        return isContentEdit(entry.event);
     });
     log("[local] write failed: " + engine_.root() + " is gone");
     if (edits > 0) {

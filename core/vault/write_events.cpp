@@ -1,0 +1,252 @@
+#include "core/vault/write_events.hpp"
+
+#include "core/base/ids.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace tamble::vault {
+
+namespace {
+
+using model::EventType;
+
+std::string carriedText(const model::ChangeEvent& event, const char* record, const char* key) {
+    const auto found = event.payload.find(record);
+    return found != event.payload.end() && found->is_object() ? found->value(key, "") : "";
+}
+
+// Walks a batch's events in order, filling in the work they ask for.
+class EventSorter {
+  public:
+    EventSorter(const model::Store& store, const std::string& vaultId, const std::set<std::string>& noteIds,
+                BatchWork& work)
+        : store_(store), vaultId_(vaultId), noteIds_(noteIds), work_(work) {}
+
+    void want(std::size_t idx, const std::string& noteId) { work_.want(idx, noteId); }
+
+    // Every note of the vault (and period body it holds) for which `pick` answers true.
+    void wantEvery(std::size_t idx, const std::function<bool(const model::Note&)>& pick) {
+        for (const std::string& noteId : noteIds_) {
+            if (const model::NotePtr note = store_.noteById(noteId); note && pick(*note)) {
+                want(idx, noteId);
+            }
+        }
+    }
+
+    bool entryGoneHere(const std::string& entryId) const {
+        const model::Outbox* outbox = store_.outbox();
+        return outbox && outbox->deletedHere(entryId);
+    }
+
+    std::optional<std::string> ownerOf(const model::ChangeEvent& event) const {
+        if (auto noteId = base::readString(event.payload, "noteId"); noteId && !noteId->empty()) {
+            return noteId;
+        }
+        if (const model::EntryPtr entry = store_.entryById(event.recordKey())) {
+            return entry->noteId;
+        }
+        return std::nullopt;
+    }
+
+    static bool hasValueFor(const std::optional<model::PropertyValues>& values, const std::string& defId) {
+        return model::hasProperties(values) && values->contains(defId);
+    }
+
+    bool noteOrEntriesHave(const model::Note& note,
+                           const std::function<bool(const model::Note*, const model::Entry*)>& has) const {
+        if (has(&note, nullptr)) {
+            return true;
+        }
+        const auto& entries = store_.entriesOfNote(note.id);
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const model::EntryPtr& entry) { return has(nullptr, entry.get()); });
+    }
+
+    void collect(std::size_t idx, const model::ChangeEvent& event) {
+        switch (event.type) {
+        case EventType::NoteCreated:
+        case EventType::NoteFieldUpdated:
+        case EventType::NoteMoved:
+        case EventType::NotePrefUpdated:
+        case EventType::NoteTagsChanged:
+        case EventType::NoteTagSet:
+        case EventType::NotePropertiesChanged:
+        case EventType::NotePropertySet:
+        case EventType::NoteViewDefChanged:
+        case EventType::NoteViewPrefChanged:
+            if (isContentEdit(event) && !store_.noteById(event.recordKey()) &&
+                !entryGoneHere(event.recordKey())) {
+                work_.notHeld.insert(idx);
+                return;
+            }
+            want(idx, event.recordKey());
+            return;
+        case EventType::NoteDeleted:
+            work_.deletedNotes.push_back(event.recordKey());
+            return;
+        case EventType::LinkUpdated:
+        case EventType::LinkDeleted:
+            want(idx, event.text("noteId"));
+            return;
+        case EventType::LinkCreated:
+            want(idx, carriedText(event, "link", "noteId"));
+            return;
+        case EventType::EntryCreated:
+            want(idx, carriedText(event, "entry", "noteId"));
+            return;
+        case EventType::EntryFieldUpdated: {
+            const auto owner = ownerOf(event);
+            if (!owner) {
+                if (!entryGoneHere(event.recordKey())) {
+                    work_.notHeld.insert(idx);
+                }
+                return;
+            }
+            want(idx, *owner);
+            if (const auto fields = event.payload.find("fields");
+                fields != event.payload.end() && fields->is_object()) {
+                want(idx, fields->value("noteId", ""));
+            }
+            return;
+        }
+        case EventType::EntryPropertiesChanged:
+        case EventType::EntryPropertySet:
+            if (const auto owner = ownerOf(event)) {
+                want(idx, *owner);
+            }
+            return;
+        case EventType::EntryDeleted:
+        case EventType::EntryTagsChanged:
+        case EventType::EntryTagSet: {
+            const auto owner = ownerOf(event);
+            if (!owner) {
+                work_.unplaceable.insert(idx);
+                return;
+            }
+            want(idx, *owner);
+            if (event.type == EventType::EntryDeleted) {
+                work_.deletedEntries[*owner].insert(event.recordKey());
+            }
+            return;
+        }
+        case EventType::TagUpdated: {
+            const auto fields = event.payload.find("fields");
+            if (fields == event.payload.end() || !fields->is_object() || !fields->contains("name")) {
+                return;
+            }
+            const std::string tagId = event.recordKey();
+            wantEvery(idx, [&](const model::Note& note) {
+                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                    const auto& tags = own ? own->tags : entry->tags;
+                    return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
+                });
+            });
+            return;
+        }
+        case EventType::TagDeleted:
+            wantEvery(idx, [](const model::Note&) { return true; });
+            return;
+        case EventType::PropertyDefUpdated: {
+            const auto fields = event.payload.find("fields");
+            if (fields == event.payload.end() || !fields->is_object() ||
+                !(fields->contains("name") || fields->contains("type") || fields->contains("options"))) {
+                return;
+            }
+            if (const auto was = event.payload.find("was"); was != event.payload.end() && was->is_object()) {
+                dropName(was->value("name", ""));
+            }
+            const std::string defId = event.recordKey();
+            wantEvery(idx, [&](const model::Note& note) {
+                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                    return hasValueFor(own ? own->properties : entry->properties, defId);
+                });
+            });
+            return;
+        }
+        case EventType::PropertyDefDeleted:
+            dropName(event.text("name"));
+            wantEvery(idx, [](const model::Note&) { return true; });
+            return;
+        case EventType::MediaCreated:
+        case EventType::MediaDataUpdated:
+            work_.mediaToWrite[event.recordKey()].push_back(idx);
+            return;
+        case EventType::MediaNameUpdated:
+            for (const model::PlacementPtr& placement : store_.data().placements) {
+                if (placement->mediaId != event.recordKey()) {
+                    continue;
+                }
+                if (placement->containerType == model::ContainerType::Note) {
+                    want(idx, placement->containerId);
+                } else if (placement->containerType == model::ContainerType::Entry) {
+                    if (const model::EntryPtr entry = store_.entryById(placement->containerId)) {
+                        want(idx, entry->noteId);
+                    }
+                }
+            }
+            return;
+        case EventType::MediaDeleted:
+            if (event.text("storageBucket") == base::localStorageBucket(vaultId_)) {
+                const std::string path = event.text("storageKey");
+                work_.deletedMedia.push_back({event.recordKey(), path});
+                work_.allowedEverywhere.insert(event.recordKey());
+                if (!path.empty()) {
+                    work_.allowedEverywhere.insert(path);
+                }
+            }
+            return;
+        default:
+            // Tags, declarations, collections, templates and card fields reach only the registries.
+            return;
+        }
+    }
+
+    // A declaration renamed or deleted: its old name leaves frontmatter and `properties.json`.
+    void dropName(const std::string& name) {
+        if (!name.empty()) {
+            work_.droppedPropertyNames.insert(name);
+        }
+    }
+
+  private:
+    const model::Store& store_;
+    const std::string& vaultId_;
+    const std::set<std::string>& noteIds_;
+    BatchWork& work_;
+};
+
+} // namespace
+
+void BatchWork::want(std::size_t event, const std::string& noteId) {
+    if (noteId.empty()) {
+        return;
+    }
+    notesOfEvent[event].insert(noteId);
+    wantWithoutEvent(noteId);
+}
+
+void BatchWork::wantWithoutEvent(const std::string& noteId) {
+    if (std::find(notesToWrite.begin(), notesToWrite.end(), noteId) == notesToWrite.end()) {
+        notesToWrite.push_back(noteId);
+    }
+}
+
+bool isContentEdit(const model::ChangeEvent& event) {
+    const auto fields = event.payload.find("fields");
+    return fields != event.payload.end() && fields->is_object() && fields->contains("content");
+}
+
+BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
+                     const std::set<std::string>& vaultNoteIds,
+                     const std::vector<model::OutboxEntry>& batch) {
+    BatchWork work;
+    EventSorter sorter(store, vaultId, vaultNoteIds, work);
+    for (std::size_t idx = 0; idx < batch.size(); ++idx) {
+        sorter.collect(idx, batch[idx].event);
+    }
+    return work;
+}
+
+} // namespace tamble::vault
