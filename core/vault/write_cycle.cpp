@@ -13,6 +13,7 @@
 #include "core/vault/path_plan.hpp"
 #include "core/vault/registry_writer.hpp"
 #include "core/vault/sidecar.hpp"
+#include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
 #include "core/vault/write_events.hpp"
 
@@ -420,7 +421,7 @@ class VaultWriter::Cycle {
                 if (!kept) {
                     throw KeepFailed{kept.error().message};
                 }
-                log("[local] kept " + kept.value() + " before writing " + relPath);
+                log(keptCopyLogLine(kept.value(), relPath));
                 return kept.value();
             };
         }
@@ -629,6 +630,17 @@ class VaultWriter::Cycle {
     std::vector<model::PropertyDef> properties_;
     std::vector<model::Media> mediaValues_;
 };
+
+VaultTrashMoves vaultTrashMoves(platform::Shell shell, std::string root) {
+    VaultTrashMoves moves;
+    moves.trashNote = [shell, root](std::string_view path) { return trashNote(shell, root, path); };
+    moves.trashAsset = [shell, root](std::string_view path) { return trashAsset(shell, root, path); };
+    moves.keepCopy = [shell, root](std::string_view path) { return keepCopy(shell.fs, root, path); };
+    return moves;
+}
+
+VaultWriter::VaultWriter(VaultEngine& engine, model::Store& store, platform::Shell shell)
+    : VaultWriter(engine, store, shell, vaultTrashMoves(shell, engine.root())) {}
 
 VaultWriter::VaultWriter(VaultEngine& engine, model::Store& store, platform::Shell shell,
                          VaultTrashMoves trash)

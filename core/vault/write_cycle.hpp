@@ -42,6 +42,9 @@ struct VaultTrashMoves {
     std::function<platform::FsResult<std::string>(std::string_view path)> keepCopy;
 };
 
+/// The moves of the vault's own trash (`.trash/` inside the vault at `root`).
+VaultTrashMoves vaultTrashMoves(platform::Shell shell, std::string root);
+
 /// Writes the model's changes to one vault's files: gathers the events of the vault's space of
 /// the outbox for 400 ms after the last one, then runs one write cycle — trashing what was
 /// deleted, moving files whose titles or parents changed, writing each touched note with the
@@ -51,6 +54,8 @@ struct VaultTrashMoves {
 /// Everything runs on the clock's thread.
 class VaultWriter {
   public:
+    /// Moves what the cycle removes into the vault's own trash.
+    VaultWriter(VaultEngine& engine, model::Store& store, platform::Shell shell);
     VaultWriter(VaultEngine& engine, model::Store& store, platform::Shell shell, VaultTrashMoves trash);
     ~VaultWriter();
     VaultWriter(const VaultWriter&) = delete;

@@ -35,44 +35,6 @@ class FlakyDisk : public platform::DiskFileSystem {
     }
 };
 
-// Moves into `.trash/` by plain renames and copies, enough to see what the cycle sends there.
-VaultTrashMoves plainTrash(platform::FileSystem& fs, const std::string& root) {
-    const auto into = [&fs, root](std::string_view folder, std::string_view path) {
-        const std::string name(
-            path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1));
-        const std::string target = root + "/" + std::string(folder);
-        std::filesystem::create_directories(target);
-        std::string candidate = name;
-        for (int suffix = 1; std::filesystem::exists(target + "/" + candidate); ++suffix) {
-            candidate = name + "-" + std::to_string(suffix);
-        }
-        return std::string(folder) + "/" + candidate;
-    };
-    VaultTrashMoves moves;
-    moves.trashNote = [&fs, root, into](std::string_view path) -> platform::FsResult<bool> {
-        const std::string to = into(".trash", path);
-        const auto moved = fs.rename(root + "/" + std::string(path), root + "/" + to);
-        return moved ? platform::FsResult<bool>(true) : platform::FsResult<bool>(moved.error());
-    };
-    moves.trashAsset = [&fs, root, into](std::string_view path) -> platform::FsResult<bool> {
-        const std::string to = into(".trash/assets", path);
-        const auto moved = fs.rename(root + "/" + std::string(path), root + "/" + to);
-        return moved ? platform::FsResult<bool>(true) : platform::FsResult<bool>(moved.error());
-    };
-    moves.keepCopy = [&fs, root, into](std::string_view path) -> platform::FsResult<std::string> {
-        auto text = fs.readText(root + "/" + std::string(path));
-        if (!text) {
-            return text.error();
-        }
-        const std::string to = into(".trash", path);
-        if (auto written = fs.writeText(root + "/" + to, text.value()); !written) {
-            return written.error();
-        }
-        return to;
-    };
-    return moves;
-}
-
 // A vault on disk opened into a model whose edits queue for it, with its writer attached.
 class WriteCycleTest : public ::testing::Test {
   protected:
@@ -82,8 +44,7 @@ class WriteCycleTest : public ::testing::Test {
         engine->onLog([this](const std::string& line) { log.push_back(line); });
         engine->open();
         ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
-        writer = std::make_unique<VaultWriter>(*engine, store, platform::Shell{fs, host},
-                                               plainTrash(fs, vault.root()));
+        writer = std::make_unique<VaultWriter>(*engine, store, platform::Shell{fs, host});
         writer->onReconcile([this](std::vector<std::string> paths) {
             reconciled.insert(reconciled.end(), paths.begin(), paths.end());
         });
