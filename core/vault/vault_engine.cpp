@@ -85,6 +85,8 @@ model::NoteTree withoutVault(const model::NoteTree& tree, const std::string& vau
     return kept;
 }
 
+} // namespace
+
 // The ids of notes with content edits waiting in the queue.
 std::set<std::string> notesWithQueuedEdits(const std::vector<model::ChangeEvent>& events,
                                            const std::vector<model::EntryPtr>& entries) {
@@ -109,14 +111,16 @@ std::set<std::string> notesWithQueuedEdits(const std::vector<model::ChangeEvent>
     return notes;
 }
 
-} // namespace
-
 std::string vaultRootTitle(const std::string& name, bool severalOpen) {
     return severalOpen ? "Local · " + name : "Local";
 }
 
 VaultEngine::VaultEngine(platform::Shell shell, model::Store& store, std::string root)
     : shell_(shell), store_(store), root_(std::move(root)), vaultId_(base::vaultIdForPath(root_)) {}
+
+VaultEngine::~VaultEngine() {
+    stopWatching();
+}
 
 std::string VaultEngine::name() const {
     const std::size_t slash = root_.find_last_of('/', root_.size() > 1 ? root_.size() - 2 : 0);
@@ -257,7 +261,22 @@ void VaultEngine::open() {
         log(line);
         store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
     }
+    notDownloaded_ = std::set<std::string>(result.notDownloaded.begin(), result.notDownloaded.end());
+    unreadable_ = std::set<std::string>(result.unreadable.begin(), result.unreadable.end());
     lastScan_ = std::move(result);
+    if (const auto error = startWatching()) {
+        log("[local] watch failed: " + *error);
+        VaultStatus warned = status_;
+        warned.warning = "Live updates unavailable (" + *error + ") — use Re-read in Settings › Storage";
+        setStatus(std::move(warned));
+    }
+    if (!changed_.empty()) {
+        std::vector<std::string> paths;
+        for (const std::string& path : changed_) {
+            paths.push_back(absolutePath(root_, path));
+        }
+        reconcilePaths(paths);
+    }
 }
 
 void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
@@ -313,7 +332,7 @@ void VaultEngine::install(ScanResult& result) {
             queued.push_back(entry.event);
         }
     }
-    keepBeforeWrite_ = notesWithQueuedEdits(queued, snapshot.entries);
+    keepBeforeWrite_ = vault::notesWithQueuedEdits(queued, snapshot.entries);
     if (!queued.empty()) {
         snapshot = model::overlayEvents(std::move(snapshot), queued);
     }
@@ -418,6 +437,7 @@ void VaultEngine::install(ScanResult& result) {
 
 void VaultEngine::close() {
     ++generation_;
+    stopWatching();
     const std::string bucket = base::localStorageBucket(vaultId_);
     std::unordered_set<std::string> notes;
     collectVaultNoteIds(store_.notes(), vaultId_, false, notes);

@@ -2,11 +2,14 @@
 
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
+#include "core/vault/reconcile.hpp"
 #include "core/vault/vault_scan.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,6 +32,10 @@ struct VaultStatus {
 
 /// How often held registries are asked for again.
 inline constexpr std::int64_t kHeldRegistryRetryMs = 10'000;
+/// How long the folder must be quiet before the changes reported are read.
+inline constexpr std::int64_t kWatchBatchMs = 500;
+/// How long an unreadable file waits before it is asked for again.
+inline constexpr std::int64_t kUnreadableRetryMs = 10'000;
 
 /// One open vault: keeps the model and a vault folder in step. Opening reads the whole folder into
 /// the model's records, gives every note file an id it can keep, and reports what it could not
@@ -37,6 +44,9 @@ class VaultEngine {
   public:
     /// `root` is the vault folder's absolute path. The engine works on the clock's thread.
     VaultEngine(platform::Shell shell, model::Store& store, std::string root);
+    ~VaultEngine();
+    VaultEngine(const VaultEngine&) = delete;
+    VaultEngine& operator=(const VaultEngine&) = delete;
 
     const std::string& root() const { return root_; }
     const std::string& vaultId() const { return vaultId_; }
@@ -48,6 +58,14 @@ class VaultEngine {
     void open();
     /// Takes the vault's records out of the model.
     void close();
+
+    /// Watches the folder; what changes there is read into the model once the folder has been
+    /// quiet for a moment. Answers the error when the folder cannot be watched.
+    std::optional<std::string> startWatching();
+    void stopWatching();
+    /// Reads what changed at these absolute paths into the model: the disk wins, and the app's
+    /// own version of a note it replaces or removes is kept in the vault's trash.
+    void reconcilePaths(const std::vector<std::string>& paths);
 
     /// Told every log line (without a trailing line break).
     void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
@@ -87,12 +105,17 @@ class VaultEngine {
     /// The folder is gone: the vault's records leave the model and the status says where to look.
     void folderVanished();
 
-  private:
+    /// Passes a line to the log sink.
     void log(const std::string& line) const;
+
+  private:
     void setStatus(VaultStatus status);
     void fail(const std::string& message);
     void install(ScanResult& result);
     void retryHeldRegistries(std::uint64_t generation);
+    void applyReconcile(ReconcileResult& result);
+    void takeWatchBatch(std::uint64_t generation);
+    std::set<std::string> queuedEditNotes() const;
     std::string logName() const { return name(); }
 
     platform::Shell shell_;
@@ -112,11 +135,28 @@ class VaultEngine {
     std::vector<std::string> changed_;
     ScanResult lastScan_;
     std::optional<VaultStatus> beforeWriteFailure_;
+    std::set<std::string> notDownloaded_;
+    std::set<std::string> unreadable_;
+    bool unreadableRetryPending_ = false;
+
+    // Paths the watcher reported, gathered on its thread until the folder is quiet.
+    struct WatchBatch {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+        std::int64_t lastReportMs = 0;
+        bool timerSet = false;
+    };
+    std::shared_ptr<WatchBatch> watchBatch_ = std::make_shared<WatchBatch>();
+    std::unique_ptr<platform::WatchHandle> watch_;
 
     std::function<void(const std::string&)> log_;
     std::function<void(const VaultStatus&)> statusListener_;
     std::function<void(const std::vector<std::string>&)> diskEditListener_;
 };
+
+/// The notes whose content edits wait among the events, entries named by their note.
+std::set<std::string> notesWithQueuedEdits(const std::vector<model::ChangeEvent>& events,
+                                           const std::vector<model::EntryPtr>& entries);
 
 /// The display title of a vault's root note: "Local", or "Local · <name>" when several are open.
 std::string vaultRootTitle(const std::string& name, bool severalOpen);

@@ -1,0 +1,319 @@
+// What the watcher brings in: batching the folder's changes, reading them, and laying them into
+// the model with the disk winning and the app's own version kept.
+
+#include "core/base/ids.hpp"
+#include "core/base/uuid.hpp"
+#include "core/model/calendar_tree.hpp"
+#include "core/model/note_tree.hpp"
+#include "core/model/outbox.hpp"
+#include "core/model/tag_operations.hpp"
+#include "core/vault/trash.hpp"
+#include "core/vault/vault_engine.hpp"
+#include "core/vault/vault_names.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tamble::vault {
+
+std::optional<std::string> VaultEngine::startWatching() {
+    stopWatching();
+    const std::uint64_t generation = generation_;
+    std::shared_ptr<WatchBatch> batch = watchBatch_;
+    model::Clock& clock = store_.clock();
+    auto handle = shell_.fs.watch(root_, [this, batch, &clock, generation](const std::vector<std::string>& paths) {
+        std::lock_guard lock(batch->mutex);
+        batch->paths.insert(batch->paths.end(), paths.begin(), paths.end());
+        batch->lastReportMs = clock.nowMs();
+        if (!batch->timerSet) {
+            batch->timerSet = true;
+            clock.schedule(kWatchBatchMs, [this, generation] { takeWatchBatch(generation); });
+        }
+    });
+    if (!handle) {
+        return handle.error().message;
+    }
+    watch_ = std::move(handle).value();
+    return std::nullopt;
+}
+
+void VaultEngine::stopWatching() {
+    if (watch_) {
+        watch_->stop();
+        watch_.reset();
+    }
+    // A timer still waiting belongs to the watch that ended; it finds a fresh batch.
+    watchBatch_ = std::make_shared<WatchBatch>();
+}
+
+void VaultEngine::takeWatchBatch(std::uint64_t generation) {
+    if (generation != generation_) {
+        return;
+    }
+    std::vector<std::string> paths;
+    {
+        std::lock_guard lock(watchBatch_->mutex);
+        const std::int64_t quietFor = store_.clock().nowMs() - watchBatch_->lastReportMs;
+        if (quietFor < kWatchBatchMs) {
+            store_.clock().schedule(kWatchBatchMs - quietFor, [this, generation] { takeWatchBatch(generation); });
+            return;
+        }
+        paths.swap(watchBatch_->paths);
+        watchBatch_->timerSet = false;
+    }
+    reconcilePaths(paths);
+}
+
+std::set<std::string> VaultEngine::queuedEditNotes() const {
+    std::vector<model::ChangeEvent> events;
+    if (const model::Outbox* outbox = store_.outbox()) {
+        for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
+            events.push_back(entry.event);
+        }
+    }
+    const std::vector<model::EntryPtr> entries(store_.data().entries.begin(), store_.data().entries.end());
+    return notesWithQueuedEdits(events, entries);
+}
+
+void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
+    if (paths.empty() || status_.state == VaultStatus::State::Loading) {
+        return;
+    }
+    if (const auto folder = shell_.fs.stat(root_); !folder || !folder.value().isDirectory) {
+        open();
+        return;
+    }
+    ReconcileState state;
+    state.vaultId = vaultId_;
+    state.ownerId = store_.signedInUser().value_or("");
+    state.calendar = calendar_;
+    state.index = index_;
+    state.ledger = ledger_;
+    for (const model::TagPtr& tag : store_.data().tags) {
+        state.tags.push_back(*tag);
+    }
+    for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
+        state.properties.push_back(*def);
+    }
+    state.mintId = [] { return base::mintUuid(); };
+    ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
+    if (result.rereadVault) {
+        log("[local] " + name() + ": .tamble/properties.json changed on disk — taken in");
+        open();
+        return;
+    }
+    applyReconcile(result);
+}
+
+void VaultEngine::applyReconcile(ReconcileResult& result) {
+    const std::string rootId = base::localRootNoteId(vaultId_);
+    std::vector<model::Link> links;
+    for (const model::LinkPtr& link : store_.data().links) {
+        links.push_back(*link);
+    }
+    std::vector<model::Media> media;
+    for (const model::MediaPtr& item : store_.data().media) {
+        media.push_back(*item);
+    }
+    std::vector<model::Tag> tags;
+    for (const model::TagPtr& tag : store_.data().tags) {
+        tags.push_back(*tag);
+    }
+    std::vector<model::PropertyDef> defs;
+    for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
+        defs.push_back(*def);
+    }
+    const RenderContext context{tags, defs, media, index_};
+    // The app's version of a note, kept as a file in the trash before the disk's replaces it.
+    const auto keepAppVersionOf = [&](const std::string& noteId) -> bool {
+        const model::NotePtr note = store_.noteById(noteId);
+        if (!note) {
+            return false;
+        }
+        std::vector<model::Entry> entries;
+        for (const model::EntryPtr& entry : store_.entriesOfNote(noteId)) {
+            entries.push_back(*entry);
+        }
+        std::vector<model::Link> own;
+        std::copy_if(links.begin(), links.end(), std::back_inserter(own),
+                     [&](const model::Link& link) { return link.noteId == noteId; });
+        const auto kept = keepAppVersion(shell_.fs, root_, *note, entries, own, context);
+        if (!kept) {
+            log("[local] " + name() + ": could not keep the app’s version of " + note->title + ": " + kept.error().message);
+        }
+        return kept.ok();
+    };
+
+    for (const NoteRemoval& removal : result.removals) {
+        keepAppVersionOf(removal.id);
+    }
+    const std::set<std::string> edited = queuedEditNotes();
+    int replaced = 0;
+    std::vector<std::string> diskEdits;
+    for (const NoteUpsert& upsert : result.upserts) {
+        const model::NotePtr before = store_.noteById(upsert.note.id);
+        if (!before) {
+            continue;
+        }
+        const bool contentChanged = before->content != upsert.note.content;
+        if (contentChanged) {
+            diskEdits.push_back(upsert.note.id);
+        }
+        if (upsert.writtenBack || (contentChanged && edited.contains(upsert.note.id))) {
+            replaced += keepAppVersionOf(upsert.note.id) ? 1 : 0;
+        }
+    }
+    if (replaced > 0) {
+        log("[local] " + name() + ": " + std::to_string(replaced) +
+            " note(s) replaced from disk — the app’s version is in .trash/");
+    }
+
+    // The tree: removed notes out, upserted notes in their place (keeping their children) or
+    // under their parent, period bodies on the calendar when this vault holds them.
+    model::NoteTree tree = store_.notes();
+    std::unordered_set<std::string> touched;
+    for (const NoteRemoval& removal : result.removals) {
+        tree = model::removeNoteFromTree(tree, removal.id);
+        touched.insert(removal.id);
+    }
+    for (const auto& [oldId, newId] : result.reidentified) {
+        touched.insert(oldId);
+    }
+    const bool holdsPeriods = store_.homeVault() == vaultId_ && !store_.signedInUser();
+    for (NoteUpsert& upsert : result.upserts) {
+        touched.insert(upsert.note.id);
+        if (upsert.record.isPeriodBody) {
+            if (holdsPeriods) {
+                tree = model::materialiseTimeNote(tree, upsert.note.id);
+                tree = model::updateNoteRecursive(tree, upsert.note.id, [&](const model::Note& period) {
+                    model::Note updated = period;
+                    updated.content = upsert.note.content;
+                    updated.properties = upsert.note.properties;
+                    updated.tags = upsert.note.tags;
+                    return updated;
+                });
+            }
+            continue;
+        }
+        model::Note note = std::move(upsert.note);
+        // Children stay with the note; a note that gained its own id takes its path id's children.
+        std::vector<std::string> formerIds{note.id};
+        for (const auto& [oldId, newId] : result.reidentified) {
+            if (newId == note.id) {
+                formerIds.push_back(oldId);
+            }
+        }
+        for (const std::string& former : formerIds) {
+            if (const model::NotePtr existing = model::findNoteInTree(former, tree)) {
+                for (const model::NotePtr& child : existing->children) {
+                    model::Note moved = *child;
+                    moved.parentId = note.id;
+                    note.children.push_back(model::makeNote(std::move(moved)));
+                }
+                tree = model::removeNoteFromTree(tree, former);
+            }
+        }
+        const std::string parent = note.parentId.value_or(rootId);
+        if (upsert.record.dayId && parent == *upsert.record.dayId) {
+            note.vaultId = vaultId_;
+            tree = model::materialiseTimeNote(tree, parent);
+        }
+        tree = model::insertNoteInTree(tree, model::makeNote(std::move(note)), parent);
+        upsert.note.id = upsert.record.id;
+    }
+
+    std::vector<model::EntryPtr> entries;
+    std::vector<model::LinkPtr> newLinks;
+    std::vector<model::PlacementPtr> placements;
+    for (NoteUpsert& upsert : result.upserts) {
+        for (model::Entry& entry : upsert.entries) {
+            entries.push_back(std::make_shared<const model::Entry>(std::move(entry)));
+        }
+        for (model::Link& link : upsert.links) {
+            newLinks.push_back(std::make_shared<const model::Link>(std::move(link)));
+        }
+        for (model::Placement& placement : upsert.placements) {
+            placements.push_back(std::make_shared<const model::Placement>(std::move(placement)));
+        }
+    }
+    const auto keepEntry = [&](const model::EntryPtr& entry) { return !touched.contains(entry->noteId); };
+    const auto keepLink = [&](const model::LinkPtr& link) { return !touched.contains(link->noteId); };
+    const auto keepPlacement = [&](const model::PlacementPtr& placement) {
+        return !touched.contains(placement->containerId);
+    };
+    store_.batchMutations([&] {
+        model::seedTags(store_, result.tags);
+        store_.setNotes(std::move(tree));
+        std::vector<model::EntryPtr> allEntries = store_.data().entries.filter(keepEntry).toVector();
+        allEntries.insert(allEntries.end(), entries.begin(), entries.end());
+        store_.setEntries(model::RecordList<model::Entry>(allEntries));
+        std::vector<model::LinkPtr> allLinks = store_.data().links.filter(keepLink).toVector();
+        allLinks.insert(allLinks.end(), newLinks.begin(), newLinks.end());
+        store_.setLinks(model::RecordList<model::Link>(allLinks));
+        std::vector<model::PlacementPtr> allPlacements = store_.data().placements.filter(keepPlacement).toVector();
+        allPlacements.insert(allPlacements.end(), placements.begin(), placements.end());
+        store_.setPlacements(model::RecordList<model::Placement>(allPlacements));
+    });
+
+    index_ = std::move(result.index);
+    ledger_ = std::move(result.ledger);
+    for (const NoteUpsert& upsert : result.upserts) {
+        notDownloaded_.erase(upsert.record.relPath);
+        unreadable_.erase(upsert.record.relPath);
+    }
+    for (const NoteRemoval& removal : result.removals) {
+        notDownloaded_.erase(removal.path);
+        unreadable_.erase(removal.path);
+    }
+    notDownloaded_.insert(result.notDownloaded.begin(), result.notDownloaded.end());
+    unreadable_.insert(result.unreadable.begin(), result.unreadable.end());
+    VaultStatus status = status_;
+    status.notDownloaded = notDownloaded_.size();
+    status.unreadable = unreadable_.size();
+    status.idsWritten += result.idsWritten;
+    setStatus(std::move(status));
+
+    for (const std::string& line : result.log) {
+        log(line);
+    }
+    for (const std::string& warning : result.warnings) {
+        log("[local] " + warning);
+    }
+    if (!diskEdits.empty() && diskEditListener_) {
+        diskEditListener_(diskEdits);
+    }
+    if (!result.heldRegistries.empty()) {
+        heldRegistries_.insert(heldRegistries_.end(), result.heldRegistries.begin(), result.heldRegistries.end());
+        const std::uint64_t generation = generation_;
+        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    }
+    if (!unreadable_.empty() && !unreadableRetryPending_) {
+        unreadableRetryPending_ = true;
+        const std::uint64_t generation = generation_;
+        store_.clock().schedule(kUnreadableRetryMs, [this, generation] {
+            unreadableRetryPending_ = false;
+            if (generation != generation_) {
+                return;
+            }
+            std::vector<std::string> again;
+            for (const std::string& path : unreadable_) {
+                again.push_back(absolutePath(root_, path));
+            }
+            reconcilePaths(again);
+        });
+    }
+    if (!result.changed.empty()) {
+        std::vector<std::string> again;
+        for (const std::string& path : result.changed) {
+            again.push_back(absolutePath(root_, path));
+        }
+        const std::uint64_t generation = generation_;
+        store_.clock().schedule(0, [this, generation, again] {
+            if (generation == generation_) {
+                reconcilePaths(again);
+            }
+        });
+    }
+}
+
+} // namespace tamble::vault

@@ -1,0 +1,226 @@
+#include "core/vault/reconcile.hpp"
+
+#include "core/base/ids.hpp"
+#include "core/model/change_event.hpp"
+#include "core/model/outbox.hpp"
+#include "core/platform/engine_loop.hpp"
+#include "core/vault/vault_engine.hpp"
+#include "tests/core/vault/vault_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+namespace tamble::vault {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using testing::FixtureVault;
+using testing::TempVault;
+
+
+// The folder_notes fixture opened into a model, ready for changes made behind its back.
+class ReconcileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        outbox.setOwner(std::string(model::kLocalOwner));
+        engine = std::make_unique<VaultEngine>(platform::Shell{fs, host}, store, vault.root());
+        engine->onLog([this](const std::string& line) { log.push_back(line); });
+        engine->open();
+        engine->stopWatching();
+        ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+    }
+
+    void changed(std::initializer_list<std::string> paths) {
+        std::vector<std::string> absolute;
+        for (const std::string& path : paths) {
+            absolute.push_back(vault.path(path));
+        }
+        engine->reconcilePaths(absolute);
+    }
+
+    std::string bodyOf(const std::string& id) const {
+        const model::NotePtr note = store.noteById(id);
+        return note && note->content ? note->content->toJson().dump() : "";
+    }
+
+    std::vector<std::string> trashFiles() const {
+        std::vector<std::string> names;
+        if (std::filesystem::exists(vault.path(".trash"))) {
+            for (const auto& entry : std::filesystem::directory_iterator(vault.path(".trash"))) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    FixtureVault vault{"folder_notes"};
+    platform::DiskFileSystem fs;
+    platform::HostSeam host;
+    model::VirtualClock clock;
+    TempVault data;
+    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(data.path("tamble.db")).value();
+    model::Outbox outbox{*storage, clock};
+    model::Store store{clock, &outbox};
+    std::unique_ptr<VaultEngine> engine;
+    std::vector<std::string> log;
+};
+
+TEST_F(ReconcileTest, an_outside_save_changes_that_note_and_its_own_echo_changes_nothing) {
+    const model::NotePtr inboxBefore = store.noteById("note-launch");
+    const model::NotePtr workBefore = store.noteById("note-work");
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch moved to Friday.\n");
+    changed({"Projects/Launch.md"});
+    EXPECT_THAT(bodyOf("note-launch"), HasSubstr("Launch moved to Friday."));
+    EXPECT_EQ(store.noteById("note-work"), workBefore);
+    EXPECT_NE(store.noteById("note-launch"), inboxBefore);
+
+    const model::NotePtr after = store.noteById("note-launch");
+    changed({"Projects/Launch.md"});
+    EXPECT_EQ(store.noteById("note-launch"), after);
+}
+
+TEST_F(ReconcileTest, a_new_folder_gets_its_own_note_and_its_files_ids) {
+    vault.write("Plans/Roadmap.md", "Ship it.\n");
+    changed({"Plans"});
+    const std::string folderText = vault.read("Plans/Plans.md");
+    ASSERT_THAT(folderText, HasSubstr("id: "));
+    const std::string roadmapText = vault.read("Plans/Roadmap.md");
+    ASSERT_THAT(roadmapText, HasSubstr("id: "));
+    const std::string folderId = engine->index().begin()->first;
+    std::string roadmapId;
+    std::string plansId;
+    for (const auto& [id, path] : engine->index()) {
+        if (path == "Plans/Roadmap.md") {
+            roadmapId = id;
+        } else if (path == "Plans/Plans.md") {
+            plansId = id;
+        }
+    }
+    ASSERT_FALSE(roadmapId.empty());
+    ASSERT_FALSE(plansId.empty());
+    EXPECT_EQ(store.noteById(roadmapId)->parentId, plansId);
+    EXPECT_EQ(store.noteById(plansId)->parentId, base::localRootNoteId(engine->vaultId()));
+    EXPECT_EQ(store.noteById(plansId)->children.size(), 1u);
+}
+
+TEST_F(ReconcileTest, a_folder_deleted_outside_leaves_the_model_and_its_notes_go_to_the_trash) {
+    std::filesystem::remove_all(vault.path("Projects"));
+    changed({"Projects"});
+    EXPECT_EQ(store.noteById("note-projects"), nullptr);
+    EXPECT_EQ(store.noteById("note-launch"), nullptr);
+    EXPECT_FALSE(engine->index().contains("note-launch"));
+    const auto kept = trashFiles();
+    EXPECT_THAT(kept, Contains("Launch.md"));
+    EXPECT_THAT(kept, Contains("Projects.md"));
+}
+
+TEST_F(ReconcileTest, a_copied_file_gets_a_fresh_id_and_a_renamed_one_keeps_its_own) {
+    vault.write("Copy.md", vault.read("Work/Work.md"));
+    changed({"Copy.md"});
+    EXPECT_NE(store.noteById("note-work"), nullptr);
+    EXPECT_EQ(engine->index().at("note-work"), "Work/Work.md");
+    EXPECT_THAT(vault.read("Copy.md"), ::testing::Not(HasSubstr("id: note-work")));
+    EXPECT_THAT(log, Contains("[local] Copy.md: a copy of Work/Work.md — given its own id"));
+
+    std::filesystem::rename(vault.path("Projects/Launch.md"), vault.path("Projects/Go live.md"));
+    changed({"Projects/Launch.md", "Projects/Go live.md"});
+    ASSERT_NE(store.noteById("note-launch"), nullptr);
+    EXPECT_EQ(store.noteById("note-launch")->title, "Go live");
+    EXPECT_EQ(engine->index().at("note-launch"), "Projects/Go live.md");
+    EXPECT_TRUE(trashFiles().empty());
+}
+
+TEST_F(ReconcileTest, when_both_sides_changed_the_disk_wins_and_the_app_version_is_kept) {
+    outbox.enqueue(model::events::noteFieldUpdated("note-work", {{"content", "typed in the app"}}),
+                   model::localSpace(engine->vaultId()));
+    vault.write("Work/Work.md", "---\nid: note-work\n---\n\nTyped in another editor.\n");
+    changed({"Work/Work.md"});
+    EXPECT_THAT(bodyOf("note-work"), HasSubstr("Typed in another editor."));
+    EXPECT_THAT(trashFiles(), Contains("Work.md"));
+    EXPECT_THAT(log, Contains(HasSubstr("1 note(s) replaced from disk — the app’s version is in .trash/")));
+}
+
+TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
+    std::filesystem::remove(vault.path("Projects/projects.md"));
+    changed({"Projects/projects.md"});
+    EXPECT_EQ(vault.read("Projects/projects.md"), "---\nid: note-projects\n---\n");
+    ASSERT_NE(store.noteById("note-projects"), nullptr);
+    EXPECT_EQ(store.noteById("note-launch")->parentId, "note-projects");
+    EXPECT_EQ(store.noteById("note-projects")->children.size(), 1u);
+    EXPECT_THAT(trashFiles(), Contains("Projects.md"));
+}
+
+TEST_F(ReconcileTest, a_file_that_became_a_placeholder_stays_and_counts_as_not_downloaded) {
+    std::filesystem::rename(vault.path("Projects/Launch.md"), vault.path("Projects/.Launch.md.icloud"));
+    changed({"Projects/Launch.md", "Projects/.Launch.md.icloud"});
+    EXPECT_NE(store.noteById("note-launch"), nullptr);
+    EXPECT_EQ(engine->status().notDownloaded, 1u);
+}
+
+TEST(VaultRelative, maps_reported_paths_to_vault_paths) {
+    const struct {
+        const char* path;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"/v/Notes/A.md", "Notes/A.md"},
+        {"/v/Notes/.A.md.icloud", "Notes/A.md"},
+        {"/v/assets/pic.png", "assets/pic.png"},
+        {"/v/assets/sub/pic.png", std::nullopt},
+        {"/v/.tamble/tags.json", std::nullopt},
+        {"/v/.hidden/A.md", std::nullopt},
+        {"/v/Work/assets/A.md", std::nullopt},
+        {"/elsewhere/A.md", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(vaultRelative("/v", test.path), test.expected) << test.path;
+    }
+    EXPECT_EQ(registryOf("/v", "/v/.tamble/properties.json"), Registry::Properties);
+    EXPECT_EQ(registryOf("/v", "/v/Sub/.tamble/properties.json"), std::nullopt);
+}
+
+// Runs work on the engine thread and waits for its answer.
+template <class Work> auto onEngine(platform::EngineLoop& loop, Work work) {
+    std::promise<decltype(work())> answer;
+    loop.post([&] { answer.set_value(work()); });
+    return answer.get_future().get();
+}
+
+TEST(VaultWatch, an_outside_write_reaches_the_model_through_the_watcher) {
+    FixtureVault vault("folder_notes");
+    platform::DiskFileSystem fs;
+    platform::HostSeam host;
+    platform::EngineLoop loop;
+    model::Store store(loop);
+    VaultEngine engine(platform::Shell{fs, host}, store, vault.root());
+    onEngine(loop, [&] {
+        engine.open();
+        return true;
+    });
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nSeen by the watcher.\n");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = onEngine(loop, [&] {
+            const model::NotePtr note = store.noteById("note-launch");
+            return note && note->content && note->content->toJson().dump().find("Seen by the watcher.") != std::string::npos;
+        });
+        if (!seen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(seen);
+    onEngine(loop, [&] {
+        engine.close();
+        return true;
+    });
+    loop.stop();
+}
+
+} // namespace
+} // namespace tamble::vault
