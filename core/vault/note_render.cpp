@@ -1,5 +1,6 @@
 #include "core/vault/note_render.hpp"
 
+#include "core/base/unicode.hpp"
 #include "core/format/frontmatter_edit.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/markdown/parse_markdown.hpp"
@@ -54,8 +55,29 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
     const std::string name = slash == std::string::npos ? relPath : relPath.substr(slash + 1);
     options.fileStem = name.size() > 3 ? name.substr(0, name.size() - 3) : name;
     options.writeIdentity = !isPeriodBody;
+    // Links name a note by its stem where no other note has it, else by its path.
+    std::unordered_map<std::string, int> stems;
+    const auto stemOf = [](const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+        return stem.ends_with(".md") ? stem.substr(0, stem.size() - 3) : stem;
+    };
+    for (const auto& [id, path] : context.index) {
+        ++stems[base::toLower(stemOf(path))];
+    }
+    const format::markdown::NoteTargetResolver resolveNote = [&](const std::string& noteId) -> std::optional<std::string> {
+        const auto path = context.index.find(noteId);
+        if (path == context.index.end()) {
+            return std::nullopt;
+        }
+        const std::string stem = stemOf(path->second);
+        if (stems[base::toLower(stem)] == 1) {
+            return stem;
+        }
+        return path->second.ends_with(".md") ? path->second.substr(0, path->second.size() - 3) : path->second;
+    };
     options.serializeBody = [&](const model::Body& body) {
-        auto written = format::markdown::writeBody(body, depth, resolveMedia);
+        auto written = format::markdown::writeBody(body, depth, resolveMedia, {}, resolveNote);
         return written.ok() ? written.value() : format::plainBodyText(body);
     };
     const std::string text = format::writeNoteFile(note, entries, options);

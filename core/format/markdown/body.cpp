@@ -339,7 +339,9 @@ class BodyReader {
                 target.resize(hash);
             target = std::string(base::trimJs(target));
             const auto noteId = vault_.noteIdForTarget(lower(target));
-            node.attrs["title"] = shown.empty() ? target : shown;
+            // A link naming no note keeps its whole text, so the target it names is not lost
+            // when the note is written back.
+            node.attrs["title"] = !noteId ? title : shown.empty() ? target : shown;
             node.attrs["noteId"] = noteId.value_or("");
         } else if (node.type == "hashtag") {
             if (const auto tag = vault_.tag(node.attrs.value("tagName", std::string()))) {
@@ -405,6 +407,23 @@ std::string attrText(const Node& node, const char* key) {
         return {};
     const auto found = node.attrs.find(key);
     return found != node.attrs.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// Note links show a title; where the title does not name the linked note, the link is written
+// as `[[target|title]]` so that it still leads to that note when read again.
+void restoreLinkTargets(Node& node, const NoteTargetResolver& resolveNote) {
+    for (Node& child : node.content) {
+        if (child.type == "noteLink") {
+            const std::string noteId = attrText(child, "noteId");
+            const std::string title = attrText(child, "title");
+            if (const auto target = noteId.empty() ? std::nullopt : resolveNote(noteId);
+                target && lower(*target) != lower(title) && title.find('|') == std::string::npos) {
+                child.attrs["title"] = *target + "|" + title;
+            }
+            continue;
+        }
+        restoreLinkTargets(child, resolveNote);
+    }
 }
 
 void substituteMedia(Node& node, int depth, std::vector<MediaSlot>& slots) {
@@ -529,8 +548,11 @@ ReadBody readBody(std::string_view text, std::string_view noteDir, const VaultLo
 }
 
 base::Result<std::string> writeBody(const model::Body& body, int depth, const MediaResolver& resolveMedia,
-                                    const std::function<void()>& onPlainText) {
+                                    const std::function<void()>& onPlainText, const NoteTargetResolver& resolveNote) {
     Node doc = nodeFromJson(body.isText() ? model::textToDocument(body.text()) : body.tree());
+    if (resolveNote) {
+        restoreLinkTargets(doc, resolveNote);
+    }
     std::vector<MediaSlot> slots;
     substituteMedia(doc, depth, slots);
     if (doc.content.empty() ||

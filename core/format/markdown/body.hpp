@@ -43,11 +43,17 @@ struct ResolvedMedia {
 using MediaResolver =
     std::function<std::optional<ResolvedMedia>(const std::string& mediaId, const std::string& storageKey)>;
 
+/// The text a note link names a note by (its file's stem, or its path without `.md` where the
+/// stem is not unique), or nothing for a note the vault does not know.
+using NoteTargetResolver = std::function<std::optional<std::string>(const std::string& noteId)>;
+
 /// Writes one body into a note file `depth` folders deep, with cards and pictures as links
-/// relative to the note. Fails when a card's media is unknown; `onPlainText` is told when the
+/// relative to the note, and note links whose title does not name their note as
+/// `[[target|title]]`. Fails when a card's media is unknown; `onPlainText` is told when the
 /// document could only be written as plain text.
 base::Result<std::string> writeBody(const model::Body& body, int depth, const MediaResolver& resolveMedia,
-                                    const std::function<void()>& onPlainText = {});
+                                    const std::function<void()>& onPlainText = {},
+                                    const NoteTargetResolver& resolveNote = {});
 
 /// The kind a linked file has as a card (drawing, sheet, pdf, file), "image", or "" for none.
 std::string cardKindOf(std::string_view vaultPath, const VaultLookup& vault);

@@ -82,11 +82,15 @@ class WriterTest : public ::testing::Test {
 };
 
 TEST_F(WriterTest, an_unchanged_note_is_not_written) {
-    const std::string before = vault.read("Cards.md");
-    const auto result = write(note("note-cards"), "Cards.md");
-    ASSERT_TRUE(std::holds_alternative<NoteWritten>(result));
-    EXPECT_FALSE(std::get<NoteWritten>(result).wrote);
-    EXPECT_EQ(vault.read("Cards.md"), before);
+    // Cards, pictures, and note links whose shown text differs from the note they name, known
+    // or not, all read back to the same text.
+    for (const auto& [id, path] : {std::pair<std::string, std::string>{"note-cards", "Cards.md"}, {"note-other", "Other.md"}}) {
+        const std::string before = vault.read(path);
+        const auto result = write(note(id), path);
+        ASSERT_TRUE(std::holds_alternative<NoteWritten>(result)) << path;
+        EXPECT_FALSE(std::get<NoteWritten>(result).wrote) << path;
+        EXPECT_EQ(vault.read(path), before);
+    }
     EXPECT_TRUE(kept.empty());
 }
 
@@ -133,7 +137,7 @@ TEST_F(WriterTest, a_file_changed_on_disk_is_not_written_over) {
 }
 
 TEST_F(WriterTest, an_edit_rewrites_only_its_block_and_keeps_foreign_keys) {
-    vault.write("Other.md", "---\nid: note-other\ntags: [ideas]\nmood: calm\n---\n\nSee #ideas and [[Cards]].\n\n* kept\n* as is\n");
+    vault.write("Other.md", "---\nid: note-other\ntags: [ideas]\nmood: calm\n---\n\nSee #ideas and [[Cards|the cards]].\n\n* kept\n* as is\n");
     ScanDeps deps;
     deps.vaultId = base::vaultIdForPath(vault.root());
     scan = scanVault(fs, vault.root(), std::move(deps));
