@@ -1,6 +1,7 @@
 #include "cli/vault_command.hpp"
 
 #include "cli/unified_diff.hpp"
+#include "cli/vault_watch.hpp"
 #include "core/base/ids.hpp"
 #include "core/platform/disk_file_system.hpp"
 #include "core/platform/engine_loop.hpp"
@@ -31,7 +32,8 @@ int usage() {
                          "       tamble-cli vault check DIR\n"
                          "       tamble-cli vault trash DIR\n"
                          "       tamble-cli vault sweep DIR\n"
-                         "       tamble-cli vault empty-trash DIR\n");
+                         "       tamble-cli vault empty-trash DIR\n"
+                         "       tamble-cli vault watch DIR [--data FOLDER]\n");
     return kUsageError;
 }
 
@@ -303,6 +305,15 @@ int runVaultCommand(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "empty-trash") {
         return folderCommand(argc - 1, argv + 1, emptyTrashCommand);
+    }
+    if (argc >= 3 && std::string_view(argv[1]) == "watch") {
+        const bool withData = argc == 5 && std::string_view(argv[3]) == "--data";
+        if (argc != 3 && !withData) {
+            return usage();
+        }
+        return folderCommand(2, argv + 1, [&](const std::string& root) {
+            return runVaultWatch(root, withData ? std::string(argv[4]) : defaultCliDataFolder());
+        });
     }
     return usage();
 }

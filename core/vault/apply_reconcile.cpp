@@ -273,6 +273,10 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     status.idsWritten += result.idsWritten;
     setStatus(std::move(status));
 
+    if (!result.upserts.empty() || !result.removals.empty()) {
+        log("[local] " + name() + ": reconciled " + std::to_string(result.upserts.size()) + " changed, " +
+            std::to_string(result.removals.size()) + " removed, " + std::to_string(result.echoes) + " unchanged");
+    }
     for (const std::string& line : result.log) {
         log(line);
     }
