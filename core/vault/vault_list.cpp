@@ -77,8 +77,21 @@ VaultEngine& Vaults::engineFor(const VaultListItem& item) {
                 log_(line);
             }
         });
+        auto writer = std::make_unique<VaultWriter>(*engine, store_, shell_);
+        writer->onReconcile([raw = engine.get()](std::vector<std::string> paths) { raw->reconcilePaths(paths); });
+        writer->onSaveFailure([this](const SaveFailure& failure) {
+            if (saveFailure_) {
+                saveFailure_(failure);
+            }
+        });
+        writers_[item.id] = std::move(writer);
     }
     return *engine;
+}
+
+VaultWriter* Vaults::writer(const std::string& id) {
+    const auto found = writers_.find(id);
+    return found == writers_.end() ? nullptr : found->second.get();
 }
 
 VaultEngine* Vaults::engine(const std::string& id) {
@@ -150,6 +163,11 @@ void Vaults::rereadVault(const std::string& id) {
 }
 
 void Vaults::closeVault(const std::string& id) {
+    if (VaultWriter* pending = writer(id)) {
+        // What the model still holds for the folder is written before it leaves.
+        pending->runNow();
+        writers_.erase(id);
+    }
     if (VaultEngine* found = engine(id)) {
         found->close();
         engines_.erase(id);

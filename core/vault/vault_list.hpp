@@ -4,6 +4,7 @@
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
 #include "core/vault/vault_engine.hpp"
+#include "core/vault/write_cycle.hpp"
 
 #include <map>
 #include <memory>
@@ -58,8 +59,11 @@ class Vaults {
     void closeVault(const std::string& id);
 
     VaultEngine* engine(const std::string& id);
+    VaultWriter* writer(const std::string& id);
     std::vector<VaultListItem> items() { return list_.items(); }
     void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
+    /// Told when a note could not be saved, once per note.
+    void onSaveFailure(std::function<void(const SaveFailure&)> listener) { saveFailure_ = std::move(listener); }
 
   private:
     VaultEngine& engineFor(const VaultListItem& item);
@@ -67,8 +71,11 @@ class Vaults {
     platform::Shell shell_;
     model::Store& store_;
     VaultList list_;
+    // Each open vault's engine, and the writer that puts the model's changes into its files.
     std::map<std::string, std::unique_ptr<VaultEngine>> engines_;
+    std::map<std::string, std::unique_ptr<VaultWriter>> writers_;
     std::function<void(const std::string&)> log_;
+    std::function<void(const SaveFailure&)> saveFailure_;
 };
 
 } // namespace tamble::vault

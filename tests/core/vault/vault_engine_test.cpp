@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/model/change_event.hpp"
+#include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/vault/vault_flags.hpp"
 #include "core/vault/vault_list.hpp"
@@ -174,6 +175,18 @@ TEST(Vaults, the_first_folder_becomes_the_home_and_the_home_can_move) {
     vaults.closeVault(firstId.value());
     EXPECT_EQ(vaults.items().size(), 1u);
     EXPECT_EQ(harness.store.noteById(base::localRootNoteId(firstId.value())), nullptr);
+}
+
+TEST(Vaults, an_edit_in_the_model_reaches_the_file_after_the_pause) {
+    FixtureVault vault("folder_notes");
+    Harness harness;
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    Vaults vaults({harness.fs, harness.host}, harness.store, *harness.data.storage);
+    ASSERT_TRUE(vaults.openPath(vault.root()).ok());
+    model::updateNoteContent(harness.store, "note-launch", model::Body("Launch on Friday."));
+    EXPECT_EQ(vault.read("Projects/Launch.md"), "---\nid: note-launch\n---\n\nLaunch plan.\n");
+    harness.clock.advance(1000);
+    EXPECT_EQ(vault.read("Projects/Launch.md"), "---\nid: note-launch\n---\n\nLaunch on Friday.\n");
 }
 
 } // namespace
