@@ -4,6 +4,7 @@
 #include "core/base/unicode.hpp"
 #include "core/model/enum_names.hpp"
 #include "core/platform/file_names.hpp"
+#include "core/vault/asset_names.hpp"
 #include "core/vault/vault_names.hpp"
 
 namespace tamble::vault {
@@ -123,7 +124,11 @@ platform::FsResult<platform::Done> removeSidecars(platform::FileSystem& fs, std:
         return made.error();
     }
     for (const auto& path : present) {
-        auto moved = fs.rename(absolutePath(root, path), trash + "/" + nameOf(path));
+        // An earlier trashed sidecar of the same name stays: this one takes a free name beside it.
+        const std::string name = movedFileName(nameOf(path), [&](std::string_view candidate) {
+            return existsAt(fs, trash + "/" + std::string(candidate));
+        });
+        auto moved = fs.rename(absolutePath(root, path), trash + "/" + name);
         if (!moved.ok()) {
             return moved.error();
         }

@@ -99,6 +99,12 @@ TEST(Sidecar, removing_moves_both_names_to_the_trash) {
     EXPECT_FALSE(vault.exists(sidecarPath(kDrawing.vaultPath)));
     EXPECT_TRUE(vault.exists(".trash/tamble-media/lm-abc.json"));
     EXPECT_TRUE(vault.exists(".trash/tamble-media/" + pathFormName()));
+
+    // A second removal of the same names keeps the first ones.
+    vault.write(".tamble/media/lm-abc.json", R"({"version": 1, "second": true})");
+    ASSERT_TRUE(removeSidecars(fs, vault.root(), kDrawing).ok());
+    EXPECT_EQ(vault.read(".trash/tamble-media/lm-abc.json"), R"({"version": 1})");
+    EXPECT_EQ(vault.read(".trash/tamble-media/lm-abc-1.json"), R"({"version": 1, "second": true})");
 }
 
 TEST(Sidecar, drawing_sidecars_round_trip_and_drop_paths_outside_the_vault) {
