@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <array>
+#include <regex>
 #include <cmath>
 
 namespace tamble::format {
@@ -58,22 +59,15 @@ bool isYaml11Boolean(std::string_view text) {
     return false;
 }
 
-// Digits with separators, signs, exponents or radix letters read as numbers in some YAML dialect
-// (1_000, 0b101, 1:30:00); quoting them costs nothing.
+// Whether some YAML dialect reads the text as a number: decimal, binary, octal, hexadecimal,
+// base 60 (1:30:00) and floating forms, with YAML 1.1's "_" separators. Such text is quoted;
+// text that merely starts with a digit, as most ids do, is not.
 bool looksNumeric(std::string_view text) {
-    std::size_t start = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (start >= text.size() || !(isDigit(text[start]) || text[start] == '.')) {
-        return false;
-    }
-    for (char c : text) {
-        const bool allowed = isDigit(c) || c == '_' || c == ':' || c == '.' || c == '+' || c == '-' ||
-                             ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') || c == 'x' || c == 'o' || c == 'X' ||
-                             c == 'O';
-        if (!allowed) {
-            return false;
-        }
-    }
-    return true;
+    static const std::regex number(
+        R"([-+]?(0b[01_]+|0o?[0-7_]+|0x[0-9a-fA-F_]+|[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?|)"
+        R"(([0-9][0-9_]*)?\.?[0-9_]+([eE][-+]?[0-9]+)?|[0-9][0-9_]*\.([eE][-+]?[0-9]+)?|)"
+        R"(\.(inf|Inf|INF)|\.(nan|NaN|NAN)))");
+    return std::regex_match(text.begin(), text.end(), number);
 }
 
 // Code points that may not stand unescaped in YAML, or that some readers take for line breaks.

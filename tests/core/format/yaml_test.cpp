@@ -102,6 +102,10 @@ TEST(YamlWriter, quotes_exactly_where_the_text_would_not_read_back) {
         {"a/b: c?", "\"a/b: c?\""},
         {"caf\u00e9 \U0001F600", "caf\u00e9 \U0001F600"},
         {"2026-11-10T10:00", "2026-11-10T10:00"},
+        {"1_000", "\"1_000\""},
+        {"0x1F", "\"0x1F\""},
+        {"1e3", "\"1e3\""},
+        {"9af9d7b6-c650-4dcd-9f56-d2e1671a41ca", "9af9d7b6-c650-4dcd-9f56-d2e1671a41ca"},
     };
     for (const auto& testCase : cases) {
         EXPECT_EQ(writeYamlScalar(Json(testCase.text)), testCase.written) << testCase.text;
@@ -112,7 +116,7 @@ TEST(YamlWriter, written_text_reads_back_as_the_same_text) {
     const char* texts[] = {"yes",  "null",  "~",       "0o17", ".inf", "@x",   "`x`", "%x",
                            "a\tb", "x:",    "[a]",     "{a}",  "a, b", "'q'",  "\\",  "\u2028",
                            "\x7f", "---",   "...",     "? x",  "! x",  "| x",  "> x", "*a",
-                           "&a",   "a # b", "1:30:00", "+1",   "1e3",  "0b101"};
+                           "&a",   "a # b", "1:30:00", "+1",   "1e3",  "0b101", "1_000", "0x1F", ".5", "1.", "-.inf"};
     for (const char* text : texts) {
         const auto parsed = parseYaml("k: " + writeYamlScalar(Json(text)) + "\n");
         ASSERT_TRUE(parsed) << text;
