@@ -40,6 +40,15 @@ std::string_view lastSegment(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string_view noteStem(std::string_view path) {
+    std::string_view name = lastSegment(path);
+    if (name.size() > 3 && name[name.size() - 3] == '.' && (name[name.size() - 2] | 0x20) == 'm' &&
+        (name[name.size() - 1] | 0x20) == 'd') {
+        name.remove_suffix(3);
+    }
+    return name;
+}
+
 bool namesMatch(std::string_view left, std::string_view right) {
     // Equal names are the common case and need no ICU round trip.
     return left == right || toLower(nfc(left)) == toLower(nfc(right));

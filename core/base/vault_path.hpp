@@ -18,6 +18,9 @@ std::string_view parentOfVaultPath(std::string_view path);
 /// The last segment of a canonical vault path.
 std::string_view lastSegment(std::string_view path);
 
+/// The last segment of a note file's path without its `.md` (any case): the name its title comes from.
+std::string_view noteStem(std::string_view path);
+
 /// Whether two file or folder names name the same thing: equal, or equal after NFC and lower-casing.
 bool namesMatch(std::string_view left, std::string_view right);
 

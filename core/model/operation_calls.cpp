@@ -28,40 +28,44 @@ class Args {
     const base::Json& json_;
 };
 
-using Operation = std::function<base::Json(Store&, Args&)>;
+// An operation: the arguments it cannot run without, and what it does.
+struct Operation {
+    std::vector<std::string_view> required;
+    std::function<base::Json(Store&, Args&)> run;
+};
 
 const std::map<std::string, Operation, std::less<>>& operations() {
     static const std::map<std::string, Operation, std::less<>> table = {
         {"createNote",
-         [](Store& store, Args& args) {
+         {{}, [](Store& store, Args& args) {
              const std::string id = createNote(store, {args.optionalText("parentId"), args.optionalText("vaultId")});
              if (const auto title = args.optionalText("title")) {
                  updateNoteTitle(store, id, *title);
              }
              return base::Json{{"noteId", id}};
-         }},
+         }}},
         {"updateNoteTitle",
-         [](Store& store, Args& args) {
+         {{"noteId", "title"}, [](Store& store, Args& args) {
              updateNoteTitle(store, args.text("noteId"), args.text("title"));
              return base::Json::object();
-         }},
+         }}},
         {"updateNoteContent",
-         [](Store& store, Args& args) {
+         {{"noteId", "content"}, [](Store& store, Args& args) {
              updateNoteContent(store, args.text("noteId"), args.body("content"));
              return base::Json::object();
-         }},
+         }}},
         {"moveNote",
-         [](Store& store, Args& args) {
+         {{"noteId"}, [](Store& store, Args& args) {
              moveNote(store, args.text("noteId"), args.optionalText("parentId"));
              return base::Json::object();
-         }},
+         }}},
         {"deleteNote",
-         [](Store& store, Args& args) {
+         {{"noteId"}, [](Store& store, Args& args) {
              deleteNote(store, {args.text("noteId")});
              return base::Json::object();
-         }},
+         }}},
         {"createEntry",
-         [](Store& store, Args& args) {
+         {{"noteId"}, [](Store& store, Args& args) {
              EntryCreation creation;
              creation.noteId = args.text("noteId");
              creation.date = args.optionalText("date");
@@ -74,53 +78,39 @@ const std::map<std::string, Operation, std::less<>>& operations() {
                  creation.content = args.body("content");
              }
              return base::Json{{"entryId", createEntry(store, creation)}};
-         }},
+         }}},
         {"updateEntryContent",
-         [](Store& store, Args& args) {
+         {{"entryId", "content"}, [](Store& store, Args& args) {
              updateEntryContent(store, args.text("entryId"), args.body("content"));
              return base::Json::object();
-         }},
+         }}},
         {"updateEntryLabel",
-         [](Store& store, Args& args) {
+         {{"entryId", "label"}, [](Store& store, Args& args) {
              updateEntryLabel(store, args.text("entryId"), args.text("label"));
              return base::Json::object();
-         }},
+         }}},
         {"updateEntryLocation",
-         [](Store& store, Args& args) {
+         {{"entryId", "location"}, [](Store& store, Args& args) {
              updateEntryLocation(store, args.text("entryId"), args.text("location"));
              return base::Json::object();
-         }},
+         }}},
         {"toggleEntryCompleted",
-         [](Store& store, Args& args) {
+         {{"entryId"}, [](Store& store, Args& args) {
              toggleEntryCompleted(store, args.text("entryId"));
              return base::Json::object();
-         }},
+         }}},
         {"moveEntry",
-         [](Store& store, Args& args) {
+         {{"entryId", "noteId"}, [](Store& store, Args& args) {
              moveEntry(store, args.text("entryId"), args.text("noteId"));
              return base::Json::object();
-         }},
+         }}},
         {"deleteEntry",
-         [](Store& store, Args& args) {
+         {{"entryId"}, [](Store& store, Args& args) {
              deleteEntry(store, {{args.text("entryId")}});
              return base::Json::object();
-         }},
+         }}},
     };
     return table;
-}
-
-// The arguments an operation cannot run without.
-std::vector<std::string_view> requiredArguments(std::string_view name) {
-    static const std::map<std::string, std::vector<std::string_view>, std::less<>> required = {
-        {"updateNoteTitle", {"noteId", "title"}},       {"updateNoteContent", {"noteId", "content"}},
-        {"moveNote", {"noteId"}},                       {"deleteNote", {"noteId"}},
-        {"createEntry", {"noteId"}},                    {"updateEntryContent", {"entryId", "content"}},
-        {"updateEntryLabel", {"entryId", "label"}},     {"updateEntryLocation", {"entryId", "location"}},
-        {"toggleEntryCompleted", {"entryId"}},          {"moveEntry", {"entryId", "noteId"}},
-        {"deleteEntry", {"entryId"}},
-    };
-    const auto found = required.find(name);
-    return found == required.end() ? std::vector<std::string_view>{} : found->second;
 }
 
 } // namespace
@@ -134,7 +124,7 @@ base::Result<base::Json> callOperation(Store& store, std::string_view name, cons
         return base::Error{"the arguments must be a JSON object"};
     }
     // Required arguments are checked before anything runs, so a bad call changes nothing.
-    for (const std::string_view key : requiredArguments(name)) {
+    for (const std::string_view key : found->second.required) {
         const auto value = args.find(std::string(key));
         const bool body = key == "content";
         if (value == args.end() || (body ? !Body::fromJson(*value) : !value->is_string())) {
@@ -143,7 +133,7 @@ base::Result<base::Json> callOperation(Store& store, std::string_view name, cons
     }
     const std::int64_t before = store.guardNotice() ? store.guardNotice()->atMs : -1;
     Args reading(args);
-    base::Json answer = found->second(store, reading);
+    base::Json answer = found->second.run(store, reading);
     if (const auto& notice = store.guardNotice(); notice && notice->atMs != before) {
         answer["notice"] = notice->message;
     }

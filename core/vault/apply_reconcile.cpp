@@ -107,36 +107,44 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
 
 void VaultEngine::applyReconcile(ReconcileResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
-    std::vector<model::Link> links;
-    for (const model::LinkPtr& link : store_.data().links) {
-        links.push_back(*link);
-    }
-    std::vector<model::Media> media;
-    for (const model::MediaPtr& item : store_.data().media) {
-        media.push_back(*item);
-    }
+    // What writing a note out needs, gathered from the model only once a note's version is kept.
     std::vector<model::Tag> tags;
-    for (const model::TagPtr& tag : store_.data().tags) {
-        tags.push_back(*tag);
-    }
     std::vector<model::PropertyDef> defs;
-    for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
-        defs.push_back(*def);
-    }
-    const RenderContext context{tags, defs, media, index_};
+    std::vector<model::Media> media;
+    bool gathered = false;
+    const auto gather = [&] {
+        if (gathered) {
+            return;
+        }
+        gathered = true;
+        for (const model::TagPtr& tag : store_.data().tags) {
+            tags.push_back(*tag);
+        }
+        for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
+            defs.push_back(*def);
+        }
+        for (const model::MediaPtr& item : store_.data().media) {
+            media.push_back(*item);
+        }
+    };
     // The app's version of a note, kept as a file in the trash before the disk's replaces it.
     const auto keepAppVersionOf = [&](const std::string& noteId) -> bool {
         const model::NotePtr note = store_.noteById(noteId);
         if (!note) {
             return false;
         }
+        gather();
         std::vector<model::Entry> entries;
         for (const model::EntryPtr& entry : store_.entriesOfNote(noteId)) {
             entries.push_back(*entry);
         }
         std::vector<model::Link> own;
-        std::copy_if(links.begin(), links.end(), std::back_inserter(own),
-                     [&](const model::Link& link) { return link.noteId == noteId; });
+        for (const model::LinkPtr& link : store_.data().links) {
+            if (link->noteId == noteId) {
+                own.push_back(*link);
+            }
+        }
+        const RenderContext context{tags, defs, media, index_};
         const auto kept = keepAppVersion(shell_.fs, root_, *note, entries, own, context);
         if (!kept) {
             log("[local] " + name() + ": could not keep the app’s version of " + note->title + ": " + kept.error().message);

@@ -1,6 +1,7 @@
 #include "core/vault/note_render.hpp"
 
 #include "core/base/unicode.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/format/frontmatter_edit.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/markdown/parse_markdown.hpp"
@@ -51,26 +52,19 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
             options.links.push_back(format::writeLinkItem(path->second));
         }
     }
-    const std::size_t slash = relPath.rfind('/');
-    const std::string name = slash == std::string::npos ? relPath : relPath.substr(slash + 1);
-    options.fileStem = name.size() > 3 ? name.substr(0, name.size() - 3) : name;
+    options.fileStem = base::noteStem(relPath);
     options.writeIdentity = !isPeriodBody;
     // Links name a note by its stem where no other note has it, else by its path.
     std::unordered_map<std::string, int> stems;
-    const auto stemOf = [](const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
-        return stem.ends_with(".md") ? stem.substr(0, stem.size() - 3) : stem;
-    };
     for (const auto& [id, path] : context.index) {
-        ++stems[base::toLower(stemOf(path))];
+        ++stems[base::toLower(base::noteStem(path))];
     }
     const format::markdown::NoteTargetResolver resolveNote = [&](const std::string& noteId) -> std::optional<std::string> {
         const auto path = context.index.find(noteId);
         if (path == context.index.end()) {
             return std::nullopt;
         }
-        const std::string stem = stemOf(path->second);
+        const std::string stem(base::noteStem(path->second));
         if (stems[base::toLower(stem)] == 1) {
             return stem;
         }

@@ -2,6 +2,7 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/unicode.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/format/frontmatter.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/markdown/document.hpp"
@@ -18,8 +19,7 @@ namespace {
 using Refusal = NoteWriteRefusal;
 
 std::string folderOf(const std::string& relPath) {
-    const std::size_t slash = relPath.rfind('/');
-    return slash == std::string::npos ? std::string() : relPath.substr(0, slash);
+    return std::string(base::parentOfVaultPath(relPath));
 }
 
 std::string joinList(const std::vector<std::string>& items) {

@@ -1,6 +1,7 @@
 #include "core/vault/path_plan.hpp"
 
 #include "core/base/unicode.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/format/note_paths.hpp"
 #include "core/vault/calendar_folder.hpp"
 #include "core/vault/vault_names.hpp"
@@ -16,21 +17,15 @@ int depthOf(std::string_view path) {
 }
 
 std::string folderOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+    return std::string(base::parentOfVaultPath(path));
 }
 
 std::string nameOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    return std::string(base::lastSegment(path));
 }
 
 std::string stemOf(std::string_view path) {
-    std::string name = nameOf(path);
-    if (name.size() > 3 && base::toLower(name.substr(name.size() - 3)) == ".md") {
-        name.resize(name.size() - 3);
-    }
-    return name;
+    return std::string(base::noteStem(path));
 }
 
 std::string joined(const std::string& folder, const std::string& name) {

@@ -22,11 +22,6 @@ namespace tamble::vault {
 
 namespace {
 
-std::string stemOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
 bool isMarkdownPath(std::string_view path) {
     return isNoteFileName(base::lastSegment(path));
 }
@@ -169,7 +164,7 @@ class Reconciler {
     void gone(const std::string& path) {
         if (const auto id = idByPath_.find(path); id != idByPath_.end()) {
             const std::string folder(base::parentOfVaultPath(path));
-            const bool folderNote = !folder.empty() && base::namesMatch(stemOf(base::lastSegment(path)),
+            const bool folderNote = !folder.empty() && base::namesMatch(std::string(base::noteStem(path)),
                                                                         base::lastSegment(folder));
             if (folderNote && fs_.stat(abs(folder)).ok()) {
                 writeBackFolderNote(path, id->second);
@@ -228,15 +223,15 @@ class Reconciler {
         const format::PropertyNames names(catalog_.propertyNames());
         const std::string folder(base::parentOfVaultPath(path));
         const bool folderNote =
-            !folder.empty() && base::namesMatch(stemOf(base::lastSegment(path)), base::lastSegment(folder));
-        const std::string titleDefault = folderNote ? std::string(base::lastSegment(folder)) : stemOf(base::lastSegment(path));
+            !folder.empty() && base::namesMatch(base::noteStem(path), base::lastSegment(folder));
+        const std::string titleDefault = folderNote ? std::string(base::lastSegment(folder)) : std::string(base::noteStem(path));
 
         if (state_.calendar && path.starts_with(std::string(kCalendarFolder) + "/")) {
             const CalendarFileClass kind = classifyCalendarFile(path);
             if (kind.kind == CalendarFileKind::PeriodBody && kind.id) {
                 ScanRecord record;
                 record.relPath = path;
-                record.stem = stemOf(base::lastSegment(path));
+                record.stem = std::string(base::noteStem(path));
                 record.id = *kind.id;
                 record.isPeriodBody = true;
                 if (const auto period = model::parseTimeNoteId(*kind.id)) {
@@ -293,7 +288,7 @@ class Reconciler {
         }
         ScanRecord record;
         record.relPath = path;
-        record.stem = stemOf(base::lastSegment(path));
+        record.stem = std::string(base::noteStem(path));
         record.id = id;
         record.titleDefault = titleDefault;
         record.isFolderNote = folderNote;
@@ -327,12 +322,12 @@ class Reconciler {
         }
         const std::string name(base::lastSegment(folder));
         for (const auto& [path, id] : recordedPaths_) {
-            if (base::parentOfVaultPath(path) == folder && base::namesMatch(stemOf(base::lastSegment(path)), name)) {
+            if (base::parentOfVaultPath(path) == folder && base::namesMatch(base::noteStem(path), name)) {
                 return id;
             }
         }
         for (const auto& [path, id] : idByPath_) {
-            if (base::parentOfVaultPath(path) == folder && base::namesMatch(stemOf(base::lastSegment(path)), name) &&
+            if (base::parentOfVaultPath(path) == folder && base::namesMatch(base::noteStem(path), name) &&
                 !removedPaths_.contains(path)) {
                 return id;
             }

@@ -3,6 +3,7 @@
 #include "core/base/color.hpp"
 #include "core/base/ids.hpp"
 #include "core/base/unicode.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/format/entry_header.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/property_values.hpp"
@@ -17,8 +18,7 @@ namespace tamble::vault {
 namespace {
 
 std::string folderOf(std::string_view vaultPath) {
-    const std::size_t slash = vaultPath.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(vaultPath.substr(0, slash));
+    return std::string(base::parentOfVaultPath(vaultPath));
 }
 
 } // namespace
@@ -209,7 +209,6 @@ model::Body readNoteBody(const std::string& text, const std::string& noteDir, co
     const auto place = [&](const std::string& vaultPath) {
         const std::string mediaId = base::localMediaId(context.vaultId, base::nfc(vaultPath));
         const std::string placementId = base::placementId(built.note.id, mediaId);
-        built.shownFiles.push_back(vaultPath);
         const bool known = std::any_of(built.placements.begin(), built.placements.end(),
                                        [&](const model::Placement& placement) { return placement.id == placementId; });
         if (known) {

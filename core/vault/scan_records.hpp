@@ -92,8 +92,6 @@ struct BuiltNote {
     std::vector<model::Entry> entries;
     std::vector<model::Link> links;
     std::vector<model::Placement> placements;
-    /// The vault paths of files shown in the note as cards or pictures.
-    std::vector<std::string> shownFiles;
     /// A link in the note had to be mended; the note should be written back.
     bool repaired = false;
 };

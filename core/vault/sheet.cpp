@@ -122,6 +122,7 @@ SheetRead readSheet(platform::FileSystem& fs, std::string_view root, const Sidec
         auto text = fs.readText(csvPath);
         if (text.ok()) {
             csvText = std::move(text).value();
+            out.csvHash = base::contentHash(std::string_view(*csvText));
         } else {
             out.csvHeld = text.error().name == "NotDownloadedError" ? HoldReason::NotDownloaded
                                                                     : HoldReason::Unreadable;

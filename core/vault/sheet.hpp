@@ -39,6 +39,8 @@ struct SheetRead {
     std::optional<HoldReason> held;
     /// Set when the CSV file is present but could not be read.
     std::optional<HoldReason> csvHeld;
+    /// The contentHash of the CSV text read, for the ledger; empty when none was read.
+    std::string csvHash;
 };
 
 /// Reads the sheet whose CSV is at the media's vault path.

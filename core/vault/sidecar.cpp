@@ -2,6 +2,7 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/unicode.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/model/enum_names.hpp"
 #include "core/platform/file_names.hpp"
 #include "core/vault/asset_names.hpp"
@@ -21,7 +22,7 @@ bool existsAt(platform::FileSystem& fs, const std::string& path) {
 }
 
 std::string nameOf(std::string_view vaultPath) {
-    return std::string(vaultPath.substr(vaultPath.rfind('/') + 1));
+    return std::string(base::lastSegment(vaultPath));
 }
 
 } // namespace

@@ -38,16 +38,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string stemOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
-std::string lastSegment(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string lowerExtension(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? "" : base::toLower(name.substr(dot + 1));
@@ -327,6 +317,15 @@ class Scanner {
         return listing;
     }
 
+    // A note file's slot, titled by its stem until its frontmatter says otherwise.
+    static Slot noteSlot(const std::string& path) {
+        Slot slot;
+        slot.relPath = path;
+        slot.stem = std::string(base::noteStem(path));
+        slot.titleDefault = slot.stem;
+        return slot;
+    }
+
     int addSlot(Slot slot) {
         slots_.push_back(std::move(slot));
         return static_cast<int>(slots_.size()) - 1;
@@ -383,10 +382,7 @@ class Scanner {
             if (!noteFile(path, file)) {
                 continue;
             }
-            Slot slot;
-            slot.relPath = path;
-            slot.stem = stemOf(file.name);
-            slot.titleDefault = slot.stem;
+            Slot slot = noteSlot(path);
             slot.parent = parent;
             slot.dayId = dayId;
             addSlot(std::move(slot));
@@ -445,10 +441,7 @@ class Scanner {
             if (!noteFile(path, file)) {
                 continue;
             }
-            Slot slot;
-            slot.relPath = path;
-            slot.stem = stemOf(file.name);
-            slot.titleDefault = slot.stem;
+            Slot slot = noteSlot(path);
             const auto period = periodIdOfStem(slot.stem);
             if (period && !periodPaths_.contains(*period)) {
                 periodPaths_.emplace(*period, path);
@@ -732,9 +725,6 @@ class Scanner {
             for (model::Placement& placement : note.placements) {
                 result_.placements.push_back(std::move(placement));
             }
-            for (std::string& path : note.shownFiles) {
-                shownFiles_.push_back(std::move(path));
-            }
             if (!record.isPeriodBody) {
                 childrenOf[record.parentId.value_or(rootId_)].push_back(idx);
             }
@@ -835,7 +825,7 @@ class Scanner {
         media.id = base::localMediaId(deps_.vaultId, base::nfc(path));
         media.ownerId = deps_.ownerId;
         media.kind = kind;
-        media.name = lastSegment(path);
+        media.name = std::string(base::lastSegment(path));
         media.storageBucket = base::localStorageBucket(deps_.vaultId);
         media.storageKey = path;
         if (const auto found = mediaEntries_.find(path); found != mediaEntries_.end()) {
@@ -869,8 +859,8 @@ class Scanner {
         if (sheet.held) {
             result_.heldSidecars.push_back(owner.vaultPath);
         }
-        if (auto csv = fs_.readText(abs(owner.vaultPath))) {
-            result_.hashes[owner.vaultPath] = base::contentHash(csv.value());
+        if (!sheet.csvHash.empty()) {
+            result_.hashes[owner.vaultPath] = sheet.csvHash;
         }
         base::Json data = base::Json::object();
         data["grid"] = sheet.sheet.grid;
@@ -964,7 +954,6 @@ class Scanner {
     std::vector<std::string> tempFolders_;
     std::vector<std::string> looseMedia_;
     std::vector<std::string> assets_;
-    std::vector<std::string> shownFiles_;
     std::vector<model::Media> pendingMedia_;
     std::set<std::string> files_;
     std::set<std::string> sidecarNames_;

@@ -2,6 +2,7 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/ids.hpp"
+#include "core/base/vault_path.hpp"
 #include "core/format/entry_header.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/note_file.hpp"
@@ -43,8 +44,7 @@ struct KeepFailed {
 };
 
 std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    return std::string(base::parentOfVaultPath(path));
 }
 
 // What the body reader needs to find the cards a note's file holds, answered from the model.
