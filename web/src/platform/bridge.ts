@@ -11,6 +11,7 @@ declare global {
 /** A failed host command; `message` is the host's short error text. */
 export class HostError extends Error {}
 
+let sharedChannel: Promise<WebChannel> | null = null;
 let hostObject: Promise<RemoteObject> | null = null;
 
 function openTransport(): Promise<ChannelTransport> {
@@ -32,10 +33,14 @@ function openTransport(): Promise<ChannelTransport> {
   });
 }
 
+/** The page's one channel to the host, opened on first use; it carries `host` and `engine`. */
+export function openChannel(): Promise<WebChannel> {
+  sharedChannel ??= openTransport().then((transport) => WebChannel.open(transport));
+  return sharedChannel;
+}
+
 function host(): Promise<RemoteObject> {
-  hostObject ??= openTransport()
-    .then((transport) => WebChannel.open(transport))
-    .then((channel) => channel.object("host"));
+  hostObject ??= openChannel().then((channel) => channel.object("host"));
   return hostObject;
 }
 

@@ -1,0 +1,204 @@
+// The page's road to the notebook engine: queries and operations by name with JSON arguments,
+// answered asynchronously, and the `changed` signal that carries each batch of changes.
+import { openChannel } from "../platform/bridge";
+import type { RemoteObject } from "../platform/web_channel";
+
+/** A failed engine request; `message` is the engine's short error text. */
+export class EngineError extends Error {}
+
+/** The document tree of a note's or entry's text: nodes with type, attrs, content, text, marks. */
+export interface DocNode {
+  type: string;
+  attrs?: Record<string, unknown>;
+  content?: DocNode[];
+  text?: string;
+  marks?: { type: string; attrs?: Record<string, unknown> }[];
+}
+
+/** A body as the model keeps it: older plain text, or a document tree. */
+export type Body = string | DocNode;
+
+/** One note as the tree query gives it: no body, its children nested. */
+export interface NoteNode {
+  id: string;
+  title: string;
+  parentId?: string | null;
+  color?: string;
+  emoji?: string;
+  tags?: string[];
+  /** Milliseconds since the epoch when pinned; null when unpinned. */
+  bookmarkedAt?: number | null;
+  vaultId?: string;
+  children: NoteNode[];
+}
+
+/** One note with its body, as the note query gives it. */
+export interface NoteRecord extends Omit<NoteNode, "children"> {
+  content?: Body;
+  properties?: Record<string, unknown>;
+  createdAt?: string;
+  updatedAt?: string;
+  childIds: string[];
+}
+
+export interface EntryRecord {
+  id: string;
+  noteId: string;
+  /** "YYYY-MM-DD", or "" when undated. */
+  date: string;
+  dateEnd?: string;
+  timeStart?: string;
+  timeEnd?: string;
+  label?: string;
+  content: Body;
+  isTask?: boolean;
+  isCompleted?: boolean;
+  location?: string;
+  color?: string;
+  sortOrder?: number;
+  tags?: string[];
+  properties?: Record<string, unknown>;
+}
+
+/** What the note query answers: the note, its entries in their shown order. */
+export interface NoteWithEntries {
+  note: NoteRecord;
+  entries: EntryRecord[];
+  /** Whether the entries keep the order they were dragged into rather than by date. */
+  handOrder: boolean;
+}
+
+export interface TagRecord {
+  id: string;
+  name: string;
+  color?: string;
+}
+
+export interface PropertyDefRecord {
+  id: string;
+  name: string;
+  type: string;
+  options?: unknown;
+}
+
+/** One open vault and how it is. */
+export interface VaultStatus {
+  id: string;
+  name: string;
+  root: string;
+  /** The root note every note of the vault lives under. */
+  rootNoteId: string;
+  home: boolean;
+  /** "opening", "ready", "error" or "closed". */
+  state: string;
+  message: string;
+  warnings: string[];
+}
+
+/** What the app needs at start: the vaults, and whether a folder was ever chosen. */
+export interface EngineState {
+  vaults: VaultStatus[];
+  /** True until the person has chosen where their notes live. */
+  firstRun: boolean;
+  defaultVaultPath: string;
+  /** The special notes every notebook has. */
+  jotsNoteId: string;
+  allNoteId: string;
+}
+
+/** One batch the `changed` signal carries. */
+export interface ChangeBatch {
+  /** Model collections that changed: "notes", "entries", "tags", "propertyDefs", "media", … */
+  collections: string[];
+  /** Ids of notes whose own fields or entries changed in this batch (when known). */
+  noteIds: string[];
+  /** Notifications by name, e.g. "tamble:trashed" with its items. */
+  notifications: { name: string; detail: unknown }[];
+  /** The vaults' statuses, when one changed. */
+  vaults?: VaultStatus[];
+  /** The notice a rule left (an operation refused), shown briefly. */
+  guardNotice?: string;
+  /** Notes whose file changed on disk (another program); open editors re-read them. */
+  outsideChanges?: string[];
+}
+
+/** The requests the engine answers, with their arguments and answers. */
+export interface EngineRequests {
+  state: [Record<string, never>, EngineState];
+  tree: [Record<string, never>, { notes: NoteNode[] }];
+  note: [{ noteId: string }, NoteWithEntries];
+  tags: [Record<string, never>, { tags: TagRecord[] }];
+  properties: [Record<string, never>, { properties: PropertyDefRecord[] }];
+  /** Every model operation by name: `{op: "updateEntryContent", entryId, content}` … */
+  op: [{ op: string } & Record<string, unknown>, Record<string, unknown>];
+  /** The first-run choice: the default vault (no path) or a chosen folder. */
+  useFolder: [{ path?: string }, EngineState];
+  openVault: [{ path: string }, EngineState];
+  rereadVault: [{ vaultId: string }, EngineState];
+  /** action: "keep" (leave the files), "strip" (remove ids) or "trash" (move the folder to the trash) */
+  closeVault: [{ vaultId: string; action: "keep" | "strip" | "trash" }, EngineState];
+  trashUsage: [{ vaultId: string }, { bytes: number; files: number }];
+  emptyTrash: [{ vaultId: string }, { removed: number }];
+  sweepUnused: [{ vaultId: string }, { moved: number }];
+  /** Writes every pending change now; the close handshake waits for it. */
+  flush: [Record<string, never>, Record<string, never>];
+  /** The page's own remembered settings (interface state), kept by the engine's storage. */
+  getSetting: [{ key: string }, { value: string | null }];
+  setSetting: [{ key: string; value: string | null }, Record<string, never>];
+}
+
+export type EngineMethod = keyof EngineRequests;
+
+/** The engine as the page uses it; a test can supply its own. */
+export interface Engine {
+  request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]>;
+  onChanged(handler: (batch: ChangeBatch) => void): () => void;
+}
+
+/** The engine reached over the host's channel as the object `engine`. */
+export class ChannelEngine implements Engine {
+  private nextId = 1;
+  private readonly waiting = new Map<number, { resolve: (value: unknown) => void; reject: (error: Error) => void }>();
+  private readonly handlers = new Set<(batch: ChangeBatch) => void>();
+
+  constructor(private readonly remote: RemoteObject) {
+    remote.connect("answered", (id, answer) => this.settle(Number(id), String(answer)));
+    remote.connect("changed", (batch) => {
+      const parsed = JSON.parse(String(batch)) as ChangeBatch;
+      for (const handler of this.handlers) handler(parsed);
+    });
+  }
+
+  request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve: resolve as (value: unknown) => void, reject });
+      this.remote.call("request", id, method, JSON.stringify(args)).catch((error: Error) => {
+        this.waiting.delete(id);
+        reject(new EngineError(error.message));
+      });
+    });
+  }
+
+  onChanged(handler: (batch: ChangeBatch) => void): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+
+  private settle(id: number, answer: string) {
+    const waiter = this.waiting.get(id);
+    if (!waiter) return;
+    this.waiting.delete(id);
+    const parsed = JSON.parse(answer) as { ok?: unknown; error?: string };
+    if (parsed.error !== undefined) waiter.reject(new EngineError(parsed.error));
+    else waiter.resolve(parsed.ok);
+  }
+}
+
+let shared: Promise<Engine> | null = null;
+
+/** The app's one engine connection. */
+export function engine(): Promise<Engine> {
+  shared ??= openChannel().then((channel) => new ChannelEngine(channel.object("engine")));
+  return shared;
+}
