@@ -58,6 +58,8 @@ export interface EntryRecord {
   sortOrder?: number;
   tags?: string[];
   properties?: Record<string, unknown>;
+  createdAt?: string;
+  updatedAt?: string;
 }
 
 /** What the note query answers: the note, its entries in their shown order. */

@@ -1,0 +1,242 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type {
+  ChangeBatch,
+  DocNode,
+  Engine,
+  EngineMethod,
+  EngineRequests,
+  EngineState,
+  NoteWithEntries,
+} from "../engine/engine";
+import { PageStore, kEditPauseMs, type StoreReporter } from "./store";
+
+const paragraph = (text: string): DocNode => ({
+  type: "doc",
+  content: [{ type: "paragraph", content: text ? [{ type: "text", text }] : [] }],
+});
+
+// A small engine in memory: one vault with two notes, answering the queries the store makes
+// and logging every request in order.
+class MemoryEngine implements Engine {
+  readonly log: { method: EngineMethod; args: Record<string, unknown> }[] = [];
+  private readonly handlers = new Set<(batch: ChangeBatch) => void>();
+  state: EngineState = {
+    vaults: [],
+    firstRun: false,
+    defaultVaultPath: "/home/someone/Documents/tamble",
+    jotsNoteId: "note-jots",
+    allNoteId: "note-all",
+  };
+  notes: Record<string, NoteWithEntries> = {
+    a: {
+      note: { id: "a", title: "Alpha", childIds: [], content: paragraph("alpha"), updatedAt: "t1" },
+      entries: [{ id: "e1", noteId: "a", date: "2025-01-05", content: paragraph("one") }],
+      handOrder: false,
+    },
+    b: { note: { id: "b", title: "Beta", childIds: [] }, entries: [], handOrder: false },
+  };
+
+  async request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
+    this.log.push({ method, args: args as Record<string, unknown> });
+    await Promise.resolve();
+    const answer = (value: unknown) => value as EngineRequests[M][1];
+    switch (method) {
+      case "state":
+        return answer(this.state);
+      case "tree":
+        return answer({ notes: Object.values(this.notes).map(({ note }) => ({ ...note, children: [] })) });
+      case "tags":
+        return answer({ tags: [{ id: "t1", name: "work" }] });
+      case "properties":
+        return answer({ properties: [] });
+      case "note": {
+        const found = this.notes[(args as { noteId: string }).noteId];
+        if (!found) throw new Error("no such note");
+        return answer(structuredClone(found));
+      }
+      case "op": {
+        const { op, noteId, content } = args as { op: string; noteId?: string; content?: DocNode };
+        if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
+        return answer({});
+      }
+      default:
+        return answer({});
+    }
+  }
+
+  onChanged(handler: (batch: ChangeBatch) => void): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+
+  emit(batch: Partial<ChangeBatch>): void {
+    for (const handler of this.handlers) handler({ collections: [], noteIds: [], notifications: [], ...batch });
+  }
+
+  methodsSince(mark: number): string[] {
+    return this.log.slice(mark).map(({ method, args }) => (method === "op" ? `op:${String(args.op)}` : method));
+  }
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+function reporter(): StoreReporter & { notices: string[]; names: string[] } {
+  const notices: string[] = [];
+  const names: string[] = [];
+  return {
+    notices,
+    names,
+    guardNotice: (message) => notices.push(message),
+    notification: (name) => names.push(name),
+    failure: () => undefined,
+  };
+}
+
+describe("PageStore", () => {
+  let engine: MemoryEngine;
+  let store: PageStore;
+  let told: ReturnType<typeof reporter>;
+
+  beforeEach(async () => {
+    engine = new MemoryEngine();
+    told = reporter();
+    store = new PageStore(engine, told);
+    await store.start();
+    await store.openNote("a");
+  });
+  afterEach(() => {
+    store.stop();
+    vi.useRealTimers();
+  });
+
+  it("starts from the engine's state, tree and tags, and opens a note", () => {
+    const state = store.getState();
+    expect(state.phase).toBe("ready");
+    expect(state.tree.map((note) => note.title)).toEqual(["Alpha", "Beta"]);
+    expect(state.tags).toEqual([{ id: "t1", name: "work" }]);
+    expect(state.open?.note.title).toBe("Alpha");
+  });
+
+  it("reads no notebook before the first-run choice", async () => {
+    const fresh = new MemoryEngine();
+    fresh.state = { ...fresh.state, firstRun: true };
+    const firstRun = new PageStore(fresh);
+    await firstRun.start();
+    expect(fresh.methodsSince(0)).toEqual(["state"]);
+    expect(firstRun.getState().engineState?.firstRun).toBe(true);
+    firstRun.stop();
+  });
+
+  it.each<[string, Partial<ChangeBatch>, string[]]>([
+    ["notes changed: the tree", { collections: ["notes"], noteIds: ["b"] }, ["tree"]],
+    ["tags changed: the tags", { collections: ["tags"] }, ["tags"]],
+    ["the open note named: the note", { collections: ["notes"], noteIds: ["a"] }, ["tree", "note"]],
+    ["another note's entries: nothing", { collections: ["entries"], noteIds: ["b"] }, []],
+    ["entries of unknown notes: the open note", { collections: ["entries"] }, ["note"]],
+    ["the open note changed on disk: the note", { outsideChanges: ["a"] }, ["note"]],
+    ["another note changed on disk: nothing", { outsideChanges: ["b"] }, []],
+    ["only a notification: nothing", { notifications: [{ name: "tamble:trashed", detail: { items: [] } }] }, []],
+  ])("re-reads only what a batch names (%s)", async (_, batch, reads) => {
+    const mark = engine.log.length;
+    engine.emit(batch);
+    await settle();
+    await settle();
+    expect(engine.methodsSince(mark).sort()).toEqual([...reads].sort());
+  });
+
+  it("sends typing once it rests, with the text last received as its base", async () => {
+    vi.useFakeTimers();
+    const mark = engine.log.length;
+    store.editBody({ kind: "note", id: "a" }, paragraph("alph"));
+    store.editBody({ kind: "note", id: "a" }, paragraph("alpha beta"));
+    expect(engine.methodsSince(mark)).toEqual([]);
+    await vi.advanceTimersByTimeAsync(kEditPauseMs);
+    expect(engine.log.slice(mark)).toEqual([
+      {
+        method: "op",
+        args: {
+          op: "updateNoteContent",
+          noteId: "a",
+          content: paragraph("alpha beta"),
+          base: { updatedAt: "t1", content: paragraph("alpha") },
+        },
+      },
+    ]);
+    // The next edit starts from what the engine now holds.
+    store.editBody({ kind: "note", id: "a" }, paragraph("alpha beta gamma"));
+    await store.flushEdits();
+    expect(engine.log.at(-1)?.args.base).toEqual({ updatedAt: "t1", content: paragraph("alpha beta") });
+  });
+
+  it("sends nothing when the body is what the engine already has", async () => {
+    const mark = engine.log.length;
+    store.editBody({ kind: "entry", id: "e1" }, paragraph("one"));
+    await store.flushEdits();
+    expect(engine.methodsSince(mark)).toEqual([]);
+  });
+
+  it("on a change from disk sends unsent typing first, then re-reads and restarts the editors", async () => {
+    store.editBody({ kind: "entry", id: "e1" }, paragraph("one two"));
+    engine.notes.a.entries[0].content = paragraph("zero one");
+    const revision = store.getState().revision;
+    const mark = engine.log.length;
+    engine.emit({ collections: ["entries"], noteIds: ["a"], outsideChanges: ["a"] });
+    await vi.waitFor(() => expect(store.getState().revision).toBe(revision + 1));
+    expect(engine.methodsSince(mark)).toEqual(["op:updateEntryContent", "note"]);
+    // Merged against the text the typing started from, not the disk's.
+    expect(engine.log[mark].args.base).toEqual({ updatedAt: null, content: paragraph("one") });
+    expect(store.hasPendingEdits()).toBe(false);
+  });
+
+  it("keeps the base of unsent typing when the note is re-read under it", async () => {
+    store.editBody({ kind: "note", id: "a" }, paragraph("alpha!"));
+    engine.notes.a.note.content = paragraph("alpha from elsewhere");
+    engine.emit({ collections: ["notes"], noteIds: ["a"] });
+    await settle();
+    await settle();
+    await store.flushEdits();
+    expect(engine.log.at(-1)?.args).toMatchObject({ op: "updateNoteContent", base: { content: paragraph("alpha") } });
+  });
+
+  it("shows a refused operation's notice and hands on notifications", async () => {
+    engine.emit({
+      guardNotice: "Moving a note into its own child does nothing",
+      notifications: [{ name: "tamble:trashed", detail: { items: [] } }],
+    });
+    await settle();
+    expect(told.notices).toEqual(["Moving a note into its own child does nothing"]);
+    expect(told.names).toEqual(["tamble:trashed"]);
+    expect(store.getState().guardNotice?.message).toBe("Moving a note into its own child does nothing");
+  });
+
+  it("closes the note when it is gone", async () => {
+    delete engine.notes.a;
+    engine.emit({ collections: ["notes"], noteIds: ["a"] });
+    await vi.waitFor(() => expect(store.getState().openNoteId).toBeNull());
+    await store.openNote("b");
+    expect(store.getState().open?.note.id).toBe("b");
+  });
+
+  it("the closing step sends typing before asking the engine to write", async () => {
+    store.editBody({ kind: "note", id: "a" }, paragraph("last words"));
+    const mark = engine.log.length;
+    await store.flushAll();
+    expect(engine.methodsSince(mark)).toEqual(["op:updateNoteContent", "flush"]);
+  });
+
+  it("takes vault statuses from a batch", async () => {
+    const vault = {
+      id: "v1",
+      name: "tamble",
+      root: "/x",
+      rootNoteId: "note-local-v1",
+      home: true,
+      state: "error",
+      message: "the folder is gone",
+      warnings: [],
+    };
+    engine.emit({ vaults: [vault] });
+    await settle();
+    expect(store.getState().engineState?.vaults).toEqual([vault]);
+  });
+});

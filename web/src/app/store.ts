@@ -1,0 +1,334 @@
+// The page's one view of the engine: the notebook's state, its note tree, its tags and property
+// definitions, and the note that is open, each re-read only when a batch of changes names it.
+// Body edits pass through here too, so that typing is sent once the person pauses, always with
+// the text the engine last held as its base, and is flushed before anything replaces it.
+import { useSyncExternalStore } from "react";
+import type {
+  Body,
+  ChangeBatch,
+  DocNode,
+  Engine,
+  EngineState,
+  NoteNode,
+  NoteWithEntries,
+  PropertyDefRecord,
+  TagRecord,
+} from "../engine/engine";
+
+/** Which body an edit is for: a note's own text or an entry's. */
+export type EditTarget = { kind: "note"; id: string } | { kind: "entry"; id: string };
+
+/** What the page shows; replaced whole on every change so that readers compare by identity. */
+export interface PageState {
+  phase: "connecting" | "ready" | "failed";
+  failure: string | null;
+  engineState: EngineState | null;
+  tree: NoteNode[];
+  tags: TagRecord[];
+  properties: PropertyDefRecord[];
+  openNoteId: string | null;
+  /** The open note as the engine last answered it; null while it loads or when it is gone. */
+  open: NoteWithEntries | null;
+  /** Bumped when the open note's text was replaced from outside, so its editors start over. */
+  revision: number;
+  /** The last notice a refused operation left. */
+  guardNotice: { message: string; at: number } | null;
+}
+
+/** The body an edit started from, sent with it so the engine can merge three ways. */
+interface BodyBase {
+  updatedAt: string | null;
+  content: Body | null;
+}
+
+interface PendingEdit {
+  target: EditTarget;
+  content: DocNode;
+  timer: ReturnType<typeof setTimeout> | null;
+}
+
+/** How the store tells the person about batches: notifications by name and guard notices. */
+export interface StoreReporter {
+  guardNotice(message: string): void;
+  notification(name: string, detail: unknown): void;
+  failure(action: string, error: unknown): void;
+}
+
+/** How long typing rests before it is sent; the engine's writer adds its own pause after. */
+export const kEditPauseMs = 200;
+
+// An outside change that keeps arriving while the person types is re-read at most this often in
+// a row before the editors are reset anyway.
+const kMaxRereadRounds = 3;
+
+const editKey = (target: EditTarget) => (target.kind === "note" ? `__note__:${target.id}` : target.id);
+
+const sameBody = (a: Body | null | undefined, b: Body | null | undefined) =>
+  JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+
+const initialState: PageState = {
+  phase: "connecting",
+  failure: null,
+  engineState: null,
+  tree: [],
+  tags: [],
+  properties: [],
+  openNoteId: null,
+  open: null,
+  revision: 0,
+  guardNotice: null,
+};
+
+const silentReporter: StoreReporter = {
+  guardNotice: () => undefined,
+  notification: () => undefined,
+  failure: (action, error) => console.warn(`[store] couldn’t ${action}:`, error),
+};
+
+export class PageStore {
+  private state: PageState = initialState;
+  private readonly listeners = new Set<() => void>();
+  private readonly pending = new Map<string, PendingEdit>();
+  private readonly inFlight = new Set<Promise<unknown>>();
+  private readonly bases = new Map<string, BodyBase>();
+  private stopListening: (() => void) | null = null;
+  // Reads of the open note are numbered so that an older answer never replaces a newer one.
+  private noteReads = 0;
+
+  constructor(
+    private readonly engine: Engine,
+    private readonly reporter: StoreReporter = silentReporter,
+  ) {}
+
+  getState = (): PageState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Listens for changes and reads what the page starts with; answers when it is loaded. */
+  async start(): Promise<void> {
+    this.stopListening ??= this.engine.onChanged((batch) => void this.receive(batch));
+    try {
+      const engineState = await this.engine.request("state", {});
+      this.set({ engineState });
+      if (!engineState.firstRun) await this.loadNotebook();
+      this.set({ phase: "ready" });
+    } catch (error) {
+      this.set({ phase: "failed", failure: messageOf(error) });
+    }
+  }
+
+  stop(): void {
+    this.stopListening?.();
+    this.stopListening = null;
+    for (const edit of this.pending.values()) if (edit.timer) clearTimeout(edit.timer);
+  }
+
+  /** Takes the engine's state after a vault request (first run, open, close, re-read). */
+  async adoptState(engineState: EngineState): Promise<void> {
+    this.set({ engineState });
+    if (!engineState.firstRun) await this.loadNotebook();
+  }
+
+  /** Opens a note on the page (null shows none). */
+  async openNote(noteId: string | null): Promise<void> {
+    if (noteId === this.state.openNoteId) return;
+    await this.flushEdits();
+    this.set({ openNoteId: noteId, open: null });
+    if (noteId) await this.readOpenNote();
+  }
+
+  /** Runs a model operation; answers what it gives back, or null when it failed (already told). */
+  async op(op: string, args: Record<string, unknown> = {}): Promise<Record<string, unknown> | null> {
+    try {
+      return await this.track(this.engine.request("op", { op, ...args }));
+    } catch (error) {
+      this.reporter.failure(describeOp(op), error);
+      return null;
+    }
+  }
+
+  /** Takes the editor's new tree for a body; it is sent once typing rests. */
+  editBody(target: EditTarget, content: DocNode): void {
+    const key = editKey(target);
+    const earlier = this.pending.get(key);
+    if (earlier?.timer) clearTimeout(earlier.timer);
+    const edit: PendingEdit = { target, content, timer: null };
+    edit.timer = setTimeout(() => void this.send(key), kEditPauseMs);
+    this.pending.set(key, edit);
+  }
+
+  /** Whether typing is waiting to be sent. */
+  hasPendingEdits(): boolean {
+    return this.pending.size > 0;
+  }
+
+  /** Sends every waiting edit now and waits until the engine has taken all sent ones. */
+  async flushEdits(): Promise<void> {
+    await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
+    await Promise.allSettled([...this.inFlight]);
+  }
+
+  /** The closing step: every edit sent, then the engine's pending writes written. */
+  async flushAll(): Promise<void> {
+    await this.flushEdits();
+    await this.engine.request("flush", {});
+  }
+
+  /** Handles one batch of changes: re-reads what it names and reports what it says. */
+  async receive(batch: ChangeBatch): Promise<void> {
+    if (batch.guardNotice) {
+      this.set({ guardNotice: { message: batch.guardNotice, at: Date.now() } });
+      this.reporter.guardNotice(batch.guardNotice);
+    }
+    for (const { name, detail } of batch.notifications ?? []) this.reporter.notification(name, detail);
+    if (batch.vaults && this.state.engineState) {
+      this.set({ engineState: { ...this.state.engineState, vaults: batch.vaults } });
+    }
+    const collections = new Set(batch.collections ?? []);
+    const reads: Promise<unknown>[] = [];
+    if (collections.has("notes")) reads.push(this.readTree());
+    if (collections.has("tags")) reads.push(this.readTags());
+    if (collections.has("propertyDefs")) reads.push(this.readProperties());
+    const openId = this.state.openNoteId;
+    if (openId) {
+      const noteIds = batch.noteIds ?? [];
+      if ((batch.outsideChanges ?? []).includes(openId)) {
+        reads.push(this.takeOutsideChange());
+      } else if (
+        noteIds.includes(openId) ||
+        // A batch that changed entries without saying whose may have changed the open note's.
+        (collections.has("entries") && noteIds.length === 0)
+      ) {
+        reads.push(this.readOpenNote());
+      }
+    }
+    await Promise.all(reads);
+  }
+
+  private async takeOutsideChange(): Promise<void> {
+    // What the person typed goes first, against the text they started from, so the engine
+    // merges it with the file's new text instead of either one replacing the other.
+    for (let round = 0; round < kMaxRereadRounds; round++) {
+      await this.flushEdits();
+      await this.readOpenNote();
+      if (!this.hasPendingEdits()) break;
+    }
+    this.set({ revision: this.state.revision + 1 });
+  }
+
+  private async send(key: string): Promise<void> {
+    const edit = this.pending.get(key);
+    if (!edit) return;
+    if (edit.timer) clearTimeout(edit.timer);
+    this.pending.delete(key);
+    const base = this.bases.get(key) ?? null;
+    if (base && sameBody(base.content, edit.content)) return;
+    const { target, content } = edit;
+    const args =
+      target.kind === "note"
+        ? { op: "updateNoteContent", noteId: target.id, content, ...(base ? { base } : {}) }
+        : { op: "updateEntryContent", entryId: target.id, content, ...(base ? { base } : {}) };
+    try {
+      await this.track(this.engine.request("op", args));
+      // The engine now holds this text; the next edit starts from it.
+      this.bases.set(key, { updatedAt: base?.updatedAt ?? null, content });
+    } catch (error) {
+      this.reporter.failure("save your typing", error);
+    }
+  }
+
+  private track<T>(request: Promise<T>): Promise<T> {
+    this.inFlight.add(request);
+    const done = () => this.inFlight.delete(request);
+    request.then(done, done);
+    return request;
+  }
+
+  private async loadNotebook(): Promise<void> {
+    await Promise.all([this.readTree(), this.readTags(), this.readProperties()]);
+  }
+
+  private async readTree(): Promise<void> {
+    try {
+      const { notes } = await this.engine.request("tree", {});
+      this.set({ tree: notes });
+    } catch (error) {
+      this.reporter.failure("read your notebooks", error);
+    }
+  }
+
+  private async readTags(): Promise<void> {
+    try {
+      const { tags } = await this.engine.request("tags", {});
+      this.set({ tags });
+    } catch (error) {
+      this.reporter.failure("read your tags", error);
+    }
+  }
+
+  private async readProperties(): Promise<void> {
+    try {
+      const { properties } = await this.engine.request("properties", {});
+      this.set({ properties });
+    } catch (error) {
+      this.reporter.failure("read your properties", error);
+    }
+  }
+
+  private async readOpenNote(): Promise<void> {
+    const noteId = this.state.openNoteId;
+    if (!noteId) return;
+    const read = ++this.noteReads;
+    try {
+      const open = await this.engine.request("note", { noteId });
+      if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
+      this.rememberBases(open);
+      this.set({ open });
+    } catch (error) {
+      if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
+      // A note deleted meanwhile, here or by another program, is simply no longer open.
+      this.set({ open: null, openNoteId: null });
+      console.warn(`[store] the note ${noteId} is gone:`, messageOf(error));
+    }
+  }
+
+  private rememberBases(open: NoteWithEntries): void {
+    const remember = (key: string, base: BodyBase) => {
+      // Typing not yet sent keeps the text it started from, whatever arrived since: the engine
+      // merges against that base, so a change made meanwhile is kept rather than overwritten.
+      if (!this.pending.has(key)) this.bases.set(key, base);
+    };
+    remember(editKey({ kind: "note", id: open.note.id }), {
+      updatedAt: open.note.updatedAt ?? null,
+      content: open.note.content ?? null,
+    });
+    for (const entry of open.entries) {
+      remember(entry.id, { updatedAt: entry.updatedAt ?? null, content: entry.content ?? null });
+    }
+  }
+
+  private set(changes: Partial<PageState>): void {
+    this.state = { ...this.state, ...changes };
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// "Couldn’t <action>" reads best with the verb of what the person tried to do.
+function describeOp(op: string): string {
+  if (op.startsWith("create")) return "create that";
+  if (op.startsWith("delete")) return "delete that";
+  if (op.startsWith("move") || op.startsWith("reorder")) return "move that";
+  return "save that change";
+}
+
+/** The page state, or the part of it the selector picks, kept current in a component. */
+export function usePageState<T>(store: PageStore, select: (state: PageState) => T): T {
+  return useSyncExternalStore(store.subscribe, () => select(store.getState()));
+}
