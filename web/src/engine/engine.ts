@@ -138,10 +138,16 @@ export interface EngineRequests {
   openVault: [{ path: string }, EngineState];
   rereadVault: [{ vaultId: string }, EngineState];
   /** action: "keep" (leave the files), "strip" (remove ids) or "trash" (move the folder to the trash) */
-  closeVault: [{ vaultId: string; action: "keep" | "strip" | "trash" }, EngineState];
+  /** With "strip", `stripped` counts the notes read and changed, and those that could not be
+   * read (not downloaded), for the message that follows. */
+  closeVault: [
+    { vaultId: string; action: "keep" | "strip" | "trash" },
+    EngineState & { stripped?: { files: number; changed: number; unreadable: number } },
+  ];
   trashUsage: [{ vaultId: string }, { bytes: number; files: number }];
   emptyTrash: [{ vaultId: string }, { removed: number }];
-  sweepUnused: [{ vaultId: string }, { moved: number }];
+  /** `moved` counts the unused files moved out of assets/, `sidecars` the leftover sidecars. */
+  sweepUnused: [{ vaultId: string }, { moved: number; sidecars?: number }];
   /** Writes every pending change now; the close handshake waits for it. */
   flush: [Record<string, never>, Record<string, never>];
   /** The page's own remembered settings (interface state), kept by the engine's storage. */

@@ -1,70 +1,154 @@
 import { useEffect, useState } from "react";
+import { PageStore, usePageState } from "../app/store";
+import { engine } from "../engine/engine";
 import { invoke } from "../platform/bridge";
 import { startDesktopSetup } from "../platform/desktop_setup";
+import { onClosing } from "../platform/lifecycle";
 import { checkForUpdates, startUpdateChecks } from "../platform/updates";
+import { ConfirmDialogHost } from "./ConfirmDialog";
+import { pageReporter } from "./engine_notices";
+import { FirstRun } from "./FirstRun";
+import { NotePage } from "./NotePage";
+import { createNoteIn, NoteTree } from "./NoteTree";
 import { Notifications } from "./Notifications";
+import { SettingsDialog } from "./SettingsDialog";
+import { TagNameList } from "./TagEditor";
 
 interface AppInfo {
   name: string;
   version: string;
 }
 
-type Loaded<T> = { state: "loading" } | { state: "ready"; value: T } | { state: "failed"; message: string };
+type Connection = { state: "connecting" } | { state: "ready"; store: PageStore } | { state: "failed"; message: string };
 
-function useHostValue<T>(load: () => Promise<T>): Loaded<T> {
-  const [value, setValue] = useState<Loaded<T>>({ state: "loading" });
+function useVersion(): string {
+  const [version, setVersion] = useState("…");
+  useEffect(() => {
+    invoke<AppInfo>("app_info").then(
+      (info) => setVersion(`${info.name} ${info.version}`),
+      (error: unknown) => setVersion(`Couldn’t load: ${(error as Error).message ?? error}`),
+    );
+  }, []);
+  return version;
+}
+
+/** Connects the page's store to the engine once, and flushes it when the app closes. */
+function useStore(): Connection {
+  const [connection, setConnection] = useState<Connection>({ state: "connecting" });
   useEffect(() => {
     let live = true;
-    load().then(
-      (result) => live && setValue({ state: "ready", value: result }),
-      (error: unknown) => live && setValue({ state: "failed", message: String((error as Error).message ?? error) }),
+    let store: PageStore | null = null;
+    let stopClosing: () => void = () => undefined;
+    engine().then(
+      (connected) => {
+        if (!live) return;
+        store = new PageStore(connected, pageReporter);
+        const flushing = store;
+        // Before the app closes: every editor's typing sent, then every pending write written.
+        stopClosing = onClosing(() => flushing.flushAll());
+        setConnection({ state: "ready", store });
+        void store.start();
+      },
+      (error: unknown) => live && setConnection({ state: "failed", message: String((error as Error).message ?? error) }),
     );
     return () => {
       live = false;
+      stopClosing();
+      store?.stop();
     };
-    // The loaders are fixed for the page's life.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
-  return value;
-}
-
-function show<T>(loaded: Loaded<T>, render: (value: T) => string): string {
-  if (loaded.state === "loading") return "…";
-  if (loaded.state === "failed") return `Couldn’t load: ${loaded.message}`;
-  return render(loaded.value);
+  return connection;
 }
 
 /** The application's frame: the sidebar and the main page. */
 export function App() {
-  const info = useHostValue(() => invoke<AppInfo>("app_info"));
-  const vault = useHostValue(() => invoke<string>("ensure_default_vault"));
+  const version = useVersion();
+  const connection = useStore();
+  const [settingsOpen, setSettingsOpen] = useState(false);
   useEffect(() => startDesktopSetup({ startUpdateChecks }), []);
+  const store = connection.state === "ready" ? connection.store : null;
 
   return (
     <div className="frame">
       <aside className="sidebar">
         <div className="brand">tamble</div>
-        <nav>
-          <div className="nav-item">Jots</div>
-          <div className="nav-item">Everything</div>
-          <div className="nav-item">Calendar</div>
-        </nav>
+        {store ? <Sidebar store={store} /> : <nav className="sidebar-nav" />}
         <div className="sidebar-footer">
+          {store && (
+            <button className="link-button" data-testid="open-settings" onClick={() => setSettingsOpen(true)}>
+              Settings
+            </button>
+          )}
           <button className="link-button" onClick={() => void checkForUpdates(true)}>
             Check for updates
           </button>
+          <div className="version" data-testid="version">
+            {version}
+          </div>
         </div>
       </aside>
       <main className="page">
-        <h1>Your notebook</h1>
-        <dl className="facts">
-          <dt>Version</dt>
-          <dd data-testid="version">{show(info, (value) => `${value.name} ${value.version}`)}</dd>
-          <dt>Vault</dt>
-          <dd data-testid="vault-path">{show(vault, (value) => value)}</dd>
-        </dl>
+        {connection.state === "connecting" && <div className="note-empty">…</div>}
+        {connection.state === "failed" && (
+          <div className="page-failure" role="alert">
+            Couldn’t reach your notebooks: {connection.message}
+          </div>
+        )}
+        {store && <MainPage store={store} />}
       </main>
+      {store && settingsOpen && <SettingsDialog store={store} onClose={() => setSettingsOpen(false)} />}
+      <ConfirmDialogHost />
       <Notifications />
     </div>
+  );
+}
+
+function MainPage({ store }: { store: PageStore }) {
+  const phase = usePageState(store, (state) => state.phase);
+  const failure = usePageState(store, (state) => state.failure);
+  const engineState = usePageState(store, (state) => state.engineState);
+  if (phase === "failed") {
+    return (
+      <div className="page-failure" role="alert">
+        Couldn’t read your notebooks: {failure}
+      </div>
+    );
+  }
+  if (!engineState) return <div className="note-empty">…</div>;
+  if (engineState.firstRun) return <FirstRun store={store} defaultPath={engineState.defaultVaultPath} />;
+  return <NotePage store={store} />;
+}
+
+function Sidebar({ store }: { store: PageStore }) {
+  const engineState = usePageState(store, (state) => state.engineState);
+  const tree = usePageState(store, (state) => state.tree);
+  const tags = usePageState(store, (state) => state.tags);
+  const openNoteId = usePageState(store, (state) => state.openNoteId);
+  if (!engineState || engineState.firstRun) return <nav className="sidebar-nav" />;
+  const special = [
+    { id: engineState.jotsNoteId, title: "Jots", testId: "nav-jots" },
+    { id: engineState.allNoteId, title: "Everything", testId: "nav-everything" },
+  ];
+  return (
+    <nav className="sidebar-nav">
+      {special.map((item) => (
+        <button
+          key={item.id}
+          className={`nav-item${openNoteId === item.id ? " open" : ""}`}
+          data-testid={item.testId}
+          onClick={() => void store.openNote(item.id)}
+        >
+          {item.title}
+        </button>
+      ))}
+      <div className="sidebar-section">
+        <span>Notebooks</span>
+        <button className="icon-button" aria-label="New note" data-testid="new-note" onClick={() => void createNoteIn(store)}>
+          +
+        </button>
+      </div>
+      <NoteTree store={store} tree={tree} vaults={engineState.vaults} openNoteId={openNoteId} />
+      <TagNameList tags={tags} />
+    </nav>
   );
 }

@@ -1,0 +1,58 @@
+import { useEffect, useRef } from "react";
+import type { EditTarget, PageStore } from "../app/store";
+import type { Body, NoteNode, TagRecord } from "../engine/engine";
+import { NoteEditor, type NoteEditorHandle } from "../editor/NoteEditor";
+import { linkableNotes } from "./note_tree";
+
+const kSuggestionLimit = 8;
+
+/** A note's or an entry's body in the editor, its typing sent through the store. */
+export function BodyEditor({
+  store,
+  target,
+  doc,
+  revision,
+  tags,
+  tree,
+  testId,
+  placeholder,
+}: {
+  store: PageStore;
+  target: EditTarget;
+  doc: Body;
+  revision: number;
+  tags: readonly TagRecord[];
+  tree: readonly NoteNode[];
+  testId: string;
+  placeholder?: string;
+}) {
+  const handle = useRef<NoteEditorHandle>(null);
+  const lookups = useRef({ tags, tree });
+  lookups.current = { tags, tree };
+
+  // Flushing the store (closing, a change from disk, leaving the note) first takes what this
+  // editor still holds.
+  useEffect(() => store.registerEditor(() => void handle.current?.flush()), [store]);
+
+  return (
+    <NoteEditor
+      ref={handle}
+      doc={doc}
+      // The editor waits for typing to rest itself; the store sends at once.
+      onChange={(tree) => store.editBody(target, tree, 0)}
+      suggestTags={(query) => {
+        const wanted = query.toLowerCase();
+        return lookups.current.tags.filter((tag) => tag.name.toLowerCase().startsWith(wanted)).slice(0, kSuggestionLimit);
+      }}
+      suggestNotes={(query) => {
+        const wanted = query.toLowerCase();
+        return linkableNotes(lookups.current.tree)
+          .filter((note) => note.title.toLowerCase().includes(wanted))
+          .slice(0, kSuggestionLimit);
+      }}
+      revision={revision}
+      testId={testId}
+      placeholder={placeholder}
+    />
+  );
+}

@@ -1,0 +1,61 @@
+import { useEffect, useState } from "react";
+
+/** Today as "YYYY-MM-DD" in local time. */
+export function today(): string {
+  const now = new Date();
+  const pad = (n: number) => String(n).padStart(2, "0");
+  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+}
+
+/** A text field that sends its value when the person leaves it or presses Enter. */
+export function CommitField({
+  value,
+  onCommit,
+  testId,
+  className,
+  placeholder,
+  type = "text",
+  min,
+  ariaLabel,
+}: {
+  value: string;
+  onCommit: (value: string) => void;
+  testId: string;
+  className?: string;
+  placeholder?: string;
+  type?: "text" | "date" | "time";
+  min?: string;
+  ariaLabel: string;
+}) {
+  const [draft, setDraft] = useState(value);
+  const [editing, setEditing] = useState(false);
+  // What the engine says wins, except while the person is typing in the field.
+  useEffect(() => {
+    if (!editing) setDraft(value);
+  }, [value, editing]);
+  const commit = () => {
+    setEditing(false);
+    if (draft !== value) onCommit(draft);
+  };
+  return (
+    <input
+      className={className}
+      data-testid={testId}
+      aria-label={ariaLabel}
+      type={type}
+      min={min}
+      value={draft}
+      placeholder={placeholder}
+      onFocus={() => setEditing(true)}
+      onChange={(event) => setDraft(event.target.value)}
+      onBlur={commit}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") (event.target as HTMLInputElement).blur();
+        else if (event.key === "Escape") {
+          setDraft(value);
+          setEditing(false);
+        }
+      }}
+    />
+  );
+}

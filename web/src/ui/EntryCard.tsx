@@ -1,0 +1,242 @@
+import { useState, type DragEvent } from "react";
+import type { PageStore } from "../app/store";
+import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../engine/engine";
+import { BodyEditor } from "./BodyEditor";
+import { ColorChoice } from "./ColorChoice";
+import { CommitField, today } from "./CommitField";
+import { PopupMenu } from "./PopupMenu";
+import { PropertyField } from "./PropertyField";
+import { TagEditor } from "./TagEditor";
+
+export const kEntryDragType = "application/x-tamble-entry";
+
+interface EntryCardProps {
+  store: PageStore;
+  entry: EntryRecord;
+  index: number;
+  revision: number;
+  tags: TagRecord[];
+  properties: PropertyDefRecord[];
+  tree: NoteNode[];
+  draggedEntry: { current: string | null };
+  dropIndex: number | null;
+  setDropIndex: (index: number | null) => void;
+}
+
+/** One entry of the open note: its header, its fields and its body. */
+export function EntryCard(props: EntryCardProps) {
+  const { store, entry, index, revision, tags, tree, draggedEntry, dropIndex, setDropIndex } = props;
+  const [showFields, setShowFields] = useState(false);
+  const id = entry.id;
+  const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { entryId: id, ...args });
+  const hasFields = Boolean(entry.location || entry.color || Object.keys(entry.properties ?? {}).length > 0);
+
+  const onDragOver = (event: DragEvent) => {
+    if (!draggedEntry.current || draggedEntry.current === id) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "move";
+    if (dropIndex !== index) setDropIndex(index);
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    const moved = draggedEntry.current;
+    draggedEntry.current = null;
+    setDropIndex(null);
+    if (moved && moved !== id) void store.op("reorderEntry", { entryId: moved, toIndex: index });
+  };
+
+  return (
+    <article
+      className={`entry${dropIndex === index ? " drop-target" : ""}${entry.isCompleted ? " done" : ""}`}
+      data-testid={`entry-${id}`}
+      style={entry.color ? { borderLeftColor: entry.color } : undefined}
+      onDragOver={onDragOver}
+      onDragLeave={() => dropIndex === index && setDropIndex(null)}
+      onDrop={onDrop}
+    >
+      <header className="entry-header" data-testid={`entry-header-${id}`}>
+        <span
+          className="entry-handle"
+          title="Drag to reorder"
+          draggable
+          data-testid={`entry-handle-${id}`}
+          onDragStart={(event) => {
+            draggedEntry.current = id;
+            event.dataTransfer.setData(kEntryDragType, id);
+            event.dataTransfer.effectAllowed = "move";
+          }}
+          onDragEnd={() => {
+            draggedEntry.current = null;
+            setDropIndex(null);
+          }}
+        >
+          ⋮⋮
+        </span>
+        {entry.isTask && (
+          <input
+            type="checkbox"
+            className="entry-done"
+            aria-label="Done"
+            data-testid="entry-done"
+            checked={Boolean(entry.isCompleted)}
+            onChange={() => void store.op("toggleEntryCompleted", { entryId: id })}
+          />
+        )}
+        <EntryWhen store={store} entry={entry} />
+        <CommitField
+          className="entry-label"
+          testId="entry-label"
+          ariaLabel="Label"
+          value={entry.label ?? ""}
+          placeholder={entry.date ? "Label" : "Untitled"}
+          onCommit={(label) => op("updateEntryLabel", { label: label.trim() })}
+        />
+        <TagEditor
+          tagIds={entry.tags ?? []}
+          tags={tags}
+          testId="entry-tags"
+          onAdd={(name) => op("addTagToEntry", { name })}
+          onRemove={(tagId) => op("removeTagFromEntry", { tagId })}
+        />
+        <button
+          className={`icon-button${hasFields ? " has-fields" : ""}`}
+          aria-label="Fields"
+          aria-expanded={showFields}
+          data-testid="entry-fields-toggle"
+          onClick={() => setShowFields(!showFields)}
+        >
+          ☰
+        </button>
+        <PopupMenu
+          label="Entry actions"
+          testId={`entry-menu-${id}`}
+          items={[
+            {
+              label: entry.isTask ? "Not a task" : "Make it a task",
+              testId: "menu-task",
+              run: () => op("updateEntryTask", { isTask: !entry.isTask }),
+            },
+            { label: "Duplicate", testId: "menu-duplicate", run: () => op("duplicateEntry") },
+            { label: "Delete", testId: "menu-delete-entry", destructive: true, run: () => op("deleteEntry") },
+          ]}
+        />
+      </header>
+      {(showFields || hasFields) && <EntryFields {...props} open={showFields} />}
+      <BodyEditor
+        store={store}
+        target={{ kind: "entry", id }}
+        doc={entry.content}
+        revision={revision}
+        tags={tags}
+        tree={tree}
+        testId={`entry-body-${id}`}
+        placeholder="Write…"
+      />
+    </article>
+  );
+}
+
+/** The entry's date or "undated", its end date and its times. */
+function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
+  const id = entry.id;
+  const op = (name: string, args: Record<string, unknown>) => void store.op(name, { entryId: id, ...args });
+  const setDate = (date: string) => {
+    if (!date) return op("updateEntryDate", { clearDate: true });
+    // An end date before the new start would be no span at all.
+    const keepEnd = entry.dateEnd && entry.dateEnd > date ? { dateEnd: entry.dateEnd } : {};
+    op("updateEntryDate", { date, ...keepEnd });
+  };
+  const setEnd = (dateEnd: string) =>
+    op("updateEntryDate", { date: entry.date, ...(dateEnd && dateEnd > entry.date ? { dateEnd } : {}) });
+  const setStart = (timeStart: string) => {
+    if (!timeStart) return op("updateEntryTime", { clearTime: true });
+    const keepEnd = entry.timeEnd && entry.timeEnd > timeStart ? { timeEnd: entry.timeEnd } : {};
+    op("updateEntryTime", { timeStart, ...keepEnd });
+  };
+  const setEndTime = async (timeEnd: string) => {
+    if (timeEnd) return op("updateEntryTime", { timeStart: entry.timeStart, timeEnd });
+    // Only clearing removes a time, so the start is set again after it.
+    await store.op("updateEntryTime", { entryId: id, clearTime: true });
+    op("updateEntryTime", { timeStart: entry.timeStart });
+  };
+
+  if (!entry.date) {
+    return (
+      <button className="entry-undated" data-testid="entry-undated" title="Give it a date" onClick={() => setDate(today())}>
+        undated
+      </button>
+    );
+  }
+  return (
+    <span className="entry-when">
+      <CommitField type="date" className="entry-date" testId="entry-date" ariaLabel="Date" value={entry.date} onCommit={setDate} />
+      <span className="entry-dash">–</span>
+      <CommitField
+        type="date"
+        className="entry-date-end"
+        testId="entry-date-end"
+        ariaLabel="End date"
+        min={entry.date}
+        value={entry.dateEnd ?? ""}
+        onCommit={setEnd}
+      />
+      <CommitField type="time" className="entry-time" testId="entry-time-start" ariaLabel="Start time" value={entry.timeStart ?? ""} onCommit={setStart} />
+      {entry.timeStart && (
+        <>
+          <span className="entry-dash">–</span>
+          <CommitField
+            type="time"
+            className="entry-time"
+            testId="entry-time-end"
+            ariaLabel="End time"
+            value={entry.timeEnd ?? ""}
+            onCommit={(value) => void setEndTime(value)}
+          />
+        </>
+      )}
+      <button className="icon-button" aria-label="Make it undated" data-testid="entry-clear-date" onClick={() => setDate("")}>
+        ×
+      </button>
+    </span>
+  );
+}
+
+/** The entry's location, colour and property values. */
+function EntryFields({ store, entry, properties, open }: EntryCardProps & { open: boolean }) {
+  const id = entry.id;
+  const values = entry.properties ?? {};
+  const shown = properties.filter((def) => open || values[def.id] !== undefined);
+  return (
+    <div className="entry-fields" data-testid={`entry-fields-${id}`}>
+      {(open || entry.location) && (
+        <label className="field">
+          <span className="field-name">location</span>
+          <CommitField
+            testId="entry-location"
+            ariaLabel="Location"
+            value={entry.location ?? ""}
+            onCommit={(location) => void store.op("updateEntryLocation", { entryId: id, location: location.trim() })}
+          />
+        </label>
+      )}
+      {(open || entry.color) && (
+        <div className="field">
+          <span className="field-name">color</span>
+          <ColorChoice
+            value={entry.color}
+            testId="entry-color"
+            onChange={(color) => void store.op("updateEntryColor", { entryId: id, color })}
+          />
+        </div>
+      )}
+      {shown.map((def) => (
+        <PropertyField
+          key={def.id}
+          def={def}
+          value={values[def.id]}
+          onChange={(value) => void store.op("setEntryProperty", { entryId: id, propertyId: def.id, value })}
+        />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,145 @@
+import { useRef, useState } from "react";
+import { usePageState, type PageStore } from "../app/store";
+import type { NoteWithEntries } from "../engine/engine";
+import { BodyEditor } from "./BodyEditor";
+import { ColorChoice } from "./ColorChoice";
+import { CommitField } from "./CommitField";
+import { EntryCard } from "./EntryCard";
+import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
+import { PropertyField } from "./PropertyField";
+import { TagEditor } from "./TagEditor";
+
+/** The open note: its title, emoji, colour and tags, its own text, then its entries. */
+export function NotePage({ store }: { store: PageStore }) {
+  const open = usePageState(store, (state) => state.open);
+  const openNoteId = usePageState(store, (state) => state.openNoteId);
+  if (!openNoteId) {
+    return (
+      <div className="note-empty" data-testid="no-note">
+        Choose a note on the left, or make one with +.
+      </div>
+    );
+  }
+  if (!open) return <div className="note-empty">…</div>;
+  // Each note gets fresh editors; a note re-read keeps them.
+  return <OpenNote key={open.note.id} store={store} open={open} />;
+}
+
+function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) {
+  const tags = usePageState(store, (state) => state.tags);
+  const tree = usePageState(store, (state) => state.tree);
+  const properties = usePageState(store, (state) => state.properties);
+  const revision = usePageState(store, (state) => state.revision);
+  const [showDetails, setShowDetails] = useState(false);
+  const draggedEntry = useRef<string | null>(null);
+  const [dropIndex, setDropIndex] = useState<number | null>(null);
+  const { note, entries } = open;
+  const noteId = note.id;
+  const node = findNote(tree, noteId);
+  const fixed = node ? isPositional(node) : isSystemNote(noteId);
+  const canHoldEntries = !isTimeNote(noteId);
+  const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { noteId, ...args });
+  const values = note.properties ?? {};
+
+  return (
+    <div className="note-page" data-testid="note-page" data-note-id={noteId}>
+      <div className="note-head">
+        <CommitField
+          className="note-emoji"
+          testId="note-emoji"
+          ariaLabel="Emoji"
+          placeholder="☺"
+          value={note.emoji ?? ""}
+          onCommit={(emoji) => op("updateNoteEmoji", { emoji: emoji.trim() })}
+        />
+        {fixed ? (
+          <h1 className="note-title" data-testid="note-title-text">
+            {note.title}
+          </h1>
+        ) : (
+          <CommitField
+            className="note-title"
+            testId="note-title"
+            ariaLabel="Title"
+            placeholder="Untitled"
+            value={note.title}
+            onCommit={(title) => title.trim() && op("updateNoteTitle", { title: title.trim() })}
+          />
+        )}
+        {!fixed && (
+          <button
+            className="plain-button"
+            data-testid="note-pin"
+            onClick={() => op("updateNoteBookmarked", { pin: note.bookmarkedAt == null })}
+          >
+            {note.bookmarkedAt != null ? "Unpin" : "Pin"}
+          </button>
+        )}
+      </div>
+      <div className="note-meta">
+        <TagEditor
+          tagIds={note.tags ?? []}
+          tags={tags}
+          testId="note-tags"
+          onAdd={(name) => op("addTagToNote", { name })}
+          onRemove={(tagId) => op("removeTagFromNote", { tagId })}
+        />
+        <button className="link-button" data-testid="note-details-toggle" onClick={() => setShowDetails(!showDetails)}>
+          {showDetails ? "Fewer details" : "Colour and properties"}
+        </button>
+      </div>
+      {showDetails && (
+        <div className="note-details">
+          {!fixed && (
+            <div className="field">
+              <span className="field-name">color</span>
+              <ColorChoice value={note.color} testId="note-color" onChange={(color) => op("updateNoteColor", { color })} />
+            </div>
+          )}
+          {properties.map((def) => (
+            <PropertyField
+              key={def.id}
+              def={def}
+              value={values[def.id]}
+              onChange={(value) => op("setNoteProperty", { propertyId: def.id, value })}
+            />
+          ))}
+        </div>
+      )}
+      <div className="note-body">
+        <BodyEditor
+          store={store}
+          target={{ kind: "note", id: noteId }}
+          doc={note.content ?? ""}
+          revision={revision}
+          tags={tags}
+          tree={tree}
+          testId="note-body"
+          placeholder="Write, or add an entry below…"
+        />
+      </div>
+      <section className="entries" data-testid="entries" onDragEnd={() => setDropIndex(null)}>
+        {entries.map((entry, index) => (
+          <EntryCard
+            key={entry.id}
+            store={store}
+            entry={entry}
+            index={index}
+            revision={revision}
+            tags={tags}
+            properties={properties}
+            tree={tree}
+            draggedEntry={draggedEntry}
+            dropIndex={dropIndex}
+            setDropIndex={setDropIndex}
+          />
+        ))}
+      </section>
+      {canHoldEntries && (
+        <button className="add-entry" data-testid="add-entry" onClick={() => op("createEntry")}>
+          + Add entry
+        </button>
+      )}
+    </div>
+  );
+}

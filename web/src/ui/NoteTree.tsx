@@ -1,0 +1,307 @@
+import { useEffect, useRef, useState, type DragEvent } from "react";
+import type { PageStore } from "../app/store";
+import type { NoteNode, VaultStatus } from "../engine/engine";
+import { confirm } from "./ConfirmDialog";
+import { PopupMenu } from "./PopupMenu";
+import { canDropOn, countDescendants, findNote, isPositional, pathTo, shownChildren, shownColor } from "./note_tree";
+
+const kNoteDragType = "application/x-tamble-note";
+
+interface TreeContext {
+  store: PageStore;
+  tree: NoteNode[];
+  openNoteId: string | null;
+  expanded: ReadonlySet<string>;
+  toggle: (id: string, open?: boolean) => void;
+  renaming: string | null;
+  setRenaming: (id: string | null) => void;
+  dragged: { current: string | null };
+  dropTarget: string | null;
+  setDropTarget: (id: string | null) => void;
+  vaultOf: (id: string) => VaultStatus | undefined;
+}
+
+/** Creates a note under the parent (the home folder when none) and opens it. */
+export async function createNoteIn(store: PageStore, parentId?: string): Promise<string | null> {
+  const made = await store.op("createNote", parentId ? { parentId } : {});
+  const noteId = typeof made?.noteId === "string" ? made.noteId : null;
+  if (noteId) await store.openNote(noteId);
+  return noteId;
+}
+
+/** Asks, then deletes a note with everything inside it. */
+export async function deleteNoteAsked(store: PageStore, note: NoteNode, inFolder: boolean): Promise<void> {
+  const inside = countDescendants(note);
+  const title =
+    inside > 0
+      ? `Delete “${note.title}” and ${inside} notebook${inside === 1 ? "" : "s"} inside?`
+      : `Delete “${note.title}”?`;
+  // Without an account, a note outside a folder has nowhere to be kept.
+  const description = inFolder ? "A copy goes to the folder’s .trash/." : "This cannot be undone.";
+  if (await confirm({ title, description, confirmLabel: "Delete", destructive: true })) {
+    await store.op("deleteNote", { noteId: note.id });
+  }
+}
+
+/** The sidebar's tree of notes: each open vault's notes, folder notes expanding. */
+export function NoteTree({
+  store,
+  tree,
+  vaults,
+  openNoteId,
+}: {
+  store: PageStore;
+  tree: NoteNode[];
+  vaults: VaultStatus[];
+  openNoteId: string | null;
+}) {
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [dropTarget, setDropTarget] = useState<string | null>(null);
+  const dragged = useRef<string | null>(null);
+
+  // The open note is always visible: its ancestors open with it.
+  useEffect(() => {
+    if (!openNoteId) return;
+    const ancestors = pathTo(tree, openNoteId).slice(0, -1);
+    if (ancestors.some((id) => !expanded.has(id))) setExpanded(new Set([...expanded, ...ancestors]));
+  }, [openNoteId, tree, expanded]);
+
+  const toggle = (id: string, open?: boolean) => {
+    const next = new Set(expanded);
+    if (open ?? !next.has(id)) next.add(id);
+    else next.delete(id);
+    setExpanded(next);
+  };
+  const vaultOf = (id: string) => {
+    const top = pathTo(tree, id)[0];
+    return vaults.find((vault) => vault.rootNoteId === top);
+  };
+  const context: TreeContext = {
+    store,
+    tree,
+    openNoteId,
+    expanded,
+    toggle,
+    renaming,
+    setRenaming,
+    dragged,
+    dropTarget,
+    setDropTarget,
+    vaultOf,
+  };
+
+  const shownVaults = vaults.filter((vault) => vault.state !== "closed");
+  return (
+    <div className="note-tree" data-testid="note-tree" onDragEnd={() => setDropTarget(null)}>
+      {shownVaults.map((vault) => {
+        const root = findNote(tree, vault.rootNoteId);
+        return (
+          <div key={vault.id} className="tree-vault" data-testid={`vault-${vault.id}`}>
+            {shownVaults.length > 1 && (
+              <DropZone context={context} targetId={vault.rootNoteId} className="tree-vault-name">
+                {vault.name}
+              </DropZone>
+            )}
+            {vault.state !== "ready" && (
+              <div className={`tree-vault-status status-${vault.state}`}>
+                {vault.state === "opening" ? "Opening…" : vault.message || vault.state}
+              </div>
+            )}
+            {root && <TreeLevel context={context} notes={shownChildren(root.children)} depth={0} />}
+            {root && (
+              <DropZone context={context} targetId={vault.rootNoteId} className="tree-drop-end">
+                {" "}
+              </DropZone>
+            )}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
+
+function TreeLevel({ context, notes, depth }: { context: TreeContext; notes: NoteNode[]; depth: number }) {
+  return (
+    <ul className="tree-level" role={depth === 0 ? "tree" : "group"}>
+      {notes.map((note) => (
+        <TreeItem key={note.id} context={context} note={note} depth={depth} />
+      ))}
+    </ul>
+  );
+}
+
+function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNode; depth: number }) {
+  const { store, tree, expanded, toggle, renaming, setRenaming, dragged, dropTarget, setDropTarget } = context;
+  const children = shownChildren(note.children);
+  const isOpen = expanded.has(note.id);
+  const fixed = isPositional(note);
+  const color = shownColor(tree, note.id);
+
+  const onDragOver = (event: DragEvent) => {
+    const from = dragged.current;
+    if (!from || !canDropOn(tree, from, note.id)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "move";
+    if (dropTarget !== note.id) setDropTarget(note.id);
+  };
+  const onDrop = (event: DragEvent) => {
+    event.preventDefault();
+    event.stopPropagation();
+    const from = dragged.current ?? event.dataTransfer.getData(kNoteDragType);
+    dragged.current = null;
+    setDropTarget(null);
+    if (!from || !canDropOn(tree, from, note.id)) return;
+    toggle(note.id, true);
+    void store.op("moveNote", { noteId: from, parentId: note.id });
+  };
+
+  return (
+    <li role="treeitem" aria-expanded={children.length > 0 ? isOpen : undefined}>
+      <div
+        className={[
+          "tree-row",
+          note.id === context.openNoteId ? "open" : "",
+          dropTarget === note.id ? "drop-target" : "",
+        ].join(" ")}
+        style={{ paddingLeft: 6 + depth * 14 }}
+        data-testid={`note-${note.id}`}
+        draggable={!fixed && renaming !== note.id}
+        onDragStart={(event) => {
+          dragged.current = note.id;
+          event.dataTransfer.setData(kNoteDragType, note.id);
+          event.dataTransfer.setData("text/plain", note.title);
+          event.dataTransfer.effectAllowed = "move";
+        }}
+        onDragEnd={() => {
+          dragged.current = null;
+          setDropTarget(null);
+        }}
+        onDragOver={onDragOver}
+        onDragLeave={() => dropTarget === note.id && setDropTarget(null)}
+        onDrop={onDrop}
+        onClick={() => void store.openNote(note.id)}
+        onDoubleClick={() => !fixed && setRenaming(note.id)}
+      >
+        <button
+          className="tree-expander"
+          aria-label={isOpen ? "Collapse" : "Expand"}
+          style={{ visibility: children.length > 0 ? "visible" : "hidden" }}
+          onClick={(event) => {
+            event.stopPropagation();
+            toggle(note.id);
+          }}
+        >
+          {isOpen ? "▾" : "▸"}
+        </button>
+        <span className="color-dot" style={{ background: color }} />
+        {note.emoji && <span className="tree-emoji">{note.emoji}</span>}
+        {renaming === note.id ? (
+          <RenameField note={note} context={context} />
+        ) : (
+          <span className="tree-title" data-testid={`note-title-${note.id}`}>
+            {note.title || "Untitled"}
+          </span>
+        )}
+        {note.bookmarkedAt != null && (
+          <span className="tree-pin" title="Pinned">
+            •
+          </span>
+        )}
+        {!fixed && (
+          <PopupMenu
+            label={`Actions for ${note.title}`}
+            testId={`note-menu-${note.id}`}
+            items={[
+              { label: "Rename", testId: "menu-rename", run: () => setRenaming(note.id) },
+              {
+                label: "New note inside",
+                testId: "menu-new-inside",
+                run: () => {
+                  toggle(note.id, true);
+                  void createNoteIn(store, note.id);
+                },
+              },
+              {
+                label: note.bookmarkedAt != null ? "Unpin" : "Pin to top",
+                testId: "menu-pin",
+                run: () => void store.op("updateNoteBookmarked", { noteId: note.id, pin: note.bookmarkedAt == null }),
+              },
+              {
+                label: "Delete…",
+                testId: "menu-delete",
+                destructive: true,
+                run: () => void deleteNoteAsked(store, note, Boolean(context.vaultOf(note.id))),
+              },
+            ]}
+          />
+        )}
+      </div>
+      {isOpen && children.length > 0 && <TreeLevel context={context} notes={children} depth={depth + 1} />}
+    </li>
+  );
+}
+
+function RenameField({ note, context }: { note: NoteNode; context: TreeContext }) {
+  const [draft, setDraft] = useState(note.title);
+  const done = useRef(false);
+  const finish = (save: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    context.setRenaming(null);
+    const title = draft.trim();
+    if (save && title && title !== note.title) void context.store.op("updateNoteTitle", { noteId: note.id, title });
+  };
+  return (
+    <input
+      className="tree-rename"
+      data-testid="rename-input"
+      value={draft}
+      autoFocus
+      onFocus={(event) => event.target.select()}
+      onClick={(event) => event.stopPropagation()}
+      onChange={(event) => setDraft(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") finish(true);
+        else if (event.key === "Escape") finish(false);
+      }}
+      onBlur={() => finish(true)}
+    />
+  );
+}
+
+// A place to drop a note that makes it a top-level note of a vault.
+function DropZone({
+  context,
+  targetId,
+  className,
+  children,
+}: {
+  context: TreeContext;
+  targetId: string;
+  className: string;
+  children: string;
+}) {
+  const { tree, dragged, dropTarget, setDropTarget, store } = context;
+  return (
+    <div
+      className={`${className}${dropTarget === targetId ? " drop-target" : ""}`}
+      data-testid={`drop-${targetId}`}
+      onDragOver={(event) => {
+        const from = dragged.current;
+        if (!from || !canDropOn(tree, from, targetId)) return;
+        event.preventDefault();
+        if (dropTarget !== targetId) setDropTarget(targetId);
+      }}
+      onDrop={(event) => {
+        event.preventDefault();
+        const from = dragged.current;
+        dragged.current = null;
+        setDropTarget(null);
+        if (from && canDropOn(tree, from, targetId)) void store.op("moveNote", { noteId: from, parentId: targetId });
+      }}
+    >
+      {children}
+    </div>
+  );
+}

@@ -1,0 +1,63 @@
+import { useEffect, useRef, useState, type ReactNode } from "react";
+
+export interface MenuItem {
+  label: string;
+  run: () => void;
+  testId?: string;
+  destructive?: boolean;
+}
+
+/** A "⋯" button that opens a short list of actions; any click elsewhere closes it. */
+export function PopupMenu({ items, label, testId }: { items: MenuItem[]; label: string; testId?: string }) {
+  const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const close = (event: MouseEvent) => {
+      if (!root.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", close);
+    return () => document.removeEventListener("mousedown", close);
+  }, [open]);
+  return (
+    <div className="popup-menu" ref={root}>
+      <button
+        className="icon-button"
+        aria-label={label}
+        aria-haspopup="menu"
+        aria-expanded={open}
+        data-testid={testId}
+        onClick={(event) => {
+          event.stopPropagation();
+          setOpen(!open);
+        }}
+      >
+        ⋯
+      </button>
+      {open && (
+        <div className="popup-menu-list" role="menu">
+          {items.map((item) => (
+            <MenuRow key={item.label} item={item} close={() => setOpen(false)} />
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function MenuRow({ item, close }: { item: MenuItem; close: () => void }): ReactNode {
+  return (
+    <button
+      role="menuitem"
+      className={item.destructive ? "popup-menu-item destructive" : "popup-menu-item"}
+      data-testid={item.testId}
+      onClick={(event) => {
+        event.stopPropagation();
+        close();
+        item.run();
+      }}
+    >
+      {item.label}
+    </button>
+  );
+}

@@ -1,0 +1,102 @@
+import type { PropertyDefRecord } from "../engine/engine";
+import { CommitField } from "./CommitField";
+
+interface Choice {
+  id: string;
+  name: string;
+  color?: string;
+}
+
+function choicesOf(def: PropertyDefRecord): Choice[] {
+  const choices = (def.options as { choices?: Choice[] } | undefined)?.choices;
+  return Array.isArray(choices) ? choices : [];
+}
+
+/** One property value of a note or an entry, edited as its type asks; null clears it. */
+export function PropertyField({
+  def,
+  value,
+  onChange,
+}: {
+  def: PropertyDefRecord;
+  value: unknown;
+  onChange: (value: unknown) => void;
+}) {
+  const testId = `property-${def.id}`;
+  let input;
+  switch (def.type) {
+    case "checkbox":
+      input = (
+        <input
+          type="checkbox"
+          data-testid={testId}
+          checked={value === true}
+          onChange={(event) => onChange(event.target.checked ? true : null)}
+        />
+      );
+      break;
+    case "select":
+      input = (
+        <select data-testid={testId} value={typeof value === "string" ? value : ""} onChange={(event) => onChange(event.target.value || null)}>
+          <option value="">—</option>
+          {choicesOf(def).map((choice) => (
+            <option key={choice.id} value={choice.id}>
+              {choice.name}
+            </option>
+          ))}
+        </select>
+      );
+      break;
+    case "multi_select": {
+      const picked = Array.isArray(value) ? (value as string[]) : [];
+      input = (
+        <span className="multi-select" data-testid={testId}>
+          {choicesOf(def).map((choice) => (
+            <label key={choice.id} className="multi-select-choice">
+              <input
+                type="checkbox"
+                checked={picked.includes(choice.id)}
+                onChange={(event) => {
+                  const next = event.target.checked ? [...picked, choice.id] : picked.filter((id) => id !== choice.id);
+                  onChange(next.length > 0 ? next : null);
+                }}
+              />
+              {choice.name}
+            </label>
+          ))}
+        </span>
+      );
+      break;
+    }
+    case "number":
+      input = (
+        <CommitField
+          testId={testId}
+          ariaLabel={def.name}
+          value={typeof value === "number" ? String(value) : ""}
+          onCommit={(text) => {
+            const number = Number(text.trim());
+            onChange(text.trim() === "" || !Number.isFinite(number) ? null : number);
+          }}
+        />
+      );
+      break;
+    default:
+      // text, url and date values are text ("YYYY-MM-DD" for dates, with an optional time or span).
+      input = (
+        <CommitField
+          testId={testId}
+          ariaLabel={def.name}
+          value={typeof value === "string" ? value : ""}
+          placeholder={def.type === "date" ? "YYYY-MM-DD" : undefined}
+          onCommit={(text) => onChange(text.trim() || null)}
+        />
+      );
+  }
+  return (
+    <label className="field">
+      <span className="field-name">{def.name}</span>
+      {input}
+    </label>
+  );
+}

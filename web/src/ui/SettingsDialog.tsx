@@ -1,0 +1,240 @@
+import { useCallback, useEffect, useState } from "react";
+import { usePageState, type PageStore } from "../app/store";
+import type { VaultStatus } from "../engine/engine";
+import { notify, notifyFailure } from "../platform/notifications";
+import { confirm, DialogFrame } from "./ConfirmDialog";
+import { pickFolder } from "./pick_folder";
+
+/** "0 bytes", "12 KB", "3.4 MB". */
+export function formatBytes(bytes: number): string {
+  if (bytes < 1024) return `${bytes} byte${bytes === 1 ? "" : "s"}`;
+  const units = ["KB", "MB", "GB", "TB"];
+  let value = bytes / 1024;
+  let unit = 0;
+  while (value >= 1024 && unit < units.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
+}
+
+/** What the sweep tells the person it did. */
+export function sweepMessage(assets: number, sidecars: number): string {
+  if (assets === 0 && sidecars === 0) return "Nothing unused in assets/";
+  const sidecarPart = sidecars > 0 ? ` and ${sidecars} leftover sidecar(s)` : "";
+  return `Moved ${assets} unused file(s)${sidecarPart} to .trash/`;
+}
+
+/** The settings, opened from the sidebar; Storage is its one section so far. */
+export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
+  const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
+  const [typedPath, setTypedPath] = useState<string | null>(null);
+
+  const openFolder = async (path: string) => {
+    try {
+      await store.adoptState(await store.engineRequest("openVault", { path }));
+      setTypedPath(null);
+    } catch (error) {
+      notifyFailure("open that folder", error);
+    }
+  };
+  const chooseFolder = async () => {
+    const picked = await pickFolder();
+    if (picked.kind === "picked") await openFolder(picked.path);
+    else if (picked.kind === "unavailable") setTypedPath(typedPath ?? "");
+  };
+
+  return (
+    <DialogFrame className="settings-dialog" labelledBy="settings-title" testId="settings" onDismiss={onClose}>
+      <div className="settings-head">
+        <h2 id="settings-title">Settings</h2>
+        <button className="icon-button" aria-label="Close" data-testid="settings-close" onClick={onClose}>
+          ×
+        </button>
+      </div>
+      <h3>Storage</h3>
+      <p className="settings-hint">Your notebooks live in these folders. Each keeps what it removes in its own .trash/.</p>
+      {vaults
+        .filter((vault) => vault.state !== "closed")
+        .map((vault) => (
+          <VaultPanel key={vault.id} store={store} vault={vault} />
+        ))}
+      <div className="settings-row">
+        <button className="plain-button" data-testid="open-folder" onClick={() => void chooseFolder()}>
+          Open a folder…
+        </button>
+      </div>
+      {typedPath !== null && (
+        <form
+          className="settings-row"
+          onSubmit={(event) => {
+            event.preventDefault();
+            if (typedPath.trim()) void openFolder(typedPath.trim());
+          }}
+        >
+          <input
+            data-testid="open-folder-path"
+            aria-label="Folder"
+            placeholder="/path/to/a/folder"
+            value={typedPath}
+            autoFocus
+            onChange={(event) => setTypedPath(event.target.value)}
+          />
+          <button className="primary-button" type="submit">
+            Open
+          </button>
+        </form>
+      )}
+    </DialogFrame>
+  );
+}
+
+const kNoVaults: VaultStatus[] = [];
+
+function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) {
+  const [usage, setUsage] = useState<{ bytes: number; files: number } | null>(null);
+  const [busy, setBusy] = useState(false);
+  const vaultId = vault.id;
+
+  const measure = useCallback(() => {
+    store.engineRequest("trashUsage", { vaultId }).then(setUsage, (error: unknown) => {
+      console.warn("[settings] trash usage:", error);
+      setUsage(null);
+    });
+  }, [store, vaultId]);
+  useEffect(measure, [measure]);
+
+  const run = async (action: string, work: () => Promise<void>) => {
+    setBusy(true);
+    try {
+      await work();
+    } catch (error) {
+      notifyFailure(action, error);
+    } finally {
+      setBusy(false);
+      measure();
+    }
+  };
+
+  const reread = () =>
+    run("re-read the folder", async () => {
+      await store.adoptState(await store.engineRequest("rereadVault", { vaultId }));
+    });
+  const emptyTrash = async () => {
+    const yes = await confirm({
+      title: `Empty the trash of ${vault.name}?`,
+      description: "Everything in its .trash/ folder is removed for good.",
+      confirmLabel: "Empty trash",
+      destructive: true,
+    });
+    if (yes) await run("empty the trash", async () => void (await store.engineRequest("emptyTrash", { vaultId })));
+  };
+  const sweep = () =>
+    run("sweep unused files", async () => {
+      const swept = await store.engineRequest("sweepUnused", { vaultId });
+      notify({ kind: "success", title: sweepMessage(swept.moved, swept.sidecars ?? 0) });
+    });
+  const close = async (action: "keep" | "strip" | "trash") => {
+    const questions = {
+      keep: { title: `Close ${vault.name}?`, description: "Its files stay as they are.", confirmLabel: "Close" },
+      strip: {
+        title: `Remove tamble’s properties from ${vault.name}?`,
+        description: "Ids and the app’s own fields are taken out of every note, and .tamble/ goes to the Trash. Titles, tags and properties stay.",
+        confirmLabel: "Remove and close",
+      },
+      trash: {
+        title: `Move ${vault.name} to the Trash?`,
+        description: "The whole folder goes to the system Trash.",
+        confirmLabel: "Move to the Trash",
+      },
+    } as const;
+    if (!(await confirm({ ...questions[action], destructive: action !== "keep" }))) return;
+    setBusy(true);
+    try {
+      const state = await store.engineRequest("closeVault", { vaultId, action });
+      if (action === "trash") notify({ kind: "success", title: "Moved to the Trash", description: vault.name });
+      if (action === "strip") {
+        const stripped = state.stripped;
+        const counts = stripped
+          ? ` · ${stripped.changed} of ${stripped.files} files changed${
+              stripped.unreadable > 0 ? `, ${stripped.unreadable} not downloaded and left` : ""
+            }`
+          : "";
+        notify({ kind: "success", title: "tamble’s properties removed", description: `${vault.name}${counts}` });
+      }
+      await store.adoptState(state);
+    } catch (error) {
+      const what =
+        action === "trash"
+          ? `Couldn’t move ${vault.name} to the Trash`
+          : action === "strip"
+            ? `Couldn’t remove tamble’s properties from ${vault.name}`
+            : `Couldn’t close ${vault.name}`;
+      notify({ kind: "error", title: what, description: `It’s still on disk. ${messageOf(error)}` });
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <section className="vault-panel" data-testid={`vault-panel-${vaultId}`}>
+      <div className="vault-panel-head">
+        <strong>{vault.name}</strong>
+        {vault.home && <span className="vault-home">home</span>}
+        <span className={`vault-state status-${vault.state}`} data-testid="vault-state">
+          {vault.state === "ready" ? "Up to date" : vault.state === "opening" ? "Opening…" : vault.state}
+        </span>
+      </div>
+      <div className="vault-root" data-testid="vault-root">
+        {vault.root}
+      </div>
+      {vault.message && <div className="vault-message">{vault.message}</div>}
+      {vault.warnings.length > 0 && (
+        <ul className="vault-warnings" data-testid="vault-warnings">
+          {vault.warnings.map((warning) => (
+            <li key={warning}>{warning}</li>
+          ))}
+        </ul>
+      )}
+      <div className="vault-trash" data-testid="trash-usage">
+        Trash: {usage ? `${usage.files} file${usage.files === 1 ? "" : "s"} · ${formatBytes(usage.bytes)}` : "…"}
+      </div>
+      <div className="settings-row">
+        <button className="plain-button" disabled={busy} data-testid="reread-vault" onClick={() => void reread()}>
+          Re-read
+        </button>
+        <button
+          className="plain-button"
+          disabled={busy || usage?.files === 0}
+          data-testid="empty-trash"
+          onClick={() => void emptyTrash()}
+        >
+          Empty trash
+        </button>
+        <button className="plain-button" disabled={busy} data-testid="sweep-unused" onClick={() => void sweep()}>
+          Sweep unused files
+        </button>
+        <select
+          className="plain-select"
+          disabled={busy}
+          data-testid="close-vault"
+          value=""
+          aria-label="Close this folder"
+          onChange={(event) => {
+            const action = event.target.value as "keep" | "strip" | "trash" | "";
+            if (action) void close(action);
+          }}
+        >
+          <option value="">Close…</option>
+          <option value="keep">Close, keep the files</option>
+          <option value="strip">Remove tamble’s properties and close</option>
+          <option value="trash">Move the folder to the Trash</option>
+        </select>
+      </div>
+    </section>
+  );
+}
+
+function messageOf(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
