@@ -1,82 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type {
-  ChangeBatch,
-  DocNode,
-  Engine,
-  EngineMethod,
-  EngineRequests,
-  EngineState,
-  NoteWithEntries,
-} from "../engine/engine";
+import type { ChangeBatch } from "../engine/engine";
+import { MemoryEngine, paragraph } from "./memory_engine";
 import { PageStore, kEditPauseMs, type StoreReporter } from "./store";
-
-const paragraph = (text: string): DocNode => ({
-  type: "doc",
-  content: [{ type: "paragraph", content: text ? [{ type: "text", text }] : [] }],
-});
-
-// A small engine in memory: one vault with two notes, answering the queries the store makes
-// and logging every request in order.
-class MemoryEngine implements Engine {
-  readonly log: { method: EngineMethod; args: Record<string, unknown> }[] = [];
-  private readonly handlers = new Set<(batch: ChangeBatch) => void>();
-  state: EngineState = {
-    vaults: [],
-    firstRun: false,
-    defaultVaultPath: "/home/someone/Documents/tamble",
-    jotsNoteId: "note-jots",
-    allNoteId: "note-all",
-  };
-  notes: Record<string, NoteWithEntries> = {
-    a: {
-      note: { id: "a", title: "Alpha", childIds: [], content: paragraph("alpha"), updatedAt: "t1" },
-      entries: [{ id: "e1", noteId: "a", date: "2025-01-05", content: paragraph("one") }],
-      handOrder: false,
-    },
-    b: { note: { id: "b", title: "Beta", childIds: [] }, entries: [], handOrder: false },
-  };
-
-  async request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
-    this.log.push({ method, args: args as Record<string, unknown> });
-    await Promise.resolve();
-    const answer = (value: unknown) => value as EngineRequests[M][1];
-    switch (method) {
-      case "state":
-        return answer(this.state);
-      case "tree":
-        return answer({ notes: Object.values(this.notes).map(({ note }) => ({ ...note, children: [] })) });
-      case "tags":
-        return answer({ tags: [{ id: "t1", name: "work" }] });
-      case "properties":
-        return answer({ properties: [] });
-      case "note": {
-        const found = this.notes[(args as { noteId: string }).noteId];
-        if (!found) throw new Error("no such note");
-        return answer(structuredClone(found));
-      }
-      case "op": {
-        const { op, noteId, content } = args as { op: string; noteId?: string; content?: DocNode };
-        if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
-        return answer({});
-      }
-      default:
-        return answer({});
-    }
-  }
-
-  onChanged(handler: (batch: ChangeBatch) => void): () => void {
-    this.handlers.add(handler);
-    return () => this.handlers.delete(handler);
-  }
-
-  emit(batch: Partial<ChangeBatch>): void {
-    for (const handler of this.handlers) handler({ collections: [], noteIds: [], notifications: [], ...batch });
-  }
-
-  methodsSince(mark: number): string[] {
-    return this.log.slice(mark).map(({ method, args }) => (method === "op" ? `op:${String(args.op)}` : method));
-  }
-}
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -217,11 +142,13 @@ describe("PageStore", () => {
     expect(store.getState().open?.note.id).toBe("b");
   });
 
-  it("the closing step sends typing before asking the engine to write", async () => {
-    store.editBody({ kind: "note", id: "a" }, paragraph("last words"));
+  it("the closing step takes what editors still hold and sends it before asking the engine to write", async () => {
+    const unregister = store.registerEditor(() => store.editBody({ kind: "note", id: "a" }, paragraph("last words")));
     const mark = engine.log.length;
     await store.flushAll();
+    unregister();
     expect(engine.methodsSince(mark)).toEqual(["op:updateNoteContent", "flush"]);
+    expect(engine.notes.a.note.content).toEqual(paragraph("last words"));
   });
 
   it("takes vault statuses from a batch", async () => {

@@ -1,0 +1,83 @@
+// An engine in memory for the page's unit tests: a few notes, the queries the store makes, and a
+// log of every request in the order it came.
+import type {
+  ChangeBatch,
+  DocNode,
+  Engine,
+  EngineMethod,
+  EngineRequests,
+  EngineState,
+  NoteNode,
+  NoteWithEntries,
+} from "../engine/engine";
+
+export const paragraph = (text: string): DocNode => ({
+  type: "doc",
+  content: [{ type: "paragraph", content: text ? [{ type: "text", text }] : [] }],
+});
+
+export class MemoryEngine implements Engine {
+  readonly log: { method: EngineMethod; args: Record<string, unknown> }[] = [];
+  private readonly handlers = new Set<(batch: ChangeBatch) => void>();
+  state: EngineState = {
+    vaults: [],
+    firstRun: false,
+    defaultVaultPath: "/home/someone/Documents/tamble",
+    jotsNoteId: "note-jots",
+    allNoteId: "note-all",
+  };
+  notes: Record<string, NoteWithEntries> = {
+    a: {
+      note: { id: "a", title: "Alpha", childIds: [], content: paragraph("alpha"), updatedAt: "t1" },
+      entries: [{ id: "e1", noteId: "a", date: "2025-01-05", content: paragraph("one") }],
+      handOrder: false,
+    },
+    b: { note: { id: "b", title: "Beta", childIds: [] }, entries: [], handOrder: false },
+  };
+
+  /** The tree to answer; by default every note at the top level. */
+  tree: NoteNode[] | null = null;
+
+  async request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
+    this.log.push({ method, args: args as Record<string, unknown> });
+    await Promise.resolve();
+    const answer = (value: unknown) => value as EngineRequests[M][1];
+    switch (method) {
+      case "state":
+        return answer(this.state);
+      case "tree":
+        return answer({
+          notes: this.tree ?? Object.values(this.notes).map(({ note }) => ({ ...note, children: [] })),
+        });
+      case "tags":
+        return answer({ tags: [{ id: "t1", name: "work" }] });
+      case "properties":
+        return answer({ properties: [] });
+      case "note": {
+        const found = this.notes[(args as { noteId: string }).noteId];
+        if (!found) throw new Error("no such note");
+        return answer(structuredClone(found));
+      }
+      case "op": {
+        const { op, noteId, content } = args as { op: string; noteId?: string; content?: DocNode };
+        if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
+        return answer({});
+      }
+      default:
+        return answer({});
+    }
+  }
+
+  onChanged(handler: (batch: ChangeBatch) => void): () => void {
+    this.handlers.add(handler);
+    return () => this.handlers.delete(handler);
+  }
+
+  emit(batch: Partial<ChangeBatch>): void {
+    for (const handler of this.handlers) handler({ collections: [], noteIds: [], notifications: [], ...batch });
+  }
+
+  methodsSince(mark: number): string[] {
+    return this.log.slice(mark).map(({ method, args }) => (method === "op" ? `op:${String(args.op)}` : method));
+  }
+}

@@ -1,0 +1,201 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { MemoryEngine } from "../app/memory_engine";
+import { PageStore, usePageState } from "../app/store";
+import type { NoteNode } from "../engine/engine";
+import { ConfirmDialogHost } from "./ConfirmDialog";
+import { countOfItems, trashedNotice } from "./engine_notices";
+import { NotePage } from "./NotePage";
+import { NoteTree } from "./NoteTree";
+import { canDropOn, shownChildren } from "./note_tree";
+import { sweepMessage } from "./SettingsDialog";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const node = (id: string, title: string, children: NoteNode[] = [], extra: Partial<NoteNode> = {}): NoteNode => ({
+  id,
+  title,
+  children,
+  ...extra,
+});
+
+// One vault: Alpha holding Child, Beta pinned, and the Jots note the sidebar shows elsewhere.
+const vaultTree = (): NoteNode[] => [
+  node("note-local-v1", "tamble", [
+    node("a", "Alpha", [node("c", "Child")]),
+    node("b", "Beta", [], { bookmarkedAt: 1 }),
+    node("note-jots", "Jots"),
+  ]),
+];
+
+const vault = {
+  id: "v1",
+  name: "tamble",
+  root: "/home/someone/Documents/tamble",
+  rootNoteId: "note-local-v1",
+  home: true,
+  state: "ready",
+  message: "",
+  warnings: [],
+};
+
+function Tree({ store }: { store: PageStore }) {
+  const tree = usePageState(store, (state) => state.tree);
+  const openNoteId = usePageState(store, (state) => state.openNoteId);
+  return <NoteTree store={store} tree={tree} vaults={[vault]} openNoteId={openNoteId} />;
+}
+
+// A drag event as the browser sends it, with just enough of a DataTransfer.
+function drag(target: Element, type: string) {
+  const event = new Event(type, { bubbles: true, cancelable: true });
+  const data = new Map<string, string>();
+  Object.defineProperty(event, "dataTransfer", {
+    value: {
+      setData: (kind: string, value: string) => data.set(kind, value),
+      getData: (kind: string) => data.get(kind) ?? "",
+      dropEffect: "none",
+      effectAllowed: "all",
+    },
+  });
+  target.dispatchEvent(event);
+}
+
+function typeInto(input: HTMLInputElement, value: string) {
+  input.focus();
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+  setter.call(input, value);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  input.blur();
+}
+
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+describe("the sidebar and the note page", () => {
+  let engine: MemoryEngine;
+  let store: PageStore;
+  let root: Root;
+  let host: HTMLDivElement;
+  const $ = (testId: string) => host.querySelector(`[data-testid="${testId}"]`) as HTMLElement;
+  const ops = () => engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+
+  beforeEach(async () => {
+    engine = new MemoryEngine();
+    engine.state = { ...engine.state, vaults: [vault] };
+    engine.tree = vaultTree();
+    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeStart: "09:00", timeEnd: "10:00", label: "Standup" };
+    store = new PageStore(engine);
+    await store.start();
+    host = document.createElement("div");
+    document.body.append(host);
+    root = createRoot(host);
+  });
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+    store.stop();
+  });
+
+  it("lists a vault's notes with pinned ones first and system notes left out", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    const titles = [...host.querySelectorAll(".tree-title")].map((title) => title.textContent);
+    expect(titles).toEqual(["Beta", "Alpha"]);
+  });
+
+  it("dropping a note onto another moves it inside; onto its own child does nothing", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    await act(async () => {
+      drag($("note-b"), "dragstart");
+      drag($("note-a"), "dragover");
+      drag($("note-a"), "drop");
+    });
+    // Dropping opened Alpha, so its child shows.
+    await act(async () => {
+      drag($("note-a"), "dragstart");
+      drag($("note-c"), "dragover");
+      drag($("note-c"), "drop");
+    });
+    expect(ops()).toEqual([{ op: "moveNote", noteId: "b", parentId: "a" }]);
+  });
+
+  it("deleting asks with the title, what is inside and where the copy goes", async () => {
+    await act(async () =>
+      root.render(
+        <>
+          <Tree store={store} />
+          <ConfirmDialogHost />
+        </>,
+      ),
+    );
+    await act(async () => $("note-menu-a").click());
+    await act(async () => $("menu-delete").click());
+    const dialog = $("confirm-dialog");
+    expect(dialog.querySelector("h2")?.textContent).toBe("Delete “Alpha” and 1 notebook inside?");
+    expect(dialog.querySelector("p")?.textContent).toBe("A copy goes to the folder’s .trash/.");
+    expect(ops()).toEqual([]);
+    await act(async () => $("confirm-ok").click());
+    await settle();
+    expect(ops()).toEqual([{ op: "deleteNote", noteId: "a" }]);
+  });
+
+  it("an entry's header sends each field it changes", async () => {
+    await store.openNote("a");
+    await act(async () => root.render(<NotePage store={store} />));
+    const header = $("entry-header-e1");
+    const field = (testId: string) => header.querySelector(`[data-testid="${testId}"]`) as HTMLInputElement;
+    await act(async () => typeInto(field("entry-label"), "Planning"));
+    await act(async () => typeInto(field("entry-date"), "2025-02-01"));
+    await act(async () => typeInto(field("entry-time-end"), ""));
+    await settle();
+    expect(ops()).toEqual([
+      { op: "updateEntryLabel", entryId: "e1", label: "Planning" },
+      { op: "updateEntryDate", entryId: "e1", date: "2025-02-01" },
+      // Only clearing removes a time: the end goes with the start, and the start comes back.
+      { op: "updateEntryTime", entryId: "e1", clearTime: true },
+      { op: "updateEntryTime", entryId: "e1", timeStart: "09:00" },
+    ]);
+  });
+});
+
+describe("tree rules", () => {
+  const tree = vaultTree();
+  it.each([
+    ["b", "a", true],
+    ["c", "b", true],
+    ["a", "c", false], // into its own child
+    ["c", "a", false], // already there
+    ["a", "a", false],
+    ["note-jots", "a", false], // system notes keep their place
+  ])("dropping %s onto %s moves it: %s", (dragged, target, expected) => {
+    expect(canDropOn(tree, dragged, target)).toBe(expected);
+  });
+
+  it("pins come first in the order they were pinned", () => {
+    const notes = [node("x", "X"), node("y", "Y", [], { bookmarkedAt: 20 }), node("z", "Z", [], { bookmarkedAt: 10 })];
+    expect(shownChildren(notes).map((note) => note.id)).toEqual(["z", "y", "x"]);
+  });
+});
+
+describe("messages", () => {
+  it.each([
+    [[{ kind: "notebook", title: "Plan" }], "Deleted notebook", "Plan · in Recently deleted for 30 days"],
+    [[{ kind: "entry", title: "" }], "Deleted entry", "Untitled · in Recently deleted for 30 days"],
+    [[{ kind: "entry" }, { kind: "entry" }, { kind: "entry" }], "Deleted 3 entries", "In Recently deleted for 30 days"],
+    [
+      [{ kind: "entry" }, { kind: "notebook", foreign: true }],
+      "Deleted 2 items",
+      "In Recently deleted for 30 days · 1 in the owner’s Recently deleted",
+    ],
+  ])("a deletion of %j reads %s", (items, title, description) => {
+    expect(trashedNotice(items)).toMatchObject({ title, description });
+    expect(countOfItems(items).length).toBeGreaterThan(0);
+  });
+
+  it.each([
+    [0, 0, "Nothing unused in assets/"],
+    [3, 0, "Moved 3 unused file(s) to .trash/"],
+    [1, 2, "Moved 1 unused file(s) and 2 leftover sidecar(s) to .trash/"],
+  ])("a sweep of %i files and %i sidecars says %s", (assets, sidecars, text) => {
+    expect(sweepMessage(assets, sidecars)).toBe(text);
+  });
+});
