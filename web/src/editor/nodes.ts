@@ -233,6 +233,8 @@ const DetailsContent = Node.create({
   name: "detailsContent",
   content: "block+",
   defining: true,
+  // What a toggle holds stays in it when its blocks are turned into other kinds.
+  isolating: true,
   parseHTML: () => [{ tag: 'div[data-type="detailsContent"]' }],
   renderHTML: ({ HTMLAttributes }) => [
     "div",
@@ -246,6 +248,8 @@ const HardBreak = Node.create({
   group: "inline",
   inline: true,
   selectable: false,
+  // Turning text into code and back turns line breaks into newlines and back.
+  linebreakReplacement: true,
   parseHTML: () => [{ tag: "br" }],
   renderHTML: ({ HTMLAttributes }) => ["br", HTMLAttributes],
   renderText: () => "\n",
