@@ -8,6 +8,8 @@ import type {
   ChangeBatch,
   DocNode,
   Engine,
+  EngineMethod,
+  EngineRequests,
   EngineState,
   NoteNode,
   NoteWithEntries,
@@ -91,6 +93,7 @@ export class PageStore {
   private readonly pending = new Map<string, PendingEdit>();
   private readonly inFlight = new Set<Promise<unknown>>();
   private readonly bases = new Map<string, BodyBase>();
+  private readonly editors = new Set<() => void>();
   private stopListening: (() => void) | null = null;
   // Reads of the open note are numbered so that an older answer never replaces a newer one.
   private noteReads = 0;
@@ -150,14 +153,27 @@ export class PageStore {
     }
   }
 
-  /** Takes the editor's new tree for a body; it is sent once typing rests. */
-  editBody(target: EditTarget, content: DocNode): void {
+  /** Any other engine request (vaults, trash, settings), counted among what a flush waits for. */
+  engineRequest<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
+    return this.track(this.engine.request(method, args));
+  }
+
+  /** Takes the editor's new tree for a body; it is sent once typing has rested `pauseMs`
+   * (editors that wait for a pause themselves pass 0). */
+  editBody(target: EditTarget, content: DocNode, pauseMs = kEditPauseMs): void {
     const key = editKey(target);
     const earlier = this.pending.get(key);
     if (earlier?.timer) clearTimeout(earlier.timer);
     const edit: PendingEdit = { target, content, timer: null };
-    edit.timer = setTimeout(() => void this.send(key), kEditPauseMs);
+    edit.timer = setTimeout(() => void this.send(key), pauseMs);
     this.pending.set(key, edit);
+  }
+
+  /** Registers an open editor's way of handing over the typing it still holds; the store calls
+   * it before every flush. Answers the unregistering function. */
+  registerEditor(handOver: () => void): () => void {
+    this.editors.add(handOver);
+    return () => this.editors.delete(handOver);
   }
 
   /** Whether typing is waiting to be sent. */
@@ -167,6 +183,7 @@ export class PageStore {
 
   /** Sends every waiting edit now and waits until the engine has taken all sent ones. */
   async flushEdits(): Promise<void> {
+    for (const handOver of [...this.editors]) handOver();
     await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
     await Promise.allSettled([...this.inFlight]);
   }
