@@ -35,6 +35,7 @@ export class MemoryEngine implements Engine {
     b: { note: { id: "b", title: "Beta", childIds: [] }, entries: [], handOrder: false },
   };
 
+  settings: Record<string, string | null> = {};
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
@@ -61,6 +62,13 @@ export class MemoryEngine implements Engine {
       case "op": {
         const { op, noteId, content } = args as { op: string; noteId?: string; content?: DocNode };
         if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
+        return answer({});
+      }
+      case "getSetting":
+        return answer({ value: this.settings[(args as { key: string }).key] ?? null });
+      case "setSetting": {
+        const { key, value } = args as { key: string; value: string | null };
+        this.settings[key] = value;
         return answer({});
       }
       default:

@@ -42,6 +42,13 @@ describe("PageStore", () => {
     expect(state.open?.note.title).toBe("Alpha");
   });
 
+  it("opens the note that was open last time", async () => {
+    const again = new PageStore(engine);
+    await again.start();
+    expect(again.getState().open?.note.id).toBe("a");
+    again.stop();
+  });
+
   it("reads no notebook before the first-run choice", async () => {
     const fresh = new MemoryEngine();
     fresh.state = { ...fresh.state, firstRun: true };

@@ -63,6 +63,9 @@ export const kEditPauseMs = 200;
 // a row before the editors are reset anyway.
 const kMaxRereadRounds = 3;
 
+// The page's own setting that remembers which note was open.
+const kOpenNoteKey = "tamble:open-note";
+
 const editKey = (target: EditTarget) => (target.kind === "note" ? `__note__:${target.id}` : target.id);
 
 const sameBody = (a: Body | null | undefined, b: Body | null | undefined) =>
@@ -118,6 +121,7 @@ export class PageStore {
       this.set({ engineState });
       if (!engineState.firstRun) await this.loadNotebook();
       this.set({ phase: "ready" });
+      if (!engineState.firstRun) await this.reopenLastNote();
     } catch (error) {
       this.set({ phase: "failed", failure: messageOf(error) });
     }
@@ -135,12 +139,24 @@ export class PageStore {
     if (!engineState.firstRun) await this.loadNotebook();
   }
 
-  /** Opens a note on the page (null shows none). */
+  /** Opens a note on the page (null shows none); the next start opens it again. */
   async openNote(noteId: string | null): Promise<void> {
     if (noteId === this.state.openNoteId) return;
     await this.flushEdits();
     this.set({ openNoteId: noteId, open: null });
+    this.engine.request("setSetting", { key: kOpenNoteKey, value: noteId }).catch((error: unknown) => {
+      console.warn("[store] couldn’t remember the open note:", messageOf(error));
+    });
     if (noteId) await this.readOpenNote();
+  }
+
+  private async reopenLastNote(): Promise<void> {
+    try {
+      const { value } = await this.engine.request("getSetting", { key: kOpenNoteKey });
+      if (value && !this.state.openNoteId) await this.openNote(value);
+    } catch (error) {
+      console.warn("[store] no remembered note:", messageOf(error));
+    }
   }
 
   /** Runs a model operation; answers what it gives back, or null when it failed (already told). */
