@@ -162,7 +162,13 @@ export class PageStore {
   /** Runs a model operation; answers what it gives back, or null when it failed (already told). */
   async op(op: string, args: Record<string, unknown> = {}): Promise<Record<string, unknown> | null> {
     try {
-      return await this.track(this.engine.request("op", { op, ...args }));
+      const answer = await this.track(this.engine.request("op", { op, ...args }));
+      // A refused operation answers with the rule's notice, too.
+      if (typeof answer.guardNotice === "string") {
+        this.set({ guardNotice: { message: answer.guardNotice, at: Date.now() } });
+        this.reporter.guardNotice(answer.guardNotice);
+      }
+      return answer;
     } catch (error) {
       this.reporter.failure(describeOp(op), error);
       return null;

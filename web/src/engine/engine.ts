@@ -138,16 +138,15 @@ export interface EngineRequests {
   openVault: [{ path: string }, EngineState];
   rereadVault: [{ vaultId: string }, EngineState];
   /** action: "keep" (leave the files), "strip" (remove ids) or "trash" (move the folder to the trash) */
-  /** With "strip", `stripped` counts the notes read and changed, and those that could not be
-   * read (not downloaded), for the message that follows. */
+  /** With "strip" or "trash", `notice` is what the person is told the action did. */
   closeVault: [
     { vaultId: string; action: "keep" | "strip" | "trash" },
-    EngineState & { stripped?: { files: number; changed: number; unreadable: number } },
+    EngineState & { notice?: { title: string; description: string } },
   ];
   trashUsage: [{ vaultId: string }, { bytes: number; files: number }];
   emptyTrash: [{ vaultId: string }, { removed: number }];
-  /** `moved` counts the unused files moved out of assets/, `sidecars` the leftover sidecars. */
-  sweepUnused: [{ vaultId: string }, { moved: number; sidecars?: number }];
+  /** `moved` counts the files moved into .trash/; `message` says what was moved. */
+  sweepUnused: [{ vaultId: string }, { moved: number; message?: string }];
   /** Writes every pending change now; the close handshake waits for it. */
   flush: [Record<string, never>, Record<string, never>];
   /** The page's own remembered settings (interface state), kept by the engine's storage. */

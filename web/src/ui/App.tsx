@@ -125,9 +125,10 @@ function Sidebar({ store }: { store: PageStore }) {
   const tags = usePageState(store, (state) => state.tags);
   const openNoteId = usePageState(store, (state) => state.openNoteId);
   if (!engineState || engineState.firstRun) return <nav className="sidebar-nav" />;
+  // The engine makes these notes the first time they are asked for.
   const special = [
-    { id: engineState.jotsNoteId, title: "Jots", testId: "nav-jots" },
-    { id: engineState.allNoteId, title: "Everything", testId: "nav-everything" },
+    { id: engineState.jotsNoteId, title: "Jots", testId: "nav-jots", ensure: "ensureJotsNote" },
+    { id: engineState.allNoteId, title: "Everything", testId: "nav-everything", ensure: "ensureAllNote" },
   ];
   return (
     <nav className="sidebar-nav">
@@ -136,7 +137,9 @@ function Sidebar({ store }: { store: PageStore }) {
           key={item.id}
           className={`nav-item${openNoteId === item.id ? " open" : ""}`}
           data-testid={item.testId}
-          onClick={() => void store.openNote(item.id)}
+          onClick={async () => {
+            if (await store.op(item.ensure)) await store.openNote(item.id);
+          }}
         >
           {item.title}
         </button>

@@ -18,13 +18,6 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** What the sweep tells the person it did. */
-export function sweepMessage(assets: number, sidecars: number): string {
-  if (assets === 0 && sidecars === 0) return "Nothing unused in assets/";
-  const sidecarPart = sidecars > 0 ? ` and ${sidecars} leftover sidecar(s)` : "";
-  return `Moved ${assets} unused file(s)${sidecarPart} to .trash/`;
-}
-
 /** The settings, opened from the sidebar; Storage is its one section so far. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
@@ -132,7 +125,7 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
   const sweep = () =>
     run("sweep unused files", async () => {
       const swept = await store.engineRequest("sweepUnused", { vaultId });
-      notify({ kind: "success", title: sweepMessage(swept.moved, swept.sidecars ?? 0) });
+      notify({ kind: "success", title: swept.message ?? `Moved ${swept.moved} file(s) to .trash/` });
     });
   const close = async (action: "keep" | "strip" | "trash") => {
     const questions = {
@@ -152,16 +145,7 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
     setBusy(true);
     try {
       const state = await store.engineRequest("closeVault", { vaultId, action });
-      if (action === "trash") notify({ kind: "success", title: "Moved to the Trash", description: vault.name });
-      if (action === "strip") {
-        const stripped = state.stripped;
-        const counts = stripped
-          ? ` · ${stripped.changed} of ${stripped.files} files changed${
-              stripped.unreadable > 0 ? `, ${stripped.unreadable} not downloaded and left` : ""
-            }`
-          : "";
-        notify({ kind: "success", title: "tamble’s properties removed", description: `${vault.name}${counts}` });
-      }
+      if (state.notice) notify({ kind: "success", title: state.notice.title, description: state.notice.description });
       await store.adoptState(state);
     } catch (error) {
       const what =

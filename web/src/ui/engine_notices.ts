@@ -72,7 +72,9 @@ export function showEngineNotification(name: string, detail: unknown): void {
   const message = detail as { kind?: NotificationKind; title?: unknown; description?: unknown } | null;
   if (message && typeof message.title === "string") {
     notify({
-      kind: message.kind ?? "info",
+      // A failure (a save that did not reach the disk) stays until it is read.
+      kind: message.kind ?? (name.endsWith("failed") ? "error" : "info"),
+      durationMs: name.endsWith("failed") ? Infinity : undefined,
       title: message.title,
       description: typeof message.description === "string" ? message.description : undefined,
     });

@@ -5,11 +5,10 @@ import { MemoryEngine } from "../app/memory_engine";
 import { PageStore, usePageState } from "../app/store";
 import type { NoteNode } from "../engine/engine";
 import { ConfirmDialogHost } from "./ConfirmDialog";
-import { countOfItems, trashedNotice } from "./engine_notices";
+import { trashedNotice } from "./engine_notices";
 import { NotePage } from "./NotePage";
 import { NoteTree } from "./NoteTree";
 import { canDropOn, shownChildren } from "./note_tree";
-import { sweepMessage } from "./SettingsDialog";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -188,14 +187,5 @@ describe("messages", () => {
     ],
   ])("a deletion of %j reads %s", (items, title, description) => {
     expect(trashedNotice(items)).toMatchObject({ title, description });
-    expect(countOfItems(items).length).toBeGreaterThan(0);
-  });
-
-  it.each([
-    [0, 0, "Nothing unused in assets/"],
-    [3, 0, "Moved 3 unused file(s) to .trash/"],
-    [1, 2, "Moved 1 unused file(s) and 2 leftover sidecar(s) to .trash/"],
-  ])("a sweep of %i files and %i sidecars says %s", (assets, sidecars, text) => {
-    expect(sweepMessage(assets, sidecars)).toBe(text);
   });
 });
