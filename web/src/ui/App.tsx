@@ -74,11 +74,7 @@ export function App() {
         <div className="brand">tamble</div>
         {store ? <Sidebar store={store} /> : <nav className="sidebar-nav" />}
         <div className="sidebar-footer">
-          {store && (
-            <button className="link-button" data-testid="open-settings" onClick={() => setSettingsOpen(true)}>
-              Settings
-            </button>
-          )}
+          {store && <SettingsLink store={store} open={() => setSettingsOpen(true)} />}
           <button className="link-button" onClick={() => void checkForUpdates(true)}>
             Check for updates
           </button>
@@ -153,5 +149,16 @@ function Sidebar({ store }: { store: PageStore }) {
       <NoteTree store={store} tree={tree} vaults={engineState.vaults} openNoteId={openNoteId} />
       <TagNameList tags={tags} />
     </nav>
+  );
+}
+
+// Settings are about the folders in use, so they appear once one is chosen.
+function SettingsLink({ store, open }: { store: PageStore; open: () => void }) {
+  const firstRun = usePageState(store, (state) => state.engineState?.firstRun ?? true);
+  if (firstRun) return null;
+  return (
+    <button className="link-button" data-testid="open-settings" onClick={open}>
+      Settings
+    </button>
   );
 }

@@ -83,6 +83,31 @@ export function EntryCard(props: EntryCardProps) {
           />
         )}
         <EntryWhen store={store} entry={entry} />
+        <span className="entry-actions">
+          <button
+            className={`icon-button${hasFields ? " has-fields" : ""}`}
+            aria-label="Fields"
+            aria-expanded={showFields}
+            data-testid="entry-fields-toggle"
+            onClick={() => setShowFields(!showFields)}
+          >
+            ☰
+          </button>
+          <PopupMenu
+            label="Entry actions"
+            testId={`entry-menu-${id}`}
+            items={[
+              {
+                label: entry.isTask ? "Not a task" : "Make it a task",
+                testId: "menu-task",
+                run: () => op("updateEntryTask", { isTask: !entry.isTask }),
+              },
+              { label: "Duplicate", testId: "menu-duplicate", run: () => op("duplicateEntry") },
+              { label: "Delete", testId: "menu-delete-entry", destructive: true, run: () => op("deleteEntry") },
+            ]}
+          />
+        </span>
+        <span className="entry-line-break" />
         <CommitField
           className="entry-label"
           testId="entry-label"
@@ -97,28 +122,6 @@ export function EntryCard(props: EntryCardProps) {
           testId="entry-tags"
           onAdd={(name) => op("addTagToEntry", { name })}
           onRemove={(tagId) => op("removeTagFromEntry", { tagId })}
-        />
-        <button
-          className={`icon-button${hasFields ? " has-fields" : ""}`}
-          aria-label="Fields"
-          aria-expanded={showFields}
-          data-testid="entry-fields-toggle"
-          onClick={() => setShowFields(!showFields)}
-        >
-          ☰
-        </button>
-        <PopupMenu
-          label="Entry actions"
-          testId={`entry-menu-${id}`}
-          items={[
-            {
-              label: entry.isTask ? "Not a task" : "Make it a task",
-              testId: "menu-task",
-              run: () => op("updateEntryTask", { isTask: !entry.isTask }),
-            },
-            { label: "Duplicate", testId: "menu-duplicate", run: () => op("duplicateEntry") },
-            { label: "Delete", testId: "menu-delete-entry", destructive: true, run: () => op("deleteEntry") },
-          ]}
         />
       </header>
       {(showFields || hasFields) && <EntryFields {...props} open={showFields} />}
@@ -139,6 +142,7 @@ export function EntryCard(props: EntryCardProps) {
 /** The entry's date or "undated", its end date and its times. */
 function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
   const id = entry.id;
+  const [addingEnd, setAddingEnd] = useState(false);
   const op = (name: string, args: Record<string, unknown>) => void store.op(name, { entryId: id, ...args });
   const setDate = (date: string) => {
     if (!date) return op("updateEntryDate", { clearDate: true });
@@ -170,16 +174,27 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
   return (
     <span className="entry-when">
       <CommitField type="date" className="entry-date" testId="entry-date" ariaLabel="Date" value={entry.date} onCommit={setDate} />
-      <span className="entry-dash">–</span>
-      <CommitField
-        type="date"
-        className="entry-date-end"
-        testId="entry-date-end"
-        ariaLabel="End date"
-        min={entry.date}
-        value={entry.dateEnd ?? ""}
-        onCommit={setEnd}
-      />
+      {entry.dateEnd || addingEnd ? (
+        <>
+          <span className="entry-dash">–</span>
+          <CommitField
+            type="date"
+            className="entry-date-end"
+            testId="entry-date-end"
+            ariaLabel="End date"
+            min={entry.date}
+            value={entry.dateEnd ?? ""}
+            onCommit={(value) => {
+              setAddingEnd(false);
+              setEnd(value);
+            }}
+          />
+        </>
+      ) : (
+        <button className="icon-button" title="Add an end date" data-testid="entry-add-end" onClick={() => setAddingEnd(true)}>
+          →
+        </button>
+      )}
       <CommitField type="time" className="entry-time" testId="entry-time-start" ariaLabel="Start time" value={entry.timeStart ?? ""} onCommit={setStart} />
       {entry.timeStart && (
         <>
