@@ -20,17 +20,19 @@ function rememberLocalMode(): void {
 
 /** The first screen: where the notes live, and what an account will be. */
 export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath: string }) {
-  const [shownDefault, setShownDefault] = useState(defaultPath);
+  // Shown once the host has made sure the folder exists.
+  const [shownDefault, setShownDefault] = useState("…");
   const [typedPath, setTypedPath] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
 
   // The host makes the default folder on first use and says where it is.
   useEffect(() => {
-    invoke<string>("ensure_default_vault").then(setShownDefault, (error: unknown) =>
-      console.warn("[first-run] no default folder from the host:", error),
-    );
-  }, []);
+    invoke<string>("ensure_default_vault").then(setShownDefault, (error: unknown) => {
+      console.warn("[first-run] no default folder from the host:", error);
+      setShownDefault(defaultPath);
+    });
+  }, [defaultPath]);
 
   const use = async (path?: string) => {
     setBusy(true);
@@ -48,7 +50,7 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
 
   const choose = async () => {
     setFailure(null);
-    const picked = await pickFolder(shownDefault);
+    const picked = await pickFolder(defaultPath);
     if (picked.kind === "picked") await use(picked.path);
     // Without a folder picker (a browser), the path is typed instead.
     else if (picked.kind === "unavailable") setTypedPath(typedPath ?? "");
