@@ -1,11 +1,19 @@
 // The editor of one body (a note's or an entry's text) as a document tree.
-import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef } from "react";
+import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { getSchema, type Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { TextSelection } from "@tiptap/pm/state";
+import { TextSelection, type EditorState } from "@tiptap/pm/state";
 import type { Body, DocNode } from "../engine/engine";
+import type { EditorServices, TagChoice } from "./actions";
+import { BlockBehaviours } from "./block_keys";
+import { openBlockMenu } from "./block_menu";
 import { openBody } from "./body";
+import type { ToolbarArrangement } from "./catalogue";
+import { foldKeys, restoreFolds } from "./commands/fold";
 import { editorExtensions, schemaExtensions } from "./extensions";
+import { editKey, loadFolds, saveFolds } from "./fold_storage";
+import type { MediaOptions } from "./media";
+import { SelectionBar, Toolbar } from "./Toolbar";
 import "./editor.css";
 
 export interface NoteEditorProps {
@@ -13,7 +21,7 @@ export interface NoteEditorProps {
   /** Called (debounced, and on blur) with the whole new tree. */
   onChange(doc: DocNode): void;
   /** Tags and notes to suggest after "#" and "[[". */
-  suggestTags?(query: string): { id: string; name: string; color?: string }[];
+  suggestTags?(query: string): TagChoice[];
   suggestNotes?(query: string): { id: string; title: string }[];
   placeholder?: string;
   editable?: boolean;
@@ -21,6 +29,23 @@ export interface NoteEditorProps {
   revision?: number;
   /** data-testid on the editable root, for end-to-end tests. */
   testId?: string;
+  /** The note the body belongs to, and the entry when it is an entry's: folds are remembered by them. */
+  noteId?: string;
+  entryId?: string;
+  /** Creates a tag typed after "#" that does not exist yet. */
+  createTag?: EditorServices["createTag"];
+  /** Lets the person choose a picture to insert (offered only when given). */
+  pickImage?: EditorServices["pickImage"];
+  /** Makes a drawing or sheet media for a new card (drawings are offered only when given). */
+  createMedia?: EditorServices["createMedia"];
+  /** Where a picture is shown from, and a card's file name. */
+  resolveSrc?: MediaOptions["resolveSrc"];
+  mediaName?: MediaOptions["mediaName"];
+  /** A tag's present name and colour, and opening a linked note. */
+  lookupTag?(tagId: string): { name: string; color?: string } | undefined;
+  openNote?(noteId: string): void;
+  /** The person's toolbar arrangement (`userPrefs.keyboardBar`). */
+  toolbar?: ToolbarArrangement;
 }
 
 /** What the app can ask of an open editor. */
@@ -37,10 +62,43 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   latest.current = props;
   const pending = useRef<ReturnType<typeof setTimeout> | null>(null);
   const dirty = useRef(false);
+  const menu = useRef<ReturnType<typeof openBlockMenu> | null>(null);
+  const [focused, setFocused] = useState(false);
 
   const opened = useMemo(() => openBody(props.doc, getSchema(schemaExtensions())), []); // eslint-disable-line react-hooks/exhaustive-deps
-  const faithful = useRef(opened.faithful);
+  const [faithful, setFaithful] = useState(opened.faithful);
+  const editable = (props.editable ?? true) && faithful;
   const editorRef = useRef<Editor | null>(null);
+
+  // The app's services, read afresh on every use so that newer props take effect.
+  const services = useMemo(
+    () => (): EditorServices => {
+      const current = latest.current;
+      return {
+        suggestTags: current.suggestTags,
+        suggestNotes: current.suggestNotes,
+        createTag: current.createTag,
+        pickImage: current.pickImage,
+        createMedia: current.createMedia,
+      };
+    },
+    [],
+  );
+
+  const foldStore = () => {
+    const { noteId, entryId } = latest.current;
+    return noteId ? { noteId, key: editKey(noteId, entryId) } : null;
+  };
+  const lastSavedFolds = useRef("");
+  const foldsChanged = (state: EditorState) => {
+    const store = foldStore();
+    if (!store) return;
+    const keys = foldKeys(state);
+    const serialized = JSON.stringify(keys);
+    if (serialized === lastSavedFolds.current) return;
+    lastSavedFolds.current = serialized;
+    saveFolds(localStorage, store.noteId, store.key, keys);
+  };
 
   const sendNow = (): boolean => {
     if (pending.current) clearTimeout(pending.current);
@@ -51,59 +109,103 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     latest.current.onChange(current.getJSON() as DocNode);
     return true;
   };
-  const editable = (props.editable ?? true) && faithful.current;
 
   const editor = useEditor({
-    extensions: editorExtensions({ placeholder: props.placeholder }),
+    extensions: [
+      ...editorExtensions({
+        placeholder: props.placeholder,
+        resolveSrc: (attrs) => latest.current.resolveSrc?.(attrs) ?? null,
+        mediaName: (mediaId) => latest.current.mediaName?.(mediaId),
+        lookupTag: (tagId) => latest.current.lookupTag?.(tagId),
+        openNote: (noteId) => latest.current.openNote?.(noteId),
+      }),
+      BlockBehaviours.configure({
+        services,
+        onFoldsChanged: foldsChanged,
+        openBlockMenu: (target) => {
+          menu.current?.close();
+          menu.current = openBlockMenu(target, services);
+        },
+      }),
+    ],
     content: opened.doc.toJSON(),
     editable,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
     editorProps: {
       attributes: { class: "tamble-editor", ...(props.testId ? { "data-testid": props.testId } : {}) },
+      handleKeyDown: (_view, event) => menu.current?.onKeyDown(event) ?? false,
+    },
+    onCreate: ({ editor: created }) => {
+      const store = foldStore();
+      if (!store) return;
+      const keys = loadFolds(localStorage, store.noteId, store.key);
+      lastSavedFolds.current = JSON.stringify(keys);
+      if (keys.length > 0) created.view.dispatch(restoreFolds(created.state, keys));
     },
     onUpdate: () => {
       dirty.current = true;
       if (pending.current) clearTimeout(pending.current);
-      pending.current = setTimeout(() => sendNow(), kChangeDelayMs);
+      pending.current = setTimeout(sendNow, kChangeDelayMs);
     },
-    onBlur: () => sendNow(),
+    onFocus: () => setFocused(true),
+    onBlur: ({ event }) => {
+      menu.current?.close();
+      sendNow();
+      // Pressing a toolbar button keeps the focus; leaving the editor hides the bar.
+      const next = event.relatedTarget as Node | null;
+      if (!next || !editorRef.current?.view.dom.parentElement?.parentElement?.contains(next)) setFocused(false);
+    },
   });
-
   editorRef.current = editor;
 
   useImperativeHandle(ref, () => ({ flush: sendNow }));
 
-  // Pending typing is sent before the editor goes away.
-  useEffect(() => () => void sendNow(), [editor]); // eslint-disable-line react-hooks/exhaustive-deps
+  // Pending typing is sent, and an open menu closed, before the editor goes away.
+  useEffect(
+    () => () => {
+      menu.current?.close();
+      sendNow();
+    },
+    [editor], // eslint-disable-line react-hooks/exhaustive-deps
+  );
 
   useEffect(() => {
     editor?.setEditable(editable, false);
   }, [editor, editable]);
 
-  // A body replaced from outside: take it whole, outside the undo history, caret kept in place.
+  // A body replaced from outside: take it whole, outside the undo history, with the caret and
+  // the folds kept where they still fit.
   const seenRevision = useRef(props.revision);
   useEffect(() => {
     if (!editor || props.revision === seenRevision.current) return;
     seenRevision.current = props.revision;
     const next = openBody(props.doc, editor.schema);
-    faithful.current = next.faithful;
+    const folds = foldKeys(editor.state);
     const { state } = editor;
     const { from, to } = state.selection;
     const tr = state.tr.replaceWith(0, state.doc.content.size, next.doc.content);
     const size = tr.doc.content.size;
-    try {
-      tr.setSelection(TextSelection.create(tr.doc, Math.min(from, size), Math.min(to, size)));
-    } catch {
-      tr.setSelection(TextSelection.atStart(tr.doc));
-    }
+    tr.setSelection(TextSelection.between(tr.doc.resolve(Math.min(from, size)), tr.doc.resolve(Math.min(to, size))));
     tr.setMeta("addToHistory", false).setMeta("preventUpdate", true);
     editor.view.dispatch(tr);
+    if (folds.length > 0) editor.view.dispatch(restoreFolds(editor.state, folds));
     if (pending.current) clearTimeout(pending.current);
     pending.current = null;
     dirty.current = false;
-    editor.setEditable((latest.current.editable ?? true) && next.faithful, false);
+    setFaithful(next.faithful);
   }, [editor, props.revision, props.doc]);
 
-  return <EditorContent editor={editor} className="tamble-editor-frame" />;
+  return (
+    <div className={focused && editable ? "tamble-editor-frame tamble-editor-focused" : "tamble-editor-frame"}>
+      {editor && editable && focused ? <Toolbar editor={editor} services={services} arrangement={props.toolbar} /> : null}
+      <EditorContent editor={editor} />
+      {editor && editable ? <SelectionBar editor={editor} services={services} /> : null}
+      {!faithful ? (
+        <p className="tamble-editor-notice" role="note">
+          This text holds something the editor can’t show, so it is read-only here to keep it intact.
+        </p>
+      ) : null}
+    </div>
+  );
 });

@@ -1,0 +1,121 @@
+// The block behaviours as the editor runs them: shortcuts, typing shortcuts for blocks, folds,
+// the typing triggers and the block menu.
+import { Extension, nodeInputRule, textblockTypeInputRule, wrappingInputRule, type Editor } from "@tiptap/core";
+import { liftListItem, splitListItem } from "@tiptap/pm/schema-list";
+import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
+import type { EditorServices } from "./actions";
+import { foldAtCaret, foldPlugin, unfoldAtCaret, type Command } from "./commands/fold";
+import { enterInIndented, indentBlock, outdentBlock } from "./commands/indent";
+import { moveBlock } from "./commands/move";
+import { toggleKind, turnInto, type BlockKindId } from "./commands/turn_into";
+import { kItemTypes, kListTypes } from "./commands/units";
+import { triggerPlugins } from "./suggestions";
+
+export interface BlockOptions {
+  services: () => EditorServices;
+  /** Hears every change of the folded units. */
+  onFoldsChanged?(state: EditorState): void;
+  /** Opens the block menu for the block at the caret. */
+  openBlockMenu?(editor: Editor): void;
+}
+
+/** Lists carry their own indent: one found on a list's first paragraph moves up to the list. */
+function listIndentPlugin(): Plugin {
+  return new Plugin({
+    key: new PluginKey("tambleListIndent"),
+    appendTransaction: (transactions, _old, state) => {
+      if (!transactions.some((tr) => tr.docChanged)) return null;
+      const tr = state.tr;
+      state.doc.descendants((node, pos) => {
+        if (node.isTextblock) return false;
+        if (!kListTypes.has(node.type.name)) return true;
+        const paragraph = node.firstChild?.firstChild;
+        const indent = Number(paragraph?.attrs.indent) || 0;
+        if (paragraph?.type.name === "paragraph" && indent > 0) {
+          tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: Math.min(8, (Number(node.attrs.indent) || 0) + indent) });
+          tr.setNodeMarkup(pos + 2, undefined, { ...paragraph.attrs, indent: 0 });
+        }
+        return true;
+      });
+      return tr.docChanged ? tr : null;
+    },
+  });
+}
+
+// Enter splits a list item, or, in an empty one, lifts it out of its list.
+const splitItem: Command = (state, dispatch) => {
+  const { $from } = state.selection;
+  for (let depth = $from.depth; depth > 0; depth--) {
+    const type = $from.node(depth).type;
+    if (kItemTypes.has(type.name)) return splitListItem(type)(state, dispatch);
+  }
+  return false;
+};
+
+// Backspace at the very start of a list item's first line takes the item out of its list.
+const liftItemAtStart: Command = (state, dispatch) => {
+  const { $from, empty } = state.selection;
+  if (!empty || $from.parentOffset > 0 || $from.depth < 2) return false;
+  const item = $from.node($from.depth - 1);
+  if (!kItemTypes.has(item.type.name) || $from.index($from.depth - 1) !== 0) return false;
+  return liftListItem(item.type)(state, dispatch);
+};
+
+export const BlockBehaviours = Extension.create<BlockOptions>({
+  name: "blockBehaviours",
+  // Before the default keys: Enter, Tab and Backspace in lists and indented text are ours first.
+  priority: 1000,
+  addOptions: () => ({ services: () => ({}) }),
+
+  addProseMirrorPlugins() {
+    return [foldPlugin(this.options.onFoldsChanged), listIndentPlugin(), ...triggerPlugins(this.editor, this.options.services)];
+  },
+
+  addKeyboardShortcuts() {
+    const run = (command: Command) => () => command(this.editor.state, this.editor.view.dispatch);
+    const turn = (kind: BlockKindId) => () => {
+      // Choosing the current kind again does nothing, and the key is still the editor's.
+      turnInto(kind)(this.editor.state, this.editor.view.dispatch);
+      return true;
+    };
+    return {
+      Tab: run(indentBlock),
+      "Shift-Tab": run(outdentBlock),
+      Enter: () => run(enterInIndented)() || run(splitItem)(),
+      Backspace: run(liftItemAtStart),
+      "Mod-ArrowUp": () => (run(foldAtCaret)(), true),
+      "Mod-ArrowDown": () => (run(unfoldAtCaret)(), true),
+      "Alt-ArrowUp": () => (run(moveBlock("up"))(), true),
+      "Alt-ArrowDown": () => (run(moveBlock("down"))(), true),
+      "Mod-Alt-0": turn("paragraph"),
+      ...Object.fromEntries([1, 2, 3, 4, 5, 6].map((level) => [`Mod-Alt-${level}`, turn(`heading${level}` as BlockKindId)])),
+      "Mod-Shift-8": turn("bulletList"),
+      "Mod-Shift-7": turn("orderedList"),
+      "Mod-l": run(toggleKind("taskList")),
+      "Mod-Shift-b": turn("blockquote"),
+      "Mod-Alt-c": turn("codeBlock"),
+      "Mod-/": () => {
+        this.options.openBlockMenu?.(this.editor);
+        return true;
+      },
+    };
+  },
+
+  addInputRules() {
+    const { nodes } = this.editor.schema;
+    return [
+      textblockTypeInputRule({ find: /^(#{1,6})\s$/, type: nodes.heading, getAttributes: (match) => ({ level: match[1].length }) }),
+      wrappingInputRule({ find: /^\s*([-+*])\s$/, type: nodes.bulletList }),
+      wrappingInputRule({
+        find: /^(\d+)\.\s$/,
+        type: nodes.orderedList,
+        getAttributes: (match) => ({ start: Number(match[1]) }),
+        joinPredicate: (match, node) => node.childCount + node.attrs.start === Number(match[1]),
+      }),
+      wrappingInputRule({ find: /^\s*\[( |x|X)?\]\s$/, type: nodes.taskList }),
+      wrappingInputRule({ find: /^\s*>\s$/, type: nodes.blockquote }),
+      textblockTypeInputRule({ find: /^```([a-z0-9+#-]+)?[\s\n]$/, type: nodes.codeBlock, getAttributes: (match) => ({ language: match[1] ?? null }) }),
+      nodeInputRule({ find: /^(?:---|—-|___\s|\*\*\*\s)$/, type: nodes.horizontalRule }),
+    ];
+  },
+});

@@ -1,0 +1,139 @@
+// Typing triggers: "/" opens the slash menu, "#" suggests tags, "[[" suggests notes. People
+// ("@") come with accounts, so nothing is suggested for them yet.
+import type { Editor, Range } from "@tiptap/core";
+import { PluginKey, type Plugin } from "@tiptap/pm/state";
+import { Suggestion } from "@tiptap/suggestion";
+import { canOffer, runAction, type EditorServices, type TagChoice } from "./actions";
+import { slashMenu } from "./catalogue";
+import { PopupMenu, type PopupRow } from "./popup_menu";
+
+// Letters, marks, numbers, other symbols, pictographs and emoji modifiers, joiners, "_", "/", "-".
+const kTagCharacters = /^[\p{L}\p{M}\p{N}\p{So}\p{Extended_Pictographic}\p{Emoji_Modifier}\u200D\uFE0F_/-]+$/u;
+
+/** Whether a typed name can be a tag: tag characters only, not all of them numbers. */
+export function isValidTagName(name: string): boolean {
+  return kTagCharacters.test(name) && !/^\p{N}+$/u.test(name);
+}
+
+/** The rows the hashtag suggestion shows: the app's tags, and a "Create" row for a valid new name. */
+export function tagRows(query: string, services: EditorServices): (PopupRow & { tag?: TagChoice })[] {
+  const typed = query.toLowerCase();
+  const tags = services.suggestTags?.(typed) ?? [];
+  const rows: (PopupRow & { tag?: TagChoice })[] = tags.map((tag) => ({ id: tag.id, label: `#${tag.name}`, colour: tag.color, tag }));
+  if (services.createTag && isValidTagName(typed) && !tags.some((tag) => tag.name === typed)) {
+    rows.push({ id: `create:${typed}`, label: `Create #${typed}`, hint: "New tag" });
+  }
+  return rows;
+}
+
+interface TriggerOptions<Row extends PopupRow> {
+  editor: Editor;
+  key: string;
+  char: string;
+  label: string;
+  allowSpaces?: boolean;
+  allowedPrefixes: string[];
+  rows(query: string): Row[];
+  apply(editor: Editor, range: Range, row: Row): void;
+}
+
+function trigger<Row extends PopupRow>(options: TriggerOptions<Row>): Plugin {
+  return Suggestion<Row, Row>({
+    editor: options.editor,
+    pluginKey: new PluginKey(options.key),
+    char: options.char,
+    allowSpaces: options.allowSpaces ?? false,
+    allowedPrefixes: options.allowedPrefixes,
+    decorationClass: "tamble-trigger",
+    items: ({ query }) => options.rows(query),
+    command: ({ editor, range, props }) => options.apply(editor, range, props),
+    allow: ({ state, range }) => state.doc.resolve(range.from).parent.type.name !== "codeBlock",
+    render: () => {
+      let menu: PopupMenu | null = null;
+      let dismissed = false;
+      return {
+        onStart: (props) => {
+          dismissed = false;
+          menu = new PopupMenu((row) => props.command(row as Row), options.label);
+          menu.show(props.items, props.clientRect?.() ?? null);
+        },
+        onUpdate: (props) => {
+          if (!dismissed) menu?.show(props.items, props.clientRect?.() ?? null);
+        },
+        onKeyDown: ({ event }) => {
+          if (!menu || dismissed) return false;
+          if (event.key === "Escape") {
+            dismissed = true;
+            menu.show([], null);
+            return true;
+          }
+          return menu.onKeyDown(event);
+        },
+        onExit: () => {
+          menu?.destroy();
+          menu = null;
+        },
+      };
+    },
+  });
+}
+
+/** The trigger plugins of an editor; `services` is read afresh each time. */
+export function triggerPlugins(editor: Editor, services: () => EditorServices): Plugin[] {
+  const plugins = [
+    trigger({
+      editor,
+      key: "tambleSlash",
+      char: "/",
+      label: "Insert block",
+      allowedPrefixes: [" "],
+      rows: (query) => slashMenu(query, (id) => canOffer(id, services())).map((item) => ({ id: item.id, label: item.title })),
+      apply: (target, range, row) => {
+        target.chain().focus().deleteRange(range).run();
+        runAction(target, row.id, services());
+      },
+    }),
+    trigger({
+      editor,
+      key: "tambleHashtag",
+      char: "#",
+      label: "Tags",
+      allowedPrefixes: [" ", "(", "[", "{"],
+      rows: (query) => tagRows(query, services()),
+      apply: (target, range, row) => void insertTag(target, range, row, services()),
+    }),
+    trigger({
+      editor,
+      key: "tambleNoteLink",
+      char: "[[",
+      label: "Notes",
+      allowSpaces: true,
+      allowedPrefixes: [" "],
+      rows: (query) => (services().suggestNotes?.(query) ?? []).map((note) => ({ id: note.id, label: note.title || "Untitled", title: note.title })),
+      apply: (target, range, row) => {
+        target
+          .chain()
+          .focus()
+          .insertContentAt(range, [{ type: "noteLink", attrs: { noteId: row.id, title: row.title } }, { type: "text", text: " " }])
+          .run();
+      },
+    }),
+  ];
+  return plugins;
+}
+
+async function insertTag(editor: Editor, range: Range, row: PopupRow & { tag?: TagChoice }, services: EditorServices) {
+  let tag = row.tag;
+  const before = editor.state.doc;
+  if (!tag && row.id.startsWith("create:")) tag = (await services.createTag?.(row.id.slice(7))) ?? undefined;
+  // The typed range is only known for the text it was taken from.
+  if (!tag || editor.isDestroyed || editor.state.doc !== before) return;
+  editor
+    .chain()
+    .focus()
+    .insertContentAt(range, [
+      { type: "hashtag", attrs: { tagId: tag.id, tagName: tag.name, color: tag.color ?? "" } },
+      { type: "text", text: " " },
+    ])
+    .run();
+}
