@@ -1,0 +1,117 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { Editor } from "@tiptap/core";
+import type { EditorServices } from "./actions";
+import { BlockBehaviours } from "./block_keys";
+import { editorExtensions } from "./extensions";
+import { isValidTagName, tagRows } from "./suggestions";
+
+const tags = [
+  { id: "t1", name: "work", color: "#336699" },
+  { id: "t2", name: "road-trip", color: "#996633" },
+];
+const services: EditorServices = {
+  suggestTags: (query) => tags.filter((tag) => tag.name.includes(query)),
+  suggestNotes: (query) => [{ id: "n1", title: "Road trip plans" }].filter((note) => note.title.toLowerCase().includes(query.toLowerCase())),
+  createTag: (name) => ({ id: `new-${name}`, name, color: "#123456" }),
+};
+
+let editor: Editor | null = null;
+
+function editorWith(text: string) {
+  const element = document.createElement("div");
+  document.body.append(element);
+  editor = new Editor({
+    element,
+    extensions: [...editorExtensions({}), BlockBehaviours.configure({ services: () => services })],
+    content: { type: "doc", content: [{ type: "paragraph", attrs: { indent: 0 }, content: text ? [{ type: "text", text }] : [] }] },
+  });
+  editor.commands.setTextSelection(text.length + 1);
+  return editor;
+}
+
+// Types text the way a key press does, so the input rules and triggers see it.
+function type(target: Editor, text: string) {
+  for (const character of text) {
+    const { from, to } = target.state.selection;
+    const handled = target.view.someProp("handleTextInput", (handler) => handler(target.view, from, to, character, () => target.state.tr.insertText(character, from, to)));
+    if (!handled) target.view.dispatch(target.state.tr.insertText(character, from, to));
+  }
+}
+
+// Suggestions fetch their items before they show them.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+const rows = () => [...document.querySelectorAll(".tamble-popup-label")].map((row) => row.textContent);
+const press = (key: string) => editor!.view.dom.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+  document.body.replaceChildren();
+});
+
+describe("the slash menu trigger", () => {
+  it.each([
+    ["at the start of a block", "", true],
+    ["after a space", "see ", true],
+    ["directly after a letter", "and", false],
+  ])("%s opens: %s", async (_name, before, opens) => {
+    type(editorWith(before), "/head");
+    await settle();
+    expect(rows().length > 0).toBe(opens);
+    if (opens) expect(rows()).toContain("Heading 1");
+  });
+
+  it("deletes the typed slash and query, then applies the block", async () => {
+    const target = editorWith("");
+    type(target, "Plan /h2");
+    await settle();
+    press("Enter");
+    expect(target.getJSON().content?.[0]).toEqual({ type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: "Plan " }] });
+  });
+});
+
+describe("tag and note suggestions", () => {
+  it("inserts the chosen tag followed by one blank", async () => {
+    const target = editorWith("see ");
+    type(target, "#wo");
+    await settle();
+    expect(rows()).toEqual(["#work", "Create #wo"]);
+    press("Enter");
+    expect(target.getJSON().content?.[0].content).toEqual([
+      { type: "text", text: "see " },
+      { type: "hashtag", attrs: { tagId: "t1", tagName: "work", color: "#336699" } },
+      { type: "text", text: " " },
+    ]);
+  });
+
+  it("links a note typed after [[, spaces allowed in the query", async () => {
+    const target = editorWith("");
+    type(target, "[[trip pl");
+    await settle();
+    expect(rows()).toEqual(["Road trip plans"]);
+    press("Enter");
+    expect(target.getJSON().content?.[0].content?.[0]).toEqual({ type: "noteLink", attrs: { noteId: "n1", title: "Road trip plans" } });
+  });
+
+  it.each<[string, string[]]>([
+    ["work", ["#work"]],
+    ["WORK", ["#work"]],
+    ["2026", []],
+    ["2026-goals", ["Create #2026-goals"]],
+  ])("offers for %j", (query, expected) => {
+    expect(tagRows(query, services).map((row) => row.label)).toEqual(expected);
+  });
+
+  it.each([
+    ["idea", true],
+    ["a/b-c", true],
+    ["café", true],
+    ["🚀", true],
+    ["42", false],
+    ["two words", false],
+    ["", false],
+  ])("%j is a valid tag name: %s", (name, valid) => {
+    expect(isValidTagName(name)).toBe(valid);
+  });
+});
