@@ -260,14 +260,7 @@ int trashUsageCommand(const std::string& root) {
 int sweepCommand(const std::string& root) {
     platform::DiskFileSystem fs;
     platform::HostSeam noHost;
-    const vault::ScanResult result = scan(fs, root);
-    const std::set<std::string> referenced =
-        vault::referencedVaultPaths({vault::scannedBodies(result), result.media, result.placements});
-    std::vector<vault::SidecarOwner> owners;
-    for (const model::Media& media : result.media) {
-        owners.push_back({media.id, media.storageKey});
-    }
-    const vault::SweepResult sweep = vault::sweepUnused({fs, noHost}, root, referenced, owners);
+    const vault::SweepResult sweep = vault::sweepVault({fs, noHost}, root);
     std::printf("%s\n", vault::sweepMessage(sweep).c_str());
     for (const std::string& failure : sweep.failures) {
         std::fprintf(stderr, "not moved: %s\n", failure.c_str());

@@ -8,6 +8,9 @@
 #include "host/bundle.hpp"
 #include "host/close_handshake.hpp"
 #include "host/configuration.hpp"
+#include "host/desktop_host_seam.hpp"
+#include "host/engine_object.hpp"
+#include "host/engine_service.hpp"
 #include "host/file_commands.hpp"
 #include "host/fs_scope.hpp"
 #include "host/grant_store.hpp"
@@ -165,6 +168,39 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<QWebEngineProfile> profile;
     std::unique_ptr<MainWindow> window;
+
+    // The notebook engine on its own thread, reached by the page as `engine`.
+    const QString defaultVault =
+        folders.documents.isEmpty() ? QString() : QDir::cleanPath(folders.documents + QStringLiteral("/tamble"));
+    DesktopHostSeam seam(
+        &hostObject, defaultVault,
+        [&scope, &assetScope](const QString& folder) {
+            scope.allowSubtree(folder);
+            scope.allowSubtree(folder + QStringLiteral("/.tamble"));
+            scope.allowSubtree(folder + QStringLiteral("/.trash"));
+            assetScope.allowSubtree(folder);
+        },
+        [&window] { return window != nullptr; });
+    EngineService engineService(folders.data.toStdString(), defaultVault.toStdString(), seam);
+    EngineObject engineObject(engineService);
+    channel.registerObject(QStringLiteral("engine"), &engineObject);
+    if (auto failed = engineService.start(
+            [&engineObject](tamble::base::Json batch) { engineObject.deliverChanges(batch); },
+            [&log](const std::string& line) {
+                log.write(QStringLiteral("engine"), LogLevel::Info, QString::fromStdString(line));
+            })) {
+        std::fprintf(stderr, "tamble: %s\n", failed->c_str());
+        return 1;
+    }
+    commands.add(QStringLiteral("pick_folder"), [&window](const Json& args) {
+        if (!window) {
+            return Answer::fail(QStringLiteral("There is no folder picker in browser mode; type the folder’s path."));
+        }
+        const std::optional<QString> title = stringArg(args, "title");
+        const std::optional<QString> chosen =
+            askForFolder(title ? *title : QStringLiteral("Open a local folder"), QString());
+        return chosen ? Answer::ok(chosen->toStdString()) : Answer::ok(nullptr);
+    });
     bool relaunchRequested = false;
 
     CloseHandshake closing(
@@ -234,7 +270,9 @@ int main(int argc, char** argv) {
         std::printf("tamble is running in browser mode. Open this address in a browser:\n%s\n",
                     server.pageUrl().toUtf8().constData());
         std::fflush(stdout);
-        return app->exec();
+        const int status = app->exec();
+        engineService.stop();
+        return status;
     }
 
     profile = std::make_unique<QWebEngineProfile>(QStringLiteral("tamble"));
@@ -269,6 +307,8 @@ int main(int argc, char** argv) {
     });
 
     int status = app->exec();
+    // What the page sent last is written to the files before the process ends.
+    engineService.stop();
     window.reset();
     profile.reset();
     if (relaunchRequested && status == 0) {

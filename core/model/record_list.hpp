@@ -52,9 +52,9 @@ template <class T> class RecordList {
         assert(index < size_ && "record index out of range");
         const Node* node = root_.get();
         for (int shift = shift_; shift > 0; shift -= kBits) {
-            node = std::get<Branch>(node->slots)[(index >> shift) & kMask].get();
+            node = std::get<Branch>(node->cells)[(index >> shift) & kMask].get();
         }
-        return std::get<Leaf>(node->slots)[index & kMask];
+        return std::get<Leaf>(node->cells)[index & kMask];
     }
 
     /// The list with the record at `index` replaced.
@@ -141,15 +141,15 @@ template <class T> class RecordList {
     using Leaf = std::vector<Ptr>;
     using Branch = std::vector<NodePtr>;
     struct Node {
-        std::variant<Leaf, Branch> slots;
+        std::variant<Leaf, Branch> cells;
     };
 
     static NodePtr setIn(const NodePtr& node, int shift, std::size_t index, Ptr item) {
         Node copy = *node;
         if (shift == 0) {
-            std::get<Leaf>(copy.slots)[index & kMask] = std::move(item);
+            std::get<Leaf>(copy.cells)[index & kMask] = std::move(item);
         } else {
-            auto& child = std::get<Branch>(copy.slots)[(index >> shift) & kMask];
+            auto& child = std::get<Branch>(copy.cells)[(index >> shift) & kMask];
             child = setIn(child, shift - kBits, index, std::move(item));
         }
         return std::make_shared<const Node>(std::move(copy));
@@ -158,9 +158,9 @@ template <class T> class RecordList {
     static NodePtr appendIn(const NodePtr& node, int shift, std::size_t index, Ptr item) {
         Node copy = node ? *node : Node{shift == 0 ? std::variant<Leaf, Branch>(Leaf{}) : Branch{}};
         if (shift == 0) {
-            std::get<Leaf>(copy.slots).push_back(std::move(item));
+            std::get<Leaf>(copy.cells).push_back(std::move(item));
         } else {
-            auto& branch = std::get<Branch>(copy.slots);
+            auto& branch = std::get<Branch>(copy.cells);
             const std::size_t slot = (index >> shift) & kMask;
             if (slot == branch.size()) {
                 branch.push_back(nullptr);

@@ -482,6 +482,9 @@ void Store::logEvent(const ChangeEvent& event) {
     while (mutationEvents_.size() > kMutationLogLimit) {
         mutationEvents_.pop_front();
     }
+    if (eventListener_) {
+        eventListener_(event);
+    }
     const std::string now = clock_.nowIso();
     const std::string key = event.recordKey();
     switch (event.type) {

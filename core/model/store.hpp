@@ -236,6 +236,9 @@ class Store {
     void onMutationsLogged(std::function<void()> listener) {
         mutationListeners_.push_back(std::move(listener));
     }
+    /// Told each event as it is logged (after its batch, for a batch), e.g. to tell which notes an
+    /// open page shows have changed.
+    void onEventLogged(std::function<void(const ChangeEvent&)> listener) { eventListener_ = std::move(listener); }
     /// The local activity time (ISO) of a record under "notes", "createdNotes" or "entries".
     std::optional<std::string> activityMark(std::string_view kind, std::string_view id) const;
 
@@ -310,6 +313,7 @@ class Store {
     std::vector<std::function<void()>> batchCallbacks_;
 
     std::deque<ChangeEvent> mutationEvents_;
+    std::function<void(const ChangeEvent&)> eventListener_;
     std::vector<std::function<void()>> mutationListeners_;
     std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> activity_;
     std::optional<GuardNotice> guardNotice_;

@@ -2,7 +2,9 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/unicode.hpp"
+#include "core/base/ids.hpp"
 #include "core/vault/trash.hpp"
+#include "core/vault/vault_scan.hpp"
 #include "core/vault/vault_names.hpp"
 
 namespace tamble::vault {
@@ -188,6 +190,22 @@ std::string sweepMessage(const SweepResult& sweep) {
         message += " and " + std::to_string(sweep.sidecars) + " leftover sidecar(s)";
     }
     return message + " to .trash/";
+}
+
+} // namespace tamble::vault
+
+namespace tamble::vault {
+
+SweepResult sweepVault(const platform::Shell& shell, const std::string& root) {
+    ScanDeps deps;
+    deps.vaultId = base::vaultIdForPath(root);
+    const ScanResult result = scanVault(shell.fs, root, std::move(deps));
+    const std::set<std::string> referenced = referencedVaultPaths({scannedBodies(result), result.media, result.placements});
+    std::vector<SidecarOwner> owners;
+    for (const model::Media& media : result.media) {
+        owners.push_back({media.id, media.storageKey});
+    }
+    return sweepUnused(shell, root, referenced, owners);
 }
 
 } // namespace tamble::vault

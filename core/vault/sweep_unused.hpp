@@ -47,6 +47,10 @@ struct SweepResult {
 SweepResult sweepUnused(const platform::Shell& shell, std::string_view root,
                         const std::set<std::string>& referenced, const std::vector<SidecarOwner>& media);
 
+/// Reads the whole vault (a scan, which writes missing ids as an open does) to learn what it uses,
+/// then sweeps what nothing uses.
+SweepResult sweepVault(const platform::Shell& shell, const std::string& root);
+
 /// What the person is told after a sweep.
 std::string sweepMessage(const SweepResult& sweep);
 

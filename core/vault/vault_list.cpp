@@ -77,6 +77,16 @@ VaultEngine& Vaults::engineFor(const VaultListItem& item) {
                 log_(line);
             }
         });
+        engine->onStatus([this, id = item.id](const VaultStatus& status) {
+            if (status_) {
+                status_(id, status);
+            }
+        });
+        engine->onDiskEdits([this](const std::vector<std::string>& noteIds) {
+            if (diskEdits_) {
+                diskEdits_(noteIds);
+            }
+        });
         auto writer = std::make_unique<VaultWriter>(*engine, store_, shell_);
         writer->onReconcile([raw = engine.get()](std::vector<std::string> paths) { raw->reconcilePaths(paths); });
         writer->onSaveFailure([this](const SaveFailure& failure) {

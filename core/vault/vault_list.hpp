@@ -64,6 +64,14 @@ class Vaults {
     void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
     /// Told when a note could not be saved, once per note.
     void onSaveFailure(std::function<void(const SaveFailure&)> listener) { saveFailure_ = std::move(listener); }
+    /// Told when a vault's status changes, with the vault's id.
+    void onStatus(std::function<void(const std::string&, const VaultStatus&)> listener) {
+        status_ = std::move(listener);
+    }
+    /// Told the ids of notes whose text changed on disk, so open editors can re-read them.
+    void onDiskEdits(std::function<void(const std::vector<std::string>&)> listener) {
+        diskEdits_ = std::move(listener);
+    }
 
   private:
     VaultEngine& engineFor(const VaultListItem& item);
@@ -76,6 +84,8 @@ class Vaults {
     std::map<std::string, std::unique_ptr<VaultWriter>> writers_;
     std::function<void(const std::string&)> log_;
     std::function<void(const SaveFailure&)> saveFailure_;
+    std::function<void(const std::string&, const VaultStatus&)> status_;
+    std::function<void(const std::vector<std::string>&)> diskEdits_;
 };
 
 } // namespace tamble::vault

@@ -1,0 +1,106 @@
+#include "core/model/model_queries.hpp"
+
+#include "core/model/entry_operations.hpp"
+
+#include <algorithm>
+
+namespace tamble::model {
+
+namespace {
+
+base::Json treeRow(const Note& note) {
+    base::Json row = base::Json::object();
+    row["id"] = note.id;
+    row["title"] = note.title;
+    if (note.parentId) {
+        row["parentId"] = *note.parentId;
+    }
+    if (note.color) {
+        row["color"] = *note.color;
+    }
+    if (note.emoji) {
+        row["emoji"] = *note.emoji;
+    }
+    if (note.tags) {
+        row["tags"] = *note.tags;
+    }
+    if (note.bookmarkedAt) {
+        row["bookmarkedAt"] = note.bookmarkedAt->has_value() ? base::Json(**note.bookmarkedAt) : base::Json(nullptr);
+    }
+    if (note.vaultId) {
+        row["vaultId"] = *note.vaultId;
+    }
+    base::Json children = base::Json::array();
+    for (const NotePtr& child : note.children) {
+        children.push_back(treeRow(*child));
+    }
+    row["children"] = std::move(children);
+    return row;
+}
+
+template <class List> base::Json listJson(const List& records) {
+    base::Json array = base::Json::array();
+    for (const auto& record : records) {
+        array.push_back(record->toJson());
+    }
+    return array;
+}
+
+} // namespace
+
+base::Json noteTreeSummary(const Store& store) {
+    base::Json notes = base::Json::array();
+    for (const NotePtr& note : store.notes()) {
+        notes.push_back(treeRow(*note));
+    }
+    return notes;
+}
+
+base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId) {
+    const NotePtr note = store.noteById(noteId);
+    if (!note) {
+        return base::Error{"no note " + std::string(noteId)};
+    }
+    base::Json noteJson = note->toJson();
+    base::Json childIds = base::Json::array();
+    for (const NotePtr& child : note->children) {
+        childIds.push_back(child->id);
+    }
+    noteJson.erase("children");
+    noteJson["childIds"] = std::move(childIds);
+    base::Json entries = base::Json::array();
+    for (const EntryPtr& entry : orderedEntries(store, noteId)) {
+        entries.push_back(entry->toJson());
+    }
+    return base::Json{{"note", std::move(noteJson)}, {"entries", std::move(entries)}, {"handOrder", usesHandOrder(store, noteId)}};
+}
+
+base::Json tagList(const Store& store) {
+    return listJson(store.data().tags);
+}
+
+base::Json propertyDefList(const Store& store) {
+    return listJson(store.data().propertyDefs);
+}
+
+std::vector<std::string> notesTouchedBy(const Store& store, const ChangeEvent& event) {
+    std::vector<std::string> notes;
+    const auto add = [&](std::string id) {
+        if (!id.empty() && std::find(notes.begin(), notes.end(), id) == notes.end()) {
+            notes.push_back(std::move(id));
+        }
+    };
+    const std::string_view type = event.typeName();
+    if (type.starts_with("note")) {
+        add(event.recordKey());
+    } else if (type.starts_with("entry")) {
+        if (const EntryPtr entry = store.entryById(event.recordKey())) {
+            add(entry->noteId);
+        }
+        add(event.text("noteId"));
+        add(event.text("targetNoteId"));
+    }
+    return notes;
+}
+
+} // namespace tamble::model

@@ -1,0 +1,414 @@
+#include "host/engine_service.hpp"
+
+#include "core/base/ids.hpp"
+#include "core/model/model_queries.hpp"
+#include "core/model/note_operations.hpp"
+#include "core/model/reserved_ids.hpp"
+#include "core/model/operation_calls.hpp"
+#include "core/vault/strip_vault.hpp"
+#include "core/vault/sweep_unused.hpp"
+#include "core/vault/trash.hpp"
+
+#include <filesystem>
+#include <future>
+
+namespace tamble::host {
+
+namespace {
+
+// Remembered once the person has chosen where their notes live.
+constexpr std::string_view kFolderChosenKey = "local-folder-chosen";
+// The page's own settings live beside the engine's under this prefix.
+constexpr std::string_view kPageSettingPrefix = "page:";
+
+base::Json ok(base::Json value = base::Json::object()) {
+    return base::Json{{"ok", std::move(value)}};
+}
+
+base::Json fail(std::string message) {
+    return base::Json{{"error", std::move(message)}};
+}
+
+std::string stringArg(const base::Json& args, const char* key) {
+    const auto found = args.find(key);
+    return found != args.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string stateName(vault::VaultStatus::State state) {
+    switch (state) {
+    case vault::VaultStatus::State::Loading:
+        return "opening";
+    case vault::VaultStatus::State::Ready:
+        return "ready";
+    case vault::VaultStatus::State::Error:
+        return "error";
+    }
+    return "error";
+}
+
+std::string collectionName(unsigned bit) {
+    switch (bit) {
+    case model::kNotesCollection:
+        return "notes";
+    case model::kEntriesCollection:
+        return "entries";
+    case model::kMediaCollection:
+        return "media";
+    case model::kPlacementsCollection:
+        return "placements";
+    case model::kCollectionsCollection:
+        return "collections";
+    case model::kTagsCollection:
+        return "tags";
+    case model::kPropertyDefsCollection:
+        return "propertyDefs";
+    case model::kLinksCollection:
+        return "links";
+    case model::kTemplatesCollection:
+        return "templates";
+    case model::kUserPrefsCollection:
+        return "userPrefs";
+    default:
+        return "other";
+    }
+}
+
+} // namespace
+
+EngineService::EngineService(std::string dataFolder, std::string defaultVault, platform::HostSeam& host)
+    : dataFolder_(std::move(dataFolder)), defaultVault_(std::move(defaultVault)), host_(host) {}
+
+EngineService::~EngineService() {
+    stop();
+}
+
+std::optional<std::string> EngineService::start(ChangeSink changes, std::function<void(const std::string&)> log) {
+    std::error_code error;
+    std::filesystem::create_directories(dataFolder_, error);
+    auto storage = model::LocalStorage::open(dataFolder_ + "/tamble.db");
+    if (!storage) {
+        return "cannot open the application's storage: " + storage.error();
+    }
+    storage_ = std::move(storage).value();
+    changes_ = std::move(changes);
+    log_ = std::move(log);
+    loop_.post([this] {
+        outbox_ = std::make_unique<model::Outbox>(*storage_, loop_);
+        outbox_->setOwner(std::string(model::kLocalOwner));
+        store_ = std::make_unique<model::Store>(loop_, outbox_.get());
+        store_->onLog(log_);
+        store_->subscribe([this](model::CollectionMask mask) {
+            for (unsigned bit = 1; bit != 0 && bit <= model::kUserPrefsCollection; bit <<= 1) {
+                if ((mask & bit) != 0) {
+                    collections_.insert(collectionName(bit));
+                }
+            }
+            noteChange();
+        });
+        store_->onEventLogged([this](const model::ChangeEvent& event) {
+            for (std::string& id : model::notesTouchedBy(*store_, event)) {
+                notes_.insert(std::move(id));
+            }
+        });
+        store_->onNotification([this](const std::string& name, const base::Json& detail) {
+            notifications_.push_back({{"name", name}, {"detail", detail}});
+            noteChange();
+        });
+        vaults_ = std::make_unique<vault::Vaults>(platform::Shell{fs_, host_}, *store_, *storage_);
+        vaults_->onLog(log_);
+        vaults_->onStatus([this](const std::string&, const vault::VaultStatus&) {
+            statusChanged_ = true;
+            noteChange();
+        });
+        vaults_->onDiskEdits([this](const std::vector<std::string>& noteIds) {
+            outside_.insert(noteIds.begin(), noteIds.end());
+            noteChange();
+        });
+        vaults_->onSaveFailure([this](const vault::SaveFailure& failure) {
+            notifications_.push_back(
+                {{"name", "tamble:save-failed"},
+                 {"detail", {{"title", failure.action}, {"description", failure.description}}}});
+            noteChange();
+        });
+        vaults_->openAll();
+    });
+    return std::nullopt;
+}
+
+void EngineService::request(std::string method, base::Json args, Reply reply) {
+    loop_.post([this, method = std::move(method), args = std::move(args), reply = std::move(reply)] {
+        base::Json answer;
+        try {
+            answer = stopped_ ? fail("the engine has stopped") : dispatch(method, args);
+        } catch (const std::exception& error) {
+            answer = fail(std::string("could not ") + method + ": " + error.what());
+        }
+        reply(std::move(answer));
+    });
+}
+
+void EngineService::stop() {
+    if (stopped_) {
+        return;
+    }
+    std::promise<void> done;
+    loop_.post([this, &done] {
+        if (vaults_) {
+            flushWrites();
+            for (const vault::VaultListItem& item : vaults_->items()) {
+                if (vault::VaultEngine* engine = vaults_->engine(item.id)) {
+                    engine->close();
+                }
+            }
+        }
+        stopped_ = true;
+        done.set_value();
+    });
+    done.get_future().wait();
+    loop_.stop();
+    vaults_.reset();
+    store_.reset();
+    outbox_.reset();
+}
+
+void EngineService::flushWrites() {
+    for (const vault::VaultListItem& item : vaults_->items()) {
+        if (vault::VaultWriter* writer = vaults_->writer(item.id)) {
+            writer->runNow();
+        }
+    }
+}
+
+base::Json EngineService::vaultStatuses() {
+    base::Json list = base::Json::array();
+    for (const vault::VaultListItem& item : vaults_->items()) {
+        base::Json row{{"id", item.id},
+                       {"root", item.path},
+                       {"rootNoteId", base::localRootNoteId(item.id)},
+                       {"home", store_->homeVault() == item.id}};
+        vault::VaultEngine* engine = vaults_->engine(item.id);
+        if (engine == nullptr) {
+            row["name"] = std::filesystem::path(item.path).filename().string();
+            row["state"] = "closed";
+            row["message"] = "";
+            row["warnings"] = base::Json::array();
+        } else {
+            const vault::VaultStatus& status = engine->status();
+            row["name"] = engine->name();
+            row["state"] = stateName(status.state);
+            row["message"] = status.message;
+            row["notes"] = status.notes;
+            row["notDownloaded"] = status.notDownloaded;
+            row["unreadable"] = status.unreadable;
+            base::Json warnings = base::Json::array();
+            if (status.warning) {
+                warnings.push_back(*status.warning);
+            }
+            row["warnings"] = std::move(warnings);
+        }
+        list.push_back(std::move(row));
+    }
+    return list;
+}
+
+base::Json EngineService::state() {
+    const bool chosen = storage_->get(kFolderChosenKey).has_value() || !vaults_->items().empty();
+    return base::Json{{"vaults", vaultStatuses()},
+                      {"firstRun", !chosen},
+                      {"defaultVaultPath", defaultVault_},
+                      {"jotsNoteId", std::string(model::kJotsNoteId)},
+                      {"allNoteId", std::string(model::kAllNoteId)}};
+}
+
+base::Result<std::string> EngineService::rootOf(const base::Json& args) {
+    const std::string vaultId = stringArg(args, "vaultId");
+    for (const vault::VaultListItem& item : vaults_->items()) {
+        if (item.id == vaultId) {
+            return item.path;
+        }
+    }
+    return base::Error{"no open vault " + vaultId};
+}
+
+base::Json EngineService::closeVault(const std::string& vaultId, const std::string& action) {
+    std::string root;
+    std::string name;
+    for (const vault::VaultListItem& item : vaults_->items()) {
+        if (item.id == vaultId) {
+            root = item.path;
+            vault::VaultEngine* engine = vaults_->engine(item.id);
+            name = engine != nullptr ? engine->name() : std::filesystem::path(root).filename().string();
+        }
+    }
+    if (root.empty()) {
+        return fail("no open vault " + vaultId);
+    }
+    if (action != "keep" && action != "strip" && action != "trash") {
+        return fail("action must be keep, strip or trash");
+    }
+    // The folder's last changes are written before it leaves, whatever happens to it next.
+    vaults_->closeVault(vaultId);
+    base::Json answer = state();
+    if (action != "keep") {
+        const vault::Notice notice = vault::runCloseAction(
+            platform::Shell{fs_, host_}, root, name,
+            action == "trash" ? vault::CloseAction::MoveToTrash : vault::CloseAction::RemoveData, log_);
+        answer["notice"] = {{"title", notice.title}, {"description", notice.description}};
+    }
+    return ok(std::move(answer));
+}
+
+base::Json EngineService::dispatch(const std::string& method, const base::Json& args) {
+    if (!args.is_object()) {
+        return fail("the arguments must be a JSON object");
+    }
+    if (method == "state") {
+        return ok(state());
+    }
+    if (method == "tree") {
+        return ok({{"notes", model::noteTreeSummary(*store_)}});
+    }
+    if (method == "note") {
+        auto note = model::noteWithEntries(*store_, stringArg(args, "noteId"));
+        return note ? ok(std::move(note.value())) : fail(note.error());
+    }
+    if (method == "tags") {
+        return ok({{"tags", model::tagList(*store_)}});
+    }
+    if (method == "properties") {
+        return ok({{"properties", model::propertyDefList(*store_)}});
+    }
+    if (method == "op") {
+        const std::string name = stringArg(args, "op");
+        if (name == "ensureJotsNote" || name == "ensureAllNote") {
+            name == "ensureJotsNote" ? model::ensureJotsNote(*store_) : model::ensureAllNote(*store_);
+            return ok({{"noteId", name == "ensureJotsNote" ? std::string(model::kJotsNoteId) : std::string(model::kAllNoteId)}});
+        }
+        const std::int64_t guardBefore = store_->guardNotice() ? store_->guardNotice()->atMs : -1;
+        auto result = model::callOperation(*store_, name, args);
+        if (!result) {
+            return fail(result.error());
+        }
+        base::Json answer = result.value();
+        if (store_->guardNotice() && store_->guardNotice()->atMs != guardBefore) {
+            answer["guardNotice"] = store_->guardNotice()->message;
+        }
+        return ok(std::move(answer));
+    }
+    if (method == "useFolder" || method == "openVault") {
+        std::string path = stringArg(args, "path");
+        if (path.empty() && method == "useFolder") {
+            path = defaultVault_;
+        }
+        if (path.empty() || !std::filesystem::path(path).is_absolute()) {
+            return fail("the folder must be an absolute path");
+        }
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        if (error || !std::filesystem::is_directory(path)) {
+            return fail("cannot use " + path + ": " + (error ? error.message() : "not a folder"));
+        }
+        host_.grantAccess(path);
+        auto opened = vaults_->openPath(std::filesystem::weakly_canonical(path).string());
+        if (!opened) {
+            return fail(opened.error());
+        }
+        storage_->set(kFolderChosenKey, "1");
+        return ok(state());
+    }
+    if (method == "rereadVault") {
+        vaults_->rereadVault(stringArg(args, "vaultId"));
+        return ok(state());
+    }
+    if (method == "closeVault") {
+        return closeVault(stringArg(args, "vaultId"), stringArg(args, "action"));
+    }
+    if (method == "trashUsage") {
+        auto root = rootOf(args);
+        if (!root) {
+            return fail(root.error());
+        }
+        const vault::TrashUsage usage = vault::trashUsage(fs_, root.value());
+        return ok({{"bytes", usage.bytes}, {"files", usage.files}});
+    }
+    if (method == "emptyTrash") {
+        auto root = rootOf(args);
+        if (!root) {
+            return fail(root.error());
+        }
+        const vault::TrashUsage before = vault::trashUsage(fs_, root.value());
+        auto emptied = vault::emptyTrash(platform::Shell{fs_, host_}, root.value());
+        if (!emptied) {
+            return fail(emptied.error().message);
+        }
+        return ok({{"removed", before.files}});
+    }
+    if (method == "sweepUnused") {
+        auto root = rootOf(args);
+        if (!root) {
+            return fail(root.error());
+        }
+        flushWrites();
+        const vault::SweepResult sweep = vault::sweepVault(platform::Shell{fs_, host_}, root.value());
+        return ok({{"moved", sweep.assets + sweep.sidecars},
+                   {"message", vault::sweepMessage(sweep)},
+                   {"failures", sweep.failures}});
+    }
+    if (method == "flush") {
+        flushWrites();
+        return ok();
+    }
+    if (method == "getSetting" || method == "setSetting") {
+        const std::string key = stringArg(args, "key");
+        if (key.empty()) {
+            return fail("key must be a string");
+        }
+        const std::string stored = std::string(kPageSettingPrefix) + key;
+        if (method == "getSetting") {
+            const auto value = storage_->get(stored);
+            return ok({{"value", value ? base::Json(*value) : base::Json(nullptr)}});
+        }
+        const auto value = args.find("value");
+        const auto error = value == args.end() || value->is_null() ? storage_->remove(stored)
+                           : value->is_string()                     ? storage_->set(stored, value->get<std::string>())
+                                                                    : std::optional<std::string>("value must be a string or null");
+        return error ? fail(*error) : ok();
+    }
+    return fail("unknown request " + method);
+}
+
+void EngineService::noteChange() {
+    if (sendQueued_) {
+        return;
+    }
+    sendQueued_ = true;
+    // Everything one piece of work changes goes out as one batch once it is done.
+    loop_.post([this] { sendChanges(); });
+}
+
+void EngineService::sendChanges() {
+    sendQueued_ = false;
+    base::Json batch{{"collections", base::Json(std::vector<std::string>(collections_.begin(), collections_.end()))},
+                     {"noteIds", base::Json(std::vector<std::string>(notes_.begin(), notes_.end()))},
+                     {"notifications", std::move(notifications_)}};
+    if (!outside_.empty()) {
+        batch["outsideChanges"] = std::vector<std::string>(outside_.begin(), outside_.end());
+    }
+    if (statusChanged_) {
+        batch["vaults"] = vaultStatuses();
+    }
+    if (const auto& notice = store_->guardNotice(); notice && notice->atMs != guardSeen_) {
+        guardSeen_ = notice->atMs;
+        batch["guardNotice"] = notice->message;
+    }
+    collections_.clear();
+    notes_.clear();
+    outside_.clear();
+    notifications_ = base::Json::array();
+    statusChanged_ = false;
+    if (changes_) {
+        changes_(std::move(batch));
+    }
+}
+
+} // namespace tamble::host

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/base/json.hpp"
+#include "core/model/local_storage.hpp"
+#include "core/model/outbox.hpp"
+#include "core/model/store.hpp"
+#include "core/platform/disk_file_system.hpp"
+#include "core/platform/engine_loop.hpp"
+#include "core/platform/shell.hpp"
+#include "core/vault/vault_list.hpp"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace tamble::host {
+
+/// The notebook engine as the host runs it: the model, its outbox and the open vaults on their own
+/// engine thread. Requests arrive by name with JSON arguments from any thread and are answered on
+/// the engine thread through a callback; each batch of changes goes out the same way.
+class EngineService {
+  public:
+    /// Answers `{"ok": …}` or `{"error": "…"}`.
+    using Reply = std::function<void(base::Json answer)>;
+    using ChangeSink = std::function<void(base::Json batch)>;
+
+    /// `dataFolder` holds `tamble.db`; `defaultVault` is where a first run puts the notes.
+    EngineService(std::string dataFolder, std::string defaultVault, platform::HostSeam& host);
+    ~EngineService();
+    EngineService(const EngineService&) = delete;
+    EngineService& operator=(const EngineService&) = delete;
+
+    /// Opens the storage and the listed vaults on the engine thread. An error text when the
+    /// storage cannot be opened.
+    std::optional<std::string> start(ChangeSink changes, std::function<void(const std::string&)> log);
+
+    /// Runs the request on the engine thread and replies there.
+    void request(std::string method, base::Json args, Reply reply);
+
+    /// Writes every pending change, closes the vaults and ends the engine thread.
+    void stop();
+
+  private:
+    base::Json dispatch(const std::string& method, const base::Json& args);
+    base::Json state();
+    base::Json vaultStatuses();
+    base::Result<std::string> rootOf(const base::Json& args);
+    base::Json closeVault(const std::string& vaultId, const std::string& action);
+    void flushWrites();
+    void noteChange();
+    void sendChanges();
+
+    std::string dataFolder_;
+    std::string defaultVault_;
+    platform::DiskFileSystem fs_;
+    platform::HostSeam& host_;
+    platform::EngineLoop loop_;
+    std::unique_ptr<model::LocalStorage> storage_;
+    std::unique_ptr<model::Outbox> outbox_;
+    std::unique_ptr<model::Store> store_;
+    std::unique_ptr<vault::Vaults> vaults_;
+    ChangeSink changes_;
+    std::function<void(const std::string&)> log_;
+    bool stopped_ = false;
+
+    // The batch being gathered until the engine thread is free again.
+    bool sendQueued_ = false;
+    std::set<std::string> collections_;
+    std::set<std::string> notes_;
+    std::set<std::string> outside_;
+    base::Json notifications_ = base::Json::array();
+    bool statusChanged_ = false;
+    std::optional<std::int64_t> guardSeen_;
+};
+
+} // namespace tamble::host

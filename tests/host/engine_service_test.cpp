@@ -1,0 +1,183 @@
+#include "host/engine_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace tamble;
+using namespace tamble::host;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The engine with a data folder and a default vault inside a temporary folder, asked the way the
+// page asks: by name, waiting for the answer.
+class EngineServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = dir.path().toStdString();
+        service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+        ASSERT_FALSE(service->start(
+            [this](base::Json batch) {
+                std::lock_guard lock(mutex);
+                batches.push_back(std::move(batch));
+            },
+            [](const std::string&) {}));
+    }
+
+    base::Json ask(const std::string& method, base::Json args = base::Json::object()) {
+        std::promise<base::Json> answer;
+        service->request(method, std::move(args), [&](base::Json value) { answer.set_value(std::move(value)); });
+        return answer.get_future().get();
+    }
+
+    base::Json okOf(const std::string& method, base::Json args = base::Json::object()) {
+        base::Json answer = ask(method, std::move(args));
+        EXPECT_TRUE(answer.contains("ok")) << method << ": " << answer.dump();
+        return answer.value("ok", base::Json());
+    }
+
+    // Whether any batch sent so far satisfies the test; waits up to a few seconds for it.
+    bool batchSeen(const std::function<bool(const base::Json&)>& test) {
+        for (int round = 0; round < 100; ++round) {
+            {
+                std::lock_guard lock(mutex);
+                for (const base::Json& batch : batches) {
+                    if (test(batch)) {
+                        return true;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+    platform::HostSeam seam;
+    std::mutex mutex;
+    std::vector<base::Json> batches;
+    // Last, so the engine stops before what its callbacks touch goes away.
+    std::unique_ptr<EngineService> service;
+};
+
+TEST_F(EngineServiceTest, FirstRunChoosesTheDefaultFolderAndLaterStartsOpenIt) {
+    base::Json state = okOf("state");
+    EXPECT_TRUE(state["firstRun"].get<bool>());
+    EXPECT_EQ(state["defaultVaultPath"], root + "/Notes");
+    EXPECT_TRUE(state["vaults"].empty());
+
+    state = okOf("useFolder");
+    EXPECT_FALSE(state["firstRun"].get<bool>());
+    ASSERT_EQ(state["vaults"].size(), 1u);
+    EXPECT_EQ(state["vaults"][0]["state"], "ready");
+    EXPECT_TRUE(state["vaults"][0]["home"].get<bool>());
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/Notes/.tamble"));
+
+    service->stop();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    state = okOf("state");
+    EXPECT_FALSE(state["firstRun"].get<bool>());
+    ASSERT_EQ(state["vaults"].size(), 1u);
+    EXPECT_EQ(state["vaults"][0]["root"], root + "/Notes");
+}
+
+TEST_F(EngineServiceTest, OperationsReachTheFileAndTheQueriesShowThem) {
+    const base::Json state = okOf("useFolder");
+    const std::string vaultRoot = state["vaults"][0]["rootNoteId"];
+
+    const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Trip"}});
+    base::Json paragraph = {{"type", "doc"},
+                            {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Pack boots"}}}}}}}};
+    okOf("op", {{"op", "updateNoteContent"}, {"noteId", noteId}, {"content", paragraph}});
+    okOf("flush");
+
+    const std::string text = readFile(root + "/Notes/Trip.md");
+    EXPECT_NE(text.find("Pack boots"), std::string::npos) << text;
+
+    // The tree nests the note under the vault's root; the note query gives its body and entries.
+    const base::Json tree = okOf("tree")["notes"];
+    const auto rootRow = std::find_if(tree.begin(), tree.end(), [&](const base::Json& row) { return row["id"] == vaultRoot; });
+    ASSERT_NE(rootRow, tree.end());
+    ASSERT_EQ((*rootRow)["children"].size(), 1u);
+    EXPECT_EQ((*rootRow)["children"][0]["title"], "Trip");
+    EXPECT_FALSE((*rootRow)["children"][0].contains("content"));
+
+    const base::Json note = okOf("note", {{"noteId", noteId}});
+    EXPECT_EQ(note["note"]["content"], paragraph);
+    EXPECT_TRUE(note["entries"].empty());
+
+    // The page is told which note changed, so it re-reads only that one.
+    EXPECT_TRUE(batchSeen([&](const base::Json& batch) {
+        const base::Json& ids = batch["noteIds"];
+        return std::find(ids.begin(), ids.end(), noteId) != ids.end();
+    }));
+}
+
+TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
+    okOf("useFolder");
+    const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Plan"}});
+    okOf("flush");
+    const std::filesystem::path file = root + "/Notes/Plan.md";
+    std::string text = readFile(file);
+    ASSERT_FALSE(text.empty());
+    {
+        std::ofstream out(file, std::ios::app);
+        out << "\nWritten elsewhere\n";
+    }
+    EXPECT_TRUE(batchSeen([&](const base::Json& batch) {
+        if (!batch.contains("outsideChanges")) {
+            return false;
+        }
+        const base::Json& ids = batch["outsideChanges"];
+        return std::find(ids.begin(), ids.end(), noteId) != ids.end();
+    }));
+    EXPECT_NE(okOf("note", {{"noteId", noteId}})["note"]["content"].dump().find("Written elsewhere"), std::string::npos);
+}
+
+TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
+    const struct {
+        std::string method;
+        base::Json args;
+    } cases[] = {
+        {"nothing", base::Json::object()},
+        {"note", {{"noteId", "missing"}}},
+        {"op", {{"op", "noSuchOperation"}}},
+        {"openVault", {{"path", "relative/folder"}}},
+        {"trashUsage", {{"vaultId", "unknown"}}},
+        {"closeVault", {{"vaultId", "unknown"}, {"action", "keep"}}},
+        {"setSetting", {{"key", "zoom"}, {"value", 3}}},
+        {"state", base::Json::array()},
+    };
+    for (const auto& bad : cases) {
+        const base::Json answer = ask(bad.method, bad.args);
+        EXPECT_TRUE(answer.contains("error")) << bad.method << " " << bad.args.dump() << " → " << answer.dump();
+    }
+}
+
+TEST_F(EngineServiceTest, PageSettingsAreKept) {
+    okOf("setSetting", {{"key", "sidebar"}, {"value", "wide"}});
+    EXPECT_EQ(okOf("getSetting", {{"key", "sidebar"}})["value"], "wide");
+    okOf("setSetting", {{"key", "sidebar"}, {"value", nullptr}});
+    EXPECT_TRUE(okOf("getSetting", {{"key", "sidebar"}})["value"].is_null());
+}
+
+} // namespace
