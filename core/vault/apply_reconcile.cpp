@@ -97,10 +97,16 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
     }
     state.mintId = [] { return base::mintUuid(); };
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
-    if (result.rereadVault) {
-        log("[local] " + name() + ": .tamble/properties.json changed on disk — taken in");
-        open();
-        return;
+    if (!result.registriesRead.empty()) {
+        // Registries come first: their ledger hashes let the next write cycle write them again.
+        for (const RegistryRead& read : result.registriesRead) {
+            const std::string path = registryPath(read.registry);
+            ledger_[path] = result.ledger[path];
+        }
+        if (mergeRegistries(result.registriesRead)) {
+            open();
+            return;
+        }
     }
     applyReconcile(result);
 }
@@ -294,11 +300,7 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     if (!diskEdits.empty() && diskEditListener_) {
         diskEditListener_(diskEdits);
     }
-    if (!result.heldRegistries.empty()) {
-        heldRegistries_.insert(heldRegistries_.end(), result.heldRegistries.begin(), result.heldRegistries.end());
-        const std::uint64_t generation = generation_;
-        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
-    }
+    holdRegistries(result.heldRegistries);
     if (!unreadable_.empty() && !unreadableRetryPending_) {
         unreadableRetryPending_ = true;
         const std::uint64_t generation = generation_;

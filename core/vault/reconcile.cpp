@@ -72,6 +72,9 @@ class Reconciler {
                 mapped.insert(std::move(*rel));
             }
         }
+        // New declarations decide how the other registries' values read.
+        std::stable_partition(result_.registriesRead.begin(), result_.registriesRead.end(),
+                              [](const RegistryRead& read) { return read.registry == Registry::Properties; });
         for (const std::string& path : mapped) {
             classify(path);
         }
@@ -98,20 +101,31 @@ class Reconciler {
         return found.ok() && found.value();
     }
 
+    // A registry another program changed is read now and merged after the batch; only one that
+    // cannot be read is held, so nothing is written over it unread.
     void checkRegistry(Registry registry) {
         if (registry == Registry::Index || registry == Registry::Vault) {
             return;
         }
         const RegistryFile file = readRegistryFile(fs_, root_, registry);
-        const auto known = state_.ledger.find(registryPath(registry));
-        if (!file.textHash.empty() && known != state_.ledger.end() && known->second == file.textHash) {
+        const std::string path = registryPath(registry);
+        const auto known = result_.ledger.find(path);
+        if (!file.textHash.empty() && known != result_.ledger.end() && known->second == file.textHash) {
             return;
         }
-        if (registry == Registry::Properties) {
-            result_.rereadVault = true;
+        if (file.held) {
+            result_.heldRegistries.push_back({registry, *file.held});
             return;
         }
-        result_.heldRegistries.push_back({registry, file.held.value_or(HoldReason::Unreadable)});
+        if (!file.existed) {
+            // Removed outside: the next write puts back what the model holds.
+            result_.ledger.erase(path);
+            return;
+        }
+        result_.ledger[path] = file.textHash;
+        if (file.object) {
+            result_.registriesRead.push_back({registry, *file.object});
+        }
     }
 
     bool placeholderFor(const std::string& vaultPath) {

@@ -64,6 +64,12 @@ struct NoteRemoval {
     std::string path;
 };
 
+/// A registry another program changed, read to be merged into the model.
+struct RegistryRead {
+    Registry registry;
+    base::Json object;
+};
+
 /// What the files say now, for the paths that changed.
 struct ReconcileResult {
     std::vector<NoteUpsert> upserts;
@@ -74,9 +80,10 @@ struct ReconcileResult {
     std::vector<std::string> unreadable;
     /// Paths that changed while they were read; reconciled again.
     std::vector<std::string> changed;
+    /// Registries that changed on disk and could not be read; held until they can.
     std::vector<HeldRegistry> heldRegistries;
-    /// `properties.json` changed on disk: the whole vault is read again.
-    bool rereadVault = false;
+    /// Registries that changed on disk, in the order they are merged (`properties.json` first).
+    std::vector<RegistryRead> registriesRead;
     std::map<std::string, std::string> index;
     std::map<std::string, std::string> ledger;
     std::vector<model::Tag> tags;

@@ -5,6 +5,7 @@
 #include "core/model/property_operations.hpp"
 #include "core/model/property_rules.hpp"
 #include "core/vault/media_registry.hpp"
+#include "core/vault/registry_merge.hpp"
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
@@ -261,27 +262,8 @@ PropertiesIntake takeInProperties(platform::FileSystem& fs, const std::string& r
     }
     intake.tookIn = true;
     ledger[path] = file.textHash;
-    if (!intake.declarations || !intake.declarations->is_array()) {
-        return intake;
-    }
-    std::set<std::string> names;
-    for (const model::PropertyDefPtr& def : store.data().propertyDefs) {
-        names.insert(model::normalizePropertyName(def->name));
-    }
-    std::vector<model::PropertyDef> added;
-    for (const base::Json& item : *intake.declarations) {
-        if (auto def = model::PropertyDef::fromJson(item); def.ok()) {
-            if (names.insert(model::normalizePropertyName(def.value().name)).second) {
-                added.push_back(std::move(def).value());
-            }
-        }
-    }
-    model::registerPropertyDefs(store, added);
-    for (const model::PropertyDef& def : added) {
-        if (std::any_of(store.data().propertyDefs.begin(), store.data().propertyDefs.end(),
-                        [&](const model::PropertyDefPtr& have) { return have->id == def.id; })) {
-            intake.added.push_back(def.name);
-        }
+    if (intake.declarations) {
+        intake.added = declareAdded(store, *intake.declarations);
     }
     return intake;
 }

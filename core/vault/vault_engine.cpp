@@ -6,6 +6,7 @@
 #include "core/model/outbox.hpp"
 #include "core/model/set_data.hpp"
 #include "core/model/tag_operations.hpp"
+#include "core/vault/registry_merge.hpp"
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
@@ -283,26 +284,83 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
     if (generation != generation_ || heldRegistries_.empty()) {
         return;
     }
+    // `properties.json` first, since declarations decide how media values read; `media.json`
+    // waits while `properties.json` is held or was just read (the vault is then read again).
+    std::vector<HeldRegistry> order = heldRegistries_;
+    std::stable_partition(order.begin(), order.end(),
+                          [](const HeldRegistry& held) { return held.registry == Registry::Properties; });
     std::vector<HeldRegistry> still;
-    bool anyRead = false;
-    for (const HeldRegistry& held : heldRegistries_) {
+    std::vector<RegistryRead> reads;
+    bool propertiesPending = false;
+    bool reread = false;
+    for (const HeldRegistry& held : order) {
+        if (held.registry == Registry::Media && propertiesPending) {
+            still.push_back(held);
+            continue;
+        }
         const RegistryFile file = readRegistryFile(shell_.fs, root_, held.registry);
+        const bool isProperties = held.registry == Registry::Properties;
+        propertiesPending |= isProperties;
         if (file.held) {
             still.push_back({held.registry, *file.held});
-        } else {
-            anyRead = true;
-            if (!file.textHash.empty()) {
-                ledger_[registryPath(held.registry)] = file.textHash;
-            }
+            continue;
+        }
+        if (!file.textHash.empty()) {
+            ledger_[registryPath(held.registry)] = file.textHash;
+        }
+        // What these say reaches the model only through a full read.
+        reread |= isProperties || held.registry == Registry::Vault;
+        if (file.object && !reread) {
+            reads.push_back({held.registry, *file.object});
         }
     }
     heldRegistries_ = std::move(still);
-    if (anyRead) {
-        // What the registry says now reaches the model through a full read.
+    if (reread) {
         open();
         return;
     }
-    store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    if (mergeRegistries(reads)) {
+        open();
+        return;
+    }
+    if (!heldRegistries_.empty()) {
+        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    }
+}
+
+bool VaultEngine::mergeRegistries(const std::vector<RegistryRead>& reads) {
+    const MergeTarget target{vaultId_, store_.homeVault() == vaultId_ && !store_.signedInUser()};
+    bool reread = false;
+    std::string merged;
+    for (const RegistryRead& read : reads) {
+        const RegistryMerge merge = mergeRegistry(store_, target, read.registry, read.object);
+        reread |= merge.rereadVault;
+        if (read.registry == Registry::Properties) {
+            log(propertiesTakenInLogLine(name(), merge.declared));
+            continue;
+        }
+        merged += (merged.empty() ? "" : ", ") + std::string(registryFileName(read.registry));
+    }
+    if (!merged.empty()) {
+        log("[local] " + name() + ": read " + merged + " — merged, held writes released");
+    }
+    return reread;
+}
+
+void VaultEngine::holdRegistries(const std::vector<HeldRegistry>& held) {
+    if (held.empty()) {
+        return;
+    }
+    const bool waiting = !heldRegistries_.empty();
+    for (const HeldRegistry& registry : held) {
+        std::erase_if(heldRegistries_, [&](const HeldRegistry& have) { return have.registry == registry.registry; });
+        heldRegistries_.push_back(registry);
+    }
+    // One retry timer at a time: a retry already waiting asks for these too.
+    if (!waiting) {
+        const std::uint64_t generation = generation_;
+        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    }
 }
 
 void VaultEngine::install(ScanResult& result) {

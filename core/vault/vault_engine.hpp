@@ -113,6 +113,10 @@ class VaultEngine {
     void fail(const std::string& message);
     void install(ScanResult& result);
     void retryHeldRegistries(std::uint64_t generation);
+    /// Merges registries read from disk into the model; answers whether the vault is read again.
+    bool mergeRegistries(const std::vector<RegistryRead>& reads);
+    /// Holds registries that could not be read, one entry each, and asks for them again.
+    void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
     void takeWatchBatch(std::uint64_t generation);
     std::set<std::string> queuedEditNotes() const;

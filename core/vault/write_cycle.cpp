@@ -12,6 +12,7 @@
 #include "core/vault/media_writes.hpp"
 #include "core/vault/note_writer.hpp"
 #include "core/vault/path_plan.hpp"
+#include "core/vault/registry_merge.hpp"
 #include "core/vault/registry_writer.hpp"
 #include "core/vault/sidecar.hpp"
 #include "core/vault/trash.hpp"
@@ -529,12 +530,7 @@ class VaultWriter::Cycle {
                 engine_.writableHeldRegistries().push_back({Registry::Properties, *intake.held});
                 held.insert(Registry::Properties);
             } else if (intake.tookIn) {
-                std::string line =
-                    "[local] " + logName() + ": .tamble/properties.json changed on disk — taken in";
-                for (std::size_t idx = 0; idx < intake.added.size(); ++idx) {
-                    line += (idx == 0 ? ", declaring " : ", ") + intake.added[idx];
-                }
-                log(line);
+                log(propertiesTakenInLogLine(logName(), intake.added));
                 propertiesAdded_ = !intake.added.empty();
             }
             declarations = intake.declarations;
