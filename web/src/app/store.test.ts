@@ -120,6 +120,21 @@ describe("PageStore", () => {
     expect(store.hasPendingEdits()).toBe(false);
   });
 
+  it("typing that arrives while a change from disk is read goes in another round before the editors restart", async () => {
+    const typing = ["one two", "one two three"];
+    const unregister = store.registerEditor(() => {
+      const next = typing.shift();
+      if (next) store.editBody({ kind: "entry", id: "e1" }, paragraph(next), 0);
+      return next !== undefined;
+    });
+    const revision = store.getState().revision;
+    const mark = engine.log.length;
+    engine.emit({ outsideChanges: ["a"] });
+    await vi.waitFor(() => expect(store.getState().revision).toBe(revision + 1));
+    unregister();
+    expect(engine.methodsSince(mark)).toEqual(["op:updateEntryContent", "note", "op:updateEntryContent", "note"]);
+  });
+
   it("keeps the base of unsent typing when the note is re-read under it", async () => {
     store.editBody({ kind: "note", id: "a" }, paragraph("alpha!"));
     engine.notes.a.note.content = paragraph("alpha from elsewhere");
@@ -150,7 +165,10 @@ describe("PageStore", () => {
   });
 
   it("the closing step takes what editors still hold and sends it before asking the engine to write", async () => {
-    const unregister = store.registerEditor(() => store.editBody({ kind: "note", id: "a" }, paragraph("last words")));
+    const unregister = store.registerEditor(() => {
+      store.editBody({ kind: "note", id: "a" }, paragraph("last words"));
+      return true;
+    });
     const mark = engine.log.length;
     await store.flushAll();
     unregister();

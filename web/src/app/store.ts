@@ -96,7 +96,7 @@ export class PageStore {
   private readonly pending = new Map<string, PendingEdit>();
   private readonly inFlight = new Set<Promise<unknown>>();
   private readonly bases = new Map<string, BodyBase>();
-  private readonly editors = new Set<() => void>();
+  private readonly editors = new Set<() => boolean>();
   private stopListening: (() => void) | null = null;
   // Reads of the open note are numbered so that an older answer never replaces a newer one.
   private noteReads = 0;
@@ -191,11 +191,18 @@ export class PageStore {
     this.pending.set(key, edit);
   }
 
-  /** Registers an open editor's way of handing over the typing it still holds; the store calls
-   * it before every flush. Answers the unregistering function. */
-  registerEditor(handOver: () => void): () => void {
+  /** Registers an open editor's way of handing over the typing it still holds (answering whether
+   * it held any); the store calls it before every flush. Answers the unregistering function. */
+  registerEditor(handOver: () => boolean): () => void {
     this.editors.add(handOver);
     return () => this.editors.delete(handOver);
+  }
+
+  // Asks every open editor for the typing it holds; answers whether any had some.
+  private takeFromEditors(): boolean {
+    let held = false;
+    for (const handOver of [...this.editors]) held = handOver() || held;
+    return held;
   }
 
   /** Whether typing is waiting to be sent. */
@@ -205,7 +212,7 @@ export class PageStore {
 
   /** Sends every waiting edit now and waits until the engine has taken all sent ones. */
   async flushEdits(): Promise<void> {
-    for (const handOver of [...this.editors]) handOver();
+    this.takeFromEditors();
     await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
     await Promise.allSettled([...this.inFlight]);
   }
@@ -250,10 +257,12 @@ export class PageStore {
   private async takeOutsideChange(): Promise<void> {
     // What the person typed goes first, against the text they started from, so the engine
     // merges it with the file's new text instead of either one replacing the other.
+    // Typing that arrives while this runs is sent and merged in another round; the editors start
+    // over only from a text that holds all of it.
     for (let round = 0; round < kMaxRereadRounds; round++) {
       await this.flushEdits();
       await this.readOpenNote();
-      if (!this.hasPendingEdits()) break;
+      if (!this.takeFromEditors() && !this.hasPendingEdits()) break;
     }
     this.set({ revision: this.state.revision + 1 });
   }

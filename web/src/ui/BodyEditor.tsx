@@ -32,7 +32,7 @@ export function BodyEditor({
 
   // Flushing the store (closing, a change from disk, leaving the note) first takes what this
   // editor still holds.
-  useEffect(() => store.registerEditor(() => void handle.current?.flush()), [store]);
+  useEffect(() => store.registerEditor(() => handle.current?.flush() ?? false), [store]);
 
   return (
     <NoteEditor
