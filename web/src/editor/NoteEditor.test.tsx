@@ -62,6 +62,13 @@ describe("NoteEditor", () => {
     expect(onChange).toHaveBeenCalledTimes(1);
   });
 
+  it("sends pending text when it goes away", () => {
+    const { onChange, editor } = mount({ doc: { type: "doc", content: [para("a")] } });
+    act(() => void editor.commands.insertContentAt(2, "b"));
+    act(() => root.render(<></>));
+    expect(onChange).toHaveBeenCalledWith({ type: "doc", content: [para("ab")] });
+  });
+
   it("opens plain text as paragraphs and sends a tree once edited", () => {
     const { onChange, editor } = mount({ doc: "one\ntwo" });
     expect(editor.getText({ blockSeparator: "|" })).toBe("one|two");

@@ -33,7 +33,7 @@ const kGlyphs: Record<string, string> = {
   image: "▣",
   sheet: "▦",
   diagram: "◇",
-  url: "🔗",
+  url: "Link",
 };
 
 const labels = new Map([...toolbarItems, ...selectionBarItems].map((item) => [item.id, item.label]));

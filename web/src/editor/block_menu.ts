@@ -8,7 +8,7 @@ import { cachedUnits, isFolded } from "./commands/fold";
 import { currentKind, turnInto, type BlockKindId } from "./commands/turn_into";
 import { kListTypes } from "./commands/units";
 import { keyHint } from "./key_hint";
-import { PopupMenu, type PopupRow } from "./popup_menu";
+import { PopupMenu, caretRect, type PopupRow } from "./popup_menu";
 
 const kTurnInto: { id: BlockKindId; label: string; hint: string }[] = [
   { id: "paragraph", label: "Text", hint: keyHint("Mod-Alt-0") },
@@ -74,10 +74,7 @@ export function openBlockMenu(editor: Editor, services: () => EditorServices): {
     closed = true;
     menu.destroy();
   };
-  const caret = () => {
-    const coords = editor.view.coordsAtPos(editor.state.selection.from);
-    return new DOMRect(coords.left, coords.top, 0, coords.bottom - coords.top);
-  };
+  const caret = () => caretRect(editor.view, editor.state.selection.from);
   const choose = (row: PopupRow) => {
     if (row.id === "turn") {
       const current = currentKind(editor.state);

@@ -5,7 +5,7 @@ import { PluginKey, type Plugin } from "@tiptap/pm/state";
 import { Suggestion } from "@tiptap/suggestion";
 import { canOffer, runAction, type EditorServices, type TagChoice } from "./actions";
 import { slashMenu } from "./catalogue";
-import { PopupMenu, type PopupRow } from "./popup_menu";
+import { PopupMenu, caretRect, type PopupRow } from "./popup_menu";
 
 // Letters, marks, numbers, other symbols, pictographs and emoji modifiers, joiners, "_", "/", "-".
 const kTagCharacters = /^[\p{L}\p{M}\p{N}\p{So}\p{Extended_Pictographic}\p{Emoji_Modifier}\u200D\uFE0F_/-]+$/u;
@@ -50,15 +50,20 @@ function trigger<Row extends PopupRow>(options: TriggerOptions<Row>): Plugin {
     allow: ({ state, range }) => state.doc.resolve(range.from).parent.type.name !== "codeBlock",
     render: () => {
       let menu: PopupMenu | null = null;
+      // Where the typed trigger stands; the caret's place when its mark is not drawn yet.
+      const place = (props: { clientRect?: (() => DOMRect | null) | null; editor: Editor; range: Range }) => {
+        const rect = props.clientRect?.();
+        return rect && (rect.width > 0 || rect.height > 0) ? rect : caretRect(props.editor.view, props.range.from);
+      };
       let dismissed = false;
       return {
         onStart: (props) => {
           dismissed = false;
           menu = new PopupMenu((row) => props.command(row as Row), options.label);
-          menu.show(props.items, props.clientRect?.() ?? null);
+          menu.show(props.items, place(props));
         },
         onUpdate: (props) => {
-          if (!dismissed) menu?.show(props.items, props.clientRect?.() ?? null);
+          if (!dismissed) menu?.show(props.items, place(props));
         },
         onKeyDown: ({ event }) => {
           if (!menu || dismissed) return false;
