@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { TextSelection, type EditorState } from "@tiptap/pm/state";
 import type { DocNode } from "../../engine/engine";
-import { foldAtCaret, foldKeys, foldPlugin, foldedUnits, restoreFolds, unfoldAtCaret, type Command } from "./fold";
+import { foldAtCaret, foldKeys, foldPlugin, foldPluginKey, foldedUnits, restoreFolds, unfoldAtCaret, type Command } from "./fold";
 import { doc, h, hr, img, li, p, stateOf, ul } from "./test_docs";
 import { foldKey, foldUnits } from "./units";
 
@@ -88,6 +88,16 @@ describe("folding at the caret", () => {
     expect(foldKeys(inside)).toEqual([]);
     const gone = state.apply(state.tr.delete(12, state.doc.content.size));
     expect(foldKeys(gone)).toEqual([]);
+  });
+});
+
+describe("units that just became foldable", () => {
+  it("are marked for one change only", () => {
+    let state = withFolds(doc(p("a"), p("b|")));
+    state = state.apply(state.tr.setNodeMarkup(3, undefined, { indent: 1 }));
+    expect(foldPluginKey.getState(state)?.fresh).toEqual([0]);
+    state = state.apply(state.tr.insertText("x", 1));
+    expect(foldPluginKey.getState(state)?.fresh).toEqual([]);
   });
 });
 

@@ -11,6 +11,16 @@ export type Command = (state: EditorState, dispatch?: (tr: Transaction) => void)
 /** The folded units of an open editor, by the position of each unit's node. */
 export interface FoldState {
   folded: readonly number[];
+  /** Units that became foldable with the last change, shown with a brief reveal. */
+  fresh: readonly number[];
+}
+
+// The units of `next` that were not foldable before the change.
+function freshUnits(tr: Transaction, previous: PMNode, next: PMNode): number[] {
+  const before = new Set(cachedUnits(previous).map((unit) => tr.mapping.map(unit.pos, 1)));
+  return cachedUnits(next)
+    .map((unit) => unit.pos)
+    .filter((pos) => !before.has(pos));
 }
 
 type FoldMeta = { fold: number } | { unfold: number } | { set: number[] };
@@ -43,8 +53,8 @@ export function foldPlugin(onChange?: (state: EditorState) => void): Plugin<Fold
   return new Plugin<FoldState>({
     key: foldPluginKey,
     state: {
-      init: () => ({ folded: [] }),
-      apply(tr, value, _old, next) {
+      init: () => ({ folded: [], fresh: [] }),
+      apply(tr, value, old, next) {
         let folded = value.folded;
         if (tr.docChanged) {
           folded = folded.flatMap((pos) => {
@@ -64,8 +74,10 @@ export function foldPlugin(onChange?: (state: EditorState) => void): Plugin<Fold
             return unit !== undefined && !caretInside(unit, next);
           })
           .sort((a, b) => a - b);
+        const fresh = tr.docChanged ? freshUnits(tr, old.doc, next.doc) : [];
         const same = kept.length === value.folded.length && kept.every((pos, i) => pos === value.folded[i]);
-        return same ? value : { folded: kept };
+        if (same && fresh.length === 0 && value.fresh.length === 0) return value;
+        return { folded: same ? value.folded : kept, fresh };
       },
     },
     props: { decorations: foldDecorations },
@@ -202,11 +214,11 @@ function hiddenNodes(doc: PMNode, from: number, to: number): { pos: number; end:
   return found;
 }
 
-function chevron(unitPos: number) {
+function chevron(unitPos: number, fresh: boolean) {
   return (view: EditorView) => {
     const button = document.createElement("button");
     button.type = "button";
-    button.className = "tamble-fold-toggle";
+    button.className = fresh ? "tamble-fold-toggle tamble-fold-fresh" : "tamble-fold-toggle";
     button.contentEditable = "false";
     button.tabIndex = -1;
     const folded = isFolded(view.state, unitPos);
@@ -223,12 +235,18 @@ function chevron(unitPos: number) {
 /** Chevrons on foldable units, and folded content hidden. */
 function foldDecorations(state: EditorState): DecorationSet {
   const decorations: Decoration[] = [];
+  const fresh = new Set(foldPluginKey.getState(state)?.fresh ?? []);
   for (const unit of cachedUnits(state.doc)) {
     const folded = isFolded(state, unit.pos);
+    const isFresh = fresh.has(unit.pos);
     // Inside the unit's own line: the heading or paragraph, or a list item's first paragraph.
     const linePos = unit.kind === "list-item" ? unit.pos + 2 : unit.pos + 1;
     decorations.push(
-      Decoration.widget(linePos, chevron(unit.pos), { side: -1, key: `fold-${unit.pos}-${folded}`, ignoreSelection: true }),
+      Decoration.widget(linePos, chevron(unit.pos, isFresh), {
+        side: -1,
+        key: `fold-${unit.pos}-${folded}-${isFresh}`,
+        ignoreSelection: true,
+      }),
     );
     if (!folded) continue;
     decorations.push(Decoration.node(unit.pos, unit.pos + unit.node.nodeSize, { class: "tamble-folded" }));
