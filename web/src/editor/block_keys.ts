@@ -42,12 +42,14 @@ function listIndentPlugin(): Plugin {
   });
 }
 
-// Enter splits a list item, or, in an empty one, lifts it out of its list.
+// Enter splits a list item; the new item starts unchecked and without the old one's key.
 const splitItem: Command = (state, dispatch) => {
   const { $from } = state.selection;
   for (let depth = $from.depth; depth > 0; depth--) {
     const type = $from.node(depth).type;
-    if (kItemTypes.has(type.name)) return splitListItem(type)(state, dispatch);
+    if (!kItemTypes.has(type.name)) continue;
+    const fresh = type.name === "taskItem" ? { checked: false, vtId: null } : null;
+    return splitListItem(type, fresh)(state, dispatch);
   }
   return false;
 };
