@@ -48,7 +48,7 @@ const splitItem: Command = (state, dispatch) => {
   for (let depth = $from.depth; depth > 0; depth--) {
     const type = $from.node(depth).type;
     if (!kItemTypes.has(type.name)) continue;
-    const fresh = type.name === "taskItem" ? { checked: false, vtId: null } : null;
+    const fresh = type.name === "taskItem" ? { checked: false, vtId: null } : undefined;
     return splitListItem(type, fresh)(state, dispatch);
   }
   return false;
