@@ -25,12 +25,15 @@
 #include "host/updater.hpp"
 #include "host/vault_commands.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -39,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -102,6 +106,33 @@ void relaunch(const QString& executable, char** argv) {
     }
     args.push_back(nullptr);
     ::execv(QFile::encodeName(executable).constData(), args.data());
+}
+
+// A termination signal (logout, `kill`) becomes an ordinary exit request, so pending edits are
+// written as at any quit: the handler only writes a byte that the event loop reads.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+void routeTerminationSignals(const std::function<void()>& exitRequest) {
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [exitRequest] {
+        char drained[16];
+        while (::read(signalPipe[0], drained, sizeof drained) > 0) {
+        }
+        exitRequest();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -270,6 +301,7 @@ int main(int argc, char** argv) {
         std::printf("tamble is running in browser mode. Open this address in a browser:\n%s\n",
                     server.pageUrl().toUtf8().constData());
         std::fflush(stdout);
+        routeTerminationSignals([] { QCoreApplication::exit(0); });
         const int status = app->exec();
         engineService.stop();
         return status;
@@ -294,6 +326,7 @@ int main(int argc, char** argv) {
     commands.add(QStringLiteral("app_menu"),
                  [menuBar](const Json&) { return Answer::ok(describeMenu(menuBar)); });
     window->show();
+    routeTerminationSignals([&requestExit] { requestExit(0); });
 
     // The setup hook: runs once the event loop is up and the window exists.
     QTimer::singleShot(0, window.get(), [&] {
