@@ -96,6 +96,7 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
         state.properties.push_back(*def);
     }
     state.mintId = [] { return base::mintUuid(); };
+    state.media = mediaStateOf(store_, vaultId_, state.ownerId);
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
     if (!result.registriesRead.empty()) {
         // Registries come first: their ledger hashes let the next write cycle write them again.
@@ -268,6 +269,11 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         allPlacements.insert(allPlacements.end(), placements.begin(), placements.end());
         store_.setPlacements(model::RecordList<model::Placement>(allPlacements));
     });
+
+    heldMedia_.insert(result.media.heldSidecars.begin(), result.media.heldSidecars.end());
+    for (const std::string& line : applyMediaChanges(store_, shell_.fs, root_, result.media, heldMedia_)) {
+        log(line);
+    }
 
     index_ = std::move(result.index);
     ledger_ = std::move(result.ledger);

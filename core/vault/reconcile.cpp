@@ -55,7 +55,8 @@ class Reconciler {
   public:
     Reconciler(platform::FileSystem& fs, const std::string& root, const ReconcileState& state)
         : fs_(fs), root_(root), state_(state),
-          catalog_(state.tags, state.properties, state.mintId), rootId_(base::localRootNoteId(state.vaultId)) {
+          catalog_(state.tags, state.properties, state.mintId), rootId_(base::localRootNoteId(state.vaultId)),
+          media_(fs, root, state.media) {
         result_.index = state.index;
         result_.ledger = state.ledger;
         for (const auto& [id, path] : state.index) {
@@ -88,6 +89,8 @@ class Reconciler {
         }
         collectRemovals();
         buildUpserts();
+        result_.media = media_.finish(catalog_, result_.ledger, result_.notDownloaded, result_.unreadable,
+                                      result_.warnings);
         result_.tags = catalog_.tags();
         result_.properties = catalog_.properties();
         return std::move(result_);
@@ -135,24 +138,32 @@ class Reconciler {
 
     // Sorts one reported path into notes to read, notes gone, and files to report.
     void classify(const std::string& path) {
-        if (path.starts_with(std::string(kAssetsFolder) + "/")) {
-            return;
-        }
+        // `assets/` holds files shown as cards, never notes.
+        const bool asset = path.starts_with(std::string(kAssetsFolder) + "/");
         const auto status = fs_.stat(abs(path));
         if (!status.ok()) {
             if (placeholderFor(path)) {
-                if (isMarkdownPath(path)) {
+                if (isMarkdownPath(path) && !asset) {
                     result_.notDownloaded.push_back(path);
+                } else {
+                    media_.present(path, true);
                 }
                 return;
             }
-            gone(path);
+            if (!asset) {
+                gone(path);
+            }
+            media_.gone(path);
             return;
         }
         if (status.value().isDirectory) {
-            walkFolder(path);
-        } else if (isMarkdownPath(path)) {
+            if (!asset) {
+                walkFolder(path);
+            }
+        } else if (isMarkdownPath(path) && !asset) {
             candidates_.push_back(path);
+        } else if (!isTempFile(base::lastSegment(path))) {
+            media_.present(path, false);
         }
     }
 
@@ -168,8 +179,12 @@ class Reconciler {
             const std::string path = base::joinVaultPath(folder, entry.name);
             if (entry.isDirectory) {
                 walkFolder(path);
-            } else if (entry.isFile && isNoteFileName(entry.name) && !isTempFile(entry.name)) {
-                candidates_.push_back(path);
+            } else if (entry.isFile && !isTempFile(entry.name)) {
+                if (isNoteFileName(entry.name)) {
+                    candidates_.push_back(path);
+                } else {
+                    media_.present(path, false);
+                }
             }
         }
     }
@@ -461,6 +476,7 @@ class Reconciler {
     std::vector<ScanRecord> records_;
     std::set<std::string> files_;
     std::map<std::string, MediaEntry> mediaEntries_;
+    MediaReconcile media_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/model/property_def.hpp"
 #include "core/model/tag.hpp"
 #include "core/platform/shell.hpp"
+#include "core/vault/reconcile_media.hpp"
 #include "core/vault/registry.hpp"
 #include "core/vault/vault_scan.hpp"
 
@@ -39,6 +40,8 @@ struct ReconcileState {
     std::vector<model::Tag> tags;
     std::vector<model::PropertyDef> properties;
     std::function<std::string()> mintId;
+    /// The vault's media and which of them something places.
+    MediaState media;
 };
 
 /// A note read again from its file.
@@ -76,6 +79,8 @@ struct ReconcileResult {
     std::vector<NoteRemoval> removals;
     /// Notes known by a path id that now carry an id of their own: (old, new).
     std::vector<std::pair<std::string, std::string>> reidentified;
+    /// Sheets re-read, media files added and removed outside any note, sidecars held.
+    MediaChanges media;
     std::vector<std::string> notDownloaded;
     std::vector<std::string> unreadable;
     /// Paths that changed while they were read; reconciled again.

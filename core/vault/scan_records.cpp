@@ -65,6 +65,68 @@ std::string RecordCatalog::resolveTag(std::string_view name) {
     return tags_.back().id;
 }
 
+bool isLooseMediaName(std::string_view name) {
+    static constexpr std::string_view kExtensions[] = {"pdf", "png", "jpg",  "jpeg", "gif", "webp",
+                                                       "svg", "avif", "bmp", "csv",  "docx"};
+    const std::size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string_view::npos ? "" : base::toLower(name.substr(dot + 1));
+    return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
+}
+
+std::optional<model::MediaKind> mediaKindOfFile(const std::string& path,
+                                                const std::map<std::string, MediaEntry>& entries,
+                                                const format::markdown::VaultLookup& lookup) {
+    if (const auto entry = entries.find(path); entry != entries.end()) {
+        if (entry->second.kind == model::MediaKind::Drawing && !entry->second.annotates &&
+            !lookup.hasSidecar(path)) {
+            return model::MediaKind::Image;
+        }
+        return entry->second.kind;
+    }
+    const std::string kind = format::markdown::cardKindOf(path, lookup);
+    for (std::size_t idx = 0; idx < model::kMediaKindNames.size(); ++idx) {
+        if (model::kMediaKindNames[idx] == kind) {
+            return static_cast<model::MediaKind>(idx);
+        }
+    }
+    return std::nullopt;
+}
+
+model::Media localMediaRecord(const std::string& vaultId, const std::string& ownerId, const std::string& path,
+                              model::MediaKind kind, const MediaEntry* entry, RecordCatalog& catalog) {
+    model::Media media;
+    media.id = base::localMediaId(vaultId, base::nfc(path));
+    media.ownerId = ownerId;
+    media.kind = kind;
+    media.name = std::string(base::lastSegment(path));
+    media.storageBucket = base::localStorageBucket(vaultId);
+    media.storageKey = path;
+    if (entry == nullptr) {
+        return media;
+    }
+    if (entry->name) {
+        media.name = *entry->name;
+    }
+    media.mime = entry->mime;
+    if (entry->tags) {
+        media.tags = catalog.resolveTags(*entry->tags);
+    }
+    if (entry->collectionId) {
+        media.collectionId = entry->collectionId;
+    }
+    if (entry->bookmarkedAt) {
+        media.bookmarkedAt = std::optional<double>(*entry->bookmarkedAt);
+    }
+    if (entry->properties && entry->properties->is_object()) {
+        std::vector<std::pair<std::string, base::Json>> raw;
+        for (const auto& [name, value] : entry->properties->items()) {
+            raw.emplace_back(name, value);
+        }
+        media.properties = catalog.propertyValues(raw);
+    }
+    return media;
+}
+
 std::optional<std::vector<std::string>> RecordCatalog::resolveTags(const std::vector<std::string>& names) {
     std::vector<std::string> ids;
     for (const std::string& name : names) {

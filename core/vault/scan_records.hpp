@@ -4,6 +4,7 @@
 #include "core/format/note_links.hpp"
 #include "core/model/entry.hpp"
 #include "core/model/link.hpp"
+#include "core/model/media.hpp"
 #include "core/model/note.hpp"
 #include "core/model/placement.hpp"
 #include "core/model/property_def.hpp"
@@ -60,6 +61,20 @@ class RecordCatalog {
     std::function<std::string()> mintId_;
     int ownTagCount_ = 0;
 };
+
+/// Whether a file outside `assets/` is media by its name: PDFs, pictures, CSV sheets, documents.
+bool isLooseMediaName(std::string_view name);
+
+/// The kind a vault file has as media: what `media.json` says (a drawing with no sidecar that
+/// marks nothing up shows as a picture), else what its name gives; nothing for no card.
+std::optional<model::MediaKind> mediaKindOfFile(const std::string& path,
+                                                const std::map<std::string, MediaEntry>& entries,
+                                                const format::markdown::VaultLookup& lookup);
+
+/// The media record of a vault file (its id made from the vault and the NFC path), taking what
+/// its `media.json` record says: name, mime, tags, collection, bookmark and property values.
+model::Media localMediaRecord(const std::string& vaultId, const std::string& ownerId, const std::string& path,
+                              model::MediaKind kind, const MediaEntry* entry, RecordCatalog& catalog);
 
 /// What the body reader asks of a vault, answered from what a scan found.
 class ScanLookup : public format::markdown::VaultLookup {

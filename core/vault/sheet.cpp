@@ -87,7 +87,7 @@ SheetData sheetFromSources(const std::optional<std::string>& csvText,
     return sheet;
 }
 
-base::Json sheetSidecarJson(std::string_view csvText, const SheetData& sheet) {
+base::Json sheetDataJson(const SheetData& sheet) {
     base::Json grid = base::Json::array();
     for (const auto& row : sheet.grid) {
         grid.push_back(row);
@@ -100,10 +100,17 @@ base::Json sheetSidecarJson(std::string_view csvText, const SheetData& sheet) {
         }
         colors.push_back(std::move(cells));
     }
+    base::Json data = base::Json::object();
+    data["grid"] = std::move(grid);
+    data["colors"] = std::move(colors);
+    return data;
+}
+
+base::Json sheetSidecarJson(std::string_view csvText, const SheetData& sheet) {
     base::Json out = base::Json::object();
     out["version"] = 1;
     out["csvHash"] = base::contentHash(csvText);
-    out["data"] = {{"grid", std::move(grid)}, {"colors", std::move(colors)}};
+    out["data"] = sheetDataJson(sheet);
     return out;
 }
 

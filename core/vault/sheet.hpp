@@ -29,6 +29,9 @@ struct SheetData {
 SheetData sheetFromSources(const std::optional<std::string>& csvText,
                            const std::optional<base::Json>& sidecar);
 
+/// A sheet as a media record's `data`: `{grid, colors}`, an uncoloured cell's colour null.
+base::Json sheetDataJson(const SheetData& sheet);
+
 /// The sheet sidecar object for a sheet whose CSV text is `csvText`.
 base::Json sheetSidecarJson(std::string_view csvText, const SheetData& sheet);
 

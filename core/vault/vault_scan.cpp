@@ -38,19 +38,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::string lowerExtension(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? "" : base::toLower(name.substr(dot + 1));
-}
-
-// Files a walk lists as media wherever they stand: PDFs, pictures, CSV sheets and documents.
-bool isLooseMediaName(std::string_view name) {
-    static constexpr std::string_view kExtensions[] = {"pdf", "png", "jpg",  "jpeg", "gif", "webp",
-                                                       "svg", "avif", "bmp", "csv",  "docx"};
-    const std::string extension = lowerExtension(name);
-    return std::find(std::begin(kExtensions), std::end(kExtensions), extension) != std::end(kExtensions);
-}
-
 // Whether a folder name is a day's name, `YYYY-MM-DD` naming a real day.
 std::optional<std::string> dayOfFolderName(std::string_view name) {
     if (name.size() != 10) {
@@ -761,20 +748,7 @@ class Scanner {
     // ---- media ----
 
     std::optional<model::MediaKind> mediaKindOf(const std::string& path) const {
-        if (const auto entry = mediaEntries_.find(path); entry != mediaEntries_.end()) {
-            if (entry->second.kind == model::MediaKind::Drawing && !entry->second.annotates &&
-                !lookup_->hasSidecar(path)) {
-                return model::MediaKind::Image;
-            }
-            return entry->second.kind;
-        }
-        const std::string kind = format::markdown::cardKindOf(path, *lookup_);
-        for (std::size_t idx = 0; idx < model::kMediaKindNames.size(); ++idx) {
-            if (model::kMediaKindNames[idx] == kind) {
-                return static_cast<model::MediaKind>(idx);
-            }
-        }
-        return std::nullopt;
+        return mediaKindOfFile(path, mediaEntries_, *lookup_);
     }
 
     void buildMedia() {
@@ -821,37 +795,9 @@ class Scanner {
     }
 
     model::Media makeMedia(const std::string& path, model::MediaKind kind) {
-        model::Media media;
-        media.id = base::localMediaId(deps_.vaultId, base::nfc(path));
-        media.ownerId = deps_.ownerId;
-        media.kind = kind;
-        media.name = std::string(base::lastSegment(path));
-        media.storageBucket = base::localStorageBucket(deps_.vaultId);
-        media.storageKey = path;
-        if (const auto found = mediaEntries_.find(path); found != mediaEntries_.end()) {
-            const MediaEntry& entry = found->second;
-            if (entry.name) {
-                media.name = *entry.name;
-            }
-            media.mime = entry.mime;
-            if (entry.tags) {
-                media.tags = catalog_.resolveTags(*entry.tags);
-            }
-            if (entry.collectionId) {
-                media.collectionId = entry.collectionId;
-            }
-            if (entry.bookmarkedAt) {
-                media.bookmarkedAt = std::optional<double>(*entry.bookmarkedAt);
-            }
-            if (entry.properties && entry.properties->is_object()) {
-                std::vector<std::pair<std::string, base::Json>> raw;
-                for (const auto& [name, value] : entry.properties->items()) {
-                    raw.emplace_back(name, value);
-                }
-                media.properties = catalog_.propertyValues(raw);
-            }
-        }
-        return media;
+        const auto found = mediaEntries_.find(path);
+        return localMediaRecord(deps_.vaultId, deps_.ownerId, path, kind,
+                                found != mediaEntries_.end() ? &found->second : nullptr, catalog_);
     }
 
     void readSheetData(model::Media& media, const SidecarOwner& owner) {
@@ -862,18 +808,7 @@ class Scanner {
         if (!sheet.csvHash.empty()) {
             result_.hashes[owner.vaultPath] = sheet.csvHash;
         }
-        base::Json data = base::Json::object();
-        data["grid"] = sheet.sheet.grid;
-        base::Json colors = base::Json::array();
-        for (const auto& row : sheet.sheet.colors) {
-            base::Json line = base::Json::array();
-            for (const auto& color : row) {
-                line.push_back(color ? base::Json(*color) : base::Json(nullptr));
-            }
-            colors.push_back(std::move(line));
-        }
-        data["colors"] = std::move(colors);
-        media.data = std::move(data);
+        media.data = sheetDataJson(sheet.sheet);
     }
 
     void readDrawingData(model::Media& media, const SidecarOwner& owner,
