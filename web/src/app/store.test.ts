@@ -107,16 +107,25 @@ describe("PageStore", () => {
     expect(engine.methodsSince(mark)).toEqual([]);
   });
 
-  it("on a change from disk sends unsent typing first, then re-reads and restarts the editors", async () => {
-    store.editBody({ kind: "entry", id: "e1" }, paragraph("one two"));
-    engine.notes.a.entries[0].content = paragraph("zero one");
+  it("on a change from disk merges unsent typing with the file's text before the editors restart", async () => {
+    const paragraphs = (...texts: string[]) => ({ type: "doc", content: texts.flatMap((text) => paragraph(text).content!) });
+    engine.notes.a.entries[0].content = paragraphs("one", "two");
+    await store.openNote("b");
+    await store.openNote("a");
+    store.editBody({ kind: "entry", id: "e1" }, paragraphs("one", "two more"));
+    // Another program put a paragraph on top.
+    engine.notes.a.entries[0].content = paragraphs("zero", "one", "two");
     const revision = store.getState().revision;
     const mark = engine.log.length;
     engine.emit({ collections: ["entries"], noteIds: ["a"], outsideChanges: ["a"] });
     await vi.waitFor(() => expect(store.getState().revision).toBe(revision + 1));
-    expect(engine.methodsSince(mark)).toEqual(["op:updateEntryContent", "note"]);
-    // Merged against the text the typing started from, not the disk's.
-    expect(engine.log[mark].args.base).toEqual({ updatedAt: null, content: paragraph("one") });
+    expect(engine.methodsSince(mark)).toEqual(["note", "op:updateEntryContent", "note"]);
+    // Sent against the file's text, holding both.
+    expect(engine.log[mark + 1].args).toMatchObject({
+      content: paragraphs("zero", "one", "two more"),
+      base: { content: paragraphs("zero", "one", "two") },
+    });
+    expect(store.getState().open?.entries[0].content).toEqual(paragraphs("zero", "one", "two more"));
     expect(store.hasPendingEdits()).toBe(false);
   });
 
@@ -132,7 +141,7 @@ describe("PageStore", () => {
     engine.emit({ outsideChanges: ["a"] });
     await vi.waitFor(() => expect(store.getState().revision).toBe(revision + 1));
     unregister();
-    expect(engine.methodsSince(mark)).toEqual(["op:updateEntryContent", "note", "op:updateEntryContent", "note"]);
+    expect(engine.methodsSince(mark)).toEqual(["note", "op:updateEntryContent", "note", "note", "op:updateEntryContent", "note"]);
   });
 
   it("keeps the base of unsent typing when the note is re-read under it", async () => {

@@ -16,6 +16,7 @@ import type {
   PropertyDefRecord,
   TagRecord,
 } from "../engine/engine";
+import { mergeBodies } from "./merge_bodies";
 
 /** Which body an edit is for: a note's own text or an entry's. */
 export type EditTarget = { kind: "note"; id: string } | { kind: "entry"; id: string };
@@ -97,6 +98,7 @@ export class PageStore {
   private readonly inFlight = new Set<Promise<unknown>>();
   private readonly bases = new Map<string, BodyBase>();
   private readonly editors = new Set<() => boolean>();
+  private outsideWork: Promise<void> = Promise.resolve();
   private stopListening: (() => void) | null = null;
   // Reads of the open note are numbered so that an older answer never replaces a newer one.
   private noteReads = 0;
@@ -254,14 +256,45 @@ export class PageStore {
     await Promise.all(reads);
   }
 
-  private async takeOutsideChange(): Promise<void> {
-    // What the person typed goes first, against the text they started from, so the engine
-    // merges it with the file's new text instead of either one replacing the other.
-    // Typing that arrives while this runs is sent and merged in another round; the editors start
-    // over only from a text that holds all of it.
+  // A note changed on disk while it is open: typing not yet sent is merged with the file's new
+  // text against the text it started from, sent, and the editors start over from the result.
+  // Sent as it was, it would replace what the other program wrote.
+  private takeOutsideChange(): Promise<void> {
+    this.outsideWork = this.outsideWork.then(() => this.mergeOutsideChange());
+    return this.outsideWork;
+  }
+
+  private async mergeOutsideChange(): Promise<void> {
+    // Typing that arrives meanwhile is merged in another round, so the editors start over only
+    // from a text that holds all of it.
     for (let round = 0; round < kMaxRereadRounds; round++) {
-      await this.flushEdits();
+      this.takeFromEditors();
+      const held = [...this.pending.values()];
+      for (const edit of held) if (edit.timer) clearTimeout(edit.timer);
+      this.pending.clear();
+      await Promise.allSettled([...this.inFlight]);
+      const startedFrom = new Map(this.bases);
       await this.readOpenNote();
+      const open = this.state.open;
+      if (!open) return;
+      for (const edit of held) {
+        const key = editKey(edit.target);
+        const arrived =
+          edit.target.kind === "note"
+            ? { found: open.note.id === edit.target.id, content: open.note.content }
+            : { found: true, ...open.entries.find((entry) => entry.id === edit.target.id) };
+        if (!arrived.found || (edit.target.kind === "entry" && arrived.content === undefined)) {
+          console.warn(`[store] ${key} is gone from the note; its typing could not be kept`);
+          continue;
+        }
+        const merged = mergeBodies(startedFrom.get(key)?.content, edit.content, arrived.content);
+        if (merged.clashes > 0) console.warn(`[merge] ${key}: merged, ${merged.clashes} clash(es)`);
+        this.pending.set(key, { target: edit.target, content: merged.doc, timer: null });
+      }
+      if (this.pending.size > 0) {
+        await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
+        await this.readOpenNote();
+      }
       if (!this.takeFromEditors() && !this.hasPendingEdits()) break;
     }
     this.set({ revision: this.state.revision + 1 });
