@@ -534,6 +534,28 @@ const std::map<std::string, Operation, std::less<>>& operations() {
               setEntryProperty(store, args.text("entryId"), args.text("propertyId"), args.value("value"));
               return done();
           }}},
+
+        // The undo key: the latest of the last deletion and the last calendar creation.
+        {"undo",
+         {{{"wallViewShown", ArgKind::Flag, kOptional}},
+          [](Store& store, const Args& args) -> Answer {
+              switch (chooseUndo(store, args.flag("wallViewShown"))) {
+              case UndoChoice::None:
+                  return done();
+              case UndoChoice::Calendar:
+                  undoLastCalCreation(store);
+                  return Json{{"undone", "calendar"}};
+              case UndoChoice::Trash:
+                  // Signed out, the rule leaves its notice and nothing comes back.
+                  if (!undoLastDeletion(store)) {
+                      return done();
+                  }
+                  return base::Error{"deleted items come back from Recently deleted through the account"};
+              case UndoChoice::Cell:
+                  return base::Error{"table edits are taken back by the table"};
+              }
+              return done();
+          }}},
     };
     return table;
 }

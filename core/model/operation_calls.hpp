@@ -10,10 +10,12 @@
 
 namespace tamble::model {
 
-/// Runs a note or entry operation by its name with its arguments as a JSON object, the way the
-/// page, scripts and agents ask for them: `{"op": "updateEntryContent", "entryId": …, "content": …}`.
-/// Answers what the operation gives back (`{"noteId": …}` for a new note, `{}` otherwise), the
-/// notice a rule left, or the error for an unknown name or missing argument.
+/// Runs a note, entry, tag or property operation (or the undo key) by its name with its arguments
+/// as a JSON object, the way the page, scripts and agents ask for them: `{"op": "updateEntryContent",
+/// "entryId": …, "content": …}`. Every argument is checked for its type before anything runs, and
+/// the operation runs as one batch. Answers what the operation gives back (`{"noteId": …}`,
+/// `{"entryId": …}`, `{"tagId": …}`, `{"propertyId": …}` for a new record, `{}` otherwise) with the
+/// notice a rule left, or the error for an unknown name, a bad argument or a refused change.
 base::Result<base::Json> callOperation(Store& store, std::string_view name, const base::Json& args);
 
 /// The names callOperation knows.

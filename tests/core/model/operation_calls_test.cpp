@@ -336,6 +336,19 @@ TEST(OperationCalls, refuse_unknown_names_and_bad_arguments_without_changing_any
     EXPECT_TRUE(store.data().propertyDefs.sameAs(before.propertyDefs));
 }
 
+TEST(OperationCalls, undo_takes_back_the_last_calendar_creation) {
+    World world;
+    world.store.pushCalUndo({"e2", "n1", false, world.clock.nowMs()});
+    const auto result = callOperation(world.store, "undo", Json::object());
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result.value(), (Json{{"undone", "calendar"}}));
+    EXPECT_EQ(world.store.entryById("e2"), nullptr);
+    EXPECT_NE(world.store.entryById("e1"), nullptr);
+    // The stack is empty now, so a second undo changes nothing.
+    EXPECT_EQ(callOperation(world.store, "undo", Json::object()).value(), Json::object());
+    EXPECT_EQ(world.store.entries().size(), 1u);
+}
+
 TEST(OperationCalls, a_name_that_another_tag_has_offers_the_twin_instead_of_renaming) {
     World world;
     const std::string chores = createTag(world.store, "chores");
