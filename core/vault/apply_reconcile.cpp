@@ -306,6 +306,14 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     if (!diskEdits.empty() && diskEditListener_) {
         diskEditListener_(diskEdits);
     }
+    // Ids minted for entries and mended asset links reach the files at once.
+    std::vector<std::string> writeBacks;
+    for (const NoteUpsert& upsert : result.upserts) {
+        if ((upsert.mintedEntryIds || upsert.repaired) && !upsert.record.isPeriodBody) {
+            writeBacks.push_back(upsert.record.id);
+        }
+    }
+    writeBack(writeBacks);
     holdRegistries(result.heldRegistries);
     if (!unreadable_.empty() && !unreadableRetryPending_) {
         unreadableRetryPending_ = true;

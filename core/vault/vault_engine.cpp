@@ -230,8 +230,16 @@ void VaultEngine::open() {
     ready.warning = syncedFolderWarning(root_);
     install(result);
 
+    writeBacks_.clear();
     if (!mended_.empty()) {
         log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) + " file(s)");
+        std::vector<std::string> mendedIds;
+        for (const auto& [noteId, path] : index_) {
+            if (std::find(mended_.begin(), mended_.end(), path) != mended_.end()) {
+                mendedIds.push_back(noteId);
+            }
+        }
+        writeBack(mendedIds);
     }
     setStatus(std::move(ready));
 
@@ -325,6 +333,16 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
     }
     if (!heldRegistries_.empty()) {
         store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+    }
+}
+
+void VaultEngine::writeBack(const std::vector<std::string>& noteIds) {
+    if (noteIds.empty()) {
+        return;
+    }
+    writeBacks_.insert(noteIds.begin(), noteIds.end());
+    if (writeBackListener_) {
+        writeBackListener_();
     }
 }
 

@@ -85,6 +85,13 @@ class VaultEngine {
     const std::set<std::string>& keepBeforeWrite() const { return keepBeforeWrite_; }
     /// Notes whose asset links were mended and that are written back.
     const std::vector<std::string>& mended() const { return mended_; }
+    /// Notes whose files are to be written at once, though nothing was edited: asset links mended
+    /// at the open or a reconcile, entry ids minted by a reconcile.
+    const std::set<std::string>& writeBacks() const { return writeBacks_; }
+    /// A note of `writeBacks` reached its file.
+    void wroteBack(const std::string& noteId) { writeBacks_.erase(noteId); }
+    /// Told when notes join `writeBacks`; the writer then runs a cycle.
+    void onWriteBack(std::function<void()> listener) { writeBackListener_ = std::move(listener); }
     /// Paths seen changing while the scan read them, reconciled once watching starts.
     const std::vector<std::string>& changedWhileReading() const { return changed_; }
     /// The last scan's full result, for tools that report on it.
@@ -119,6 +126,7 @@ class VaultEngine {
     void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
     void takeWatchBatch(std::uint64_t generation);
+    void writeBack(const std::vector<std::string>& noteIds);
     std::set<std::string> queuedEditNotes() const;
     std::string logName() const { return name(); }
 
@@ -136,6 +144,7 @@ class VaultEngine {
     std::set<std::string> heldMedia_;
     std::set<std::string> keepBeforeWrite_;
     std::vector<std::string> mended_;
+    std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;
     ScanResult lastScan_;
     std::optional<VaultStatus> beforeWriteFailure_;
@@ -156,6 +165,7 @@ class VaultEngine {
     std::function<void(const std::string&)> log_;
     std::function<void(const VaultStatus&)> statusListener_;
     std::function<void(const std::vector<std::string>&)> diskEditListener_;
+    std::function<void()> writeBackListener_;
 };
 
 /// The notes whose content edits wait among the events, entries named by their note.

@@ -159,6 +159,9 @@ class VaultWriter::Cycle {
     std::optional<std::string> runSteps() {
         readVault();
         work_ = sortEvents(store_, engine_.vaultId(), notes_.ids, batch_);
+        for (const std::string& noteId : engine_.writeBacks()) {
+            work_.wantWithoutEvent(noteId);
+        }
         reconcileChangedFirst();
         if (auto error = trashDeleted()) {
             return error;
@@ -434,6 +437,7 @@ class VaultWriter::Cycle {
             }
             engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
             engine_.writableKeepBeforeWrite().erase(note.id);
+            engine_.wroteBack(note.id);
             writer_.allowedDrops_.erase(note.id);
             return std::nullopt;
         }
@@ -649,6 +653,15 @@ VaultWriter::VaultWriter(VaultEngine& engine, model::Store& store, platform::She
             eventsLogged();
         }
     });
+    // Notes the open or a reconcile mended are written at once, with no edit of their own.
+    engine_.onWriteBack([this, alive] {
+        if (!alive.expired()) {
+            schedule(0, false);
+        }
+    });
+    if (!engine_.writeBacks().empty()) {
+        schedule(0, false);
+    }
 }
 
 VaultWriter::~VaultWriter() {
@@ -757,7 +770,7 @@ void VaultWriter::runWriteCycle() {
         return;
     }
     std::vector<model::OutboxEntry> batch = outbox->entries(space_);
-    if (batch.empty()) {
+    if (batch.empty() && engine_.writeBacks().empty()) {
         return;
     }
     if (const auto folder = shell_.fs.stat(engine_.root()); !folder || !folder.value().isDirectory) {

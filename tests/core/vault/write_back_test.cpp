@@ -1,0 +1,67 @@
+#include "core/format/entry_header.hpp"
+#include "core/model/outbox.hpp"
+#include "core/vault/write_cycle.hpp"
+#include "tests/core/vault/vault_test_support.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tamble::vault {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::TempVault;
+
+// Files whose reading mended something are written back without an edit of their own.
+class WriteBackTest : public ::testing::Test {
+  protected:
+    void open() {
+        outbox.setOwner(std::string(model::kLocalOwner));
+        engine = std::make_unique<VaultEngine>(platform::Shell{fs, host}, store, vault.root());
+        engine->open();
+        engine->stopWatching();
+        ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+        writer = std::make_unique<VaultWriter>(*engine, store, platform::Shell{fs, host});
+        writer->onReconcile([this](std::vector<std::string> paths) { engine->reconcilePaths(paths); });
+    }
+
+    TempVault vault;
+    TempVault appData;
+    platform::DiskFileSystem fs;
+    platform::HostSeam host;
+    model::VirtualClock clock;
+    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(appData.path("tamble.db")).value();
+    model::Outbox outbox{*storage, clock};
+    model::Store store{clock, &outbox};
+    std::unique_ptr<VaultEngine> engine;
+    std::unique_ptr<VaultWriter> writer;
+};
+
+TEST_F(WriteBackTest, asset_links_mended_at_the_open_are_written_back_at_once) {
+    vault.write("assets/pic.png", "png");
+    vault.write("Trips/Plan.md", "---\nid: n-plan\n---\n\n![](assets/pic.png)\n\nPack.\n");
+    open();
+    clock.advance(0);
+
+    EXPECT_THAT(vault.read("Trips/Plan.md"), HasSubstr("![](../assets/pic.png)"));
+    EXPECT_THAT(vault.read("Trips/Plan.md"), HasSubstr("Pack."));
+    EXPECT_TRUE(engine->writeBacks().empty());
+}
+
+TEST_F(WriteBackTest, entry_ids_minted_by_a_reconcile_reach_the_file_at_once) {
+    vault.write("Log.md", "---\nid: n-log\n---\n\nIntro.\n");
+    open();
+    vault.write("Log.md", "---\nid: n-log\n---\n\nIntro.\n\n---\n\n**2026-11-03**\n\nAdded by an agent.\n");
+    engine->reconcilePaths({vault.path("Log.md")});
+    ASSERT_EQ(store.entriesOfNote("n-log").size(), 1u);
+    const std::string entryId = store.entriesOfNote("n-log").front()->id;
+    clock.advance(0);
+
+    const std::string text = vault.read("Log.md");
+    EXPECT_THAT(text, HasSubstr("**2026-11-03** ^" + format::entryFileId("n-log", entryId) + "\n"));
+    EXPECT_THAT(text, HasSubstr("Added by an agent."));
+    EXPECT_TRUE(engine->writeBacks().empty());
+}
+
+} // namespace
+} // namespace tamble::vault
