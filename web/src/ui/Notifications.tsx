@@ -8,7 +8,12 @@ export function Notifications() {
   return (
     <div className="notifications" role="status" aria-live="polite">
       {items.map((item) => (
-        <div key={item.id} className={`notification notification-${item.kind}`} data-notification-id={item.id}>
+        <div
+          key={item.id}
+          className={`notification notification-${item.kind}`}
+          data-notification-id={item.id}
+          data-testid={item.id === "guard-notice" ? "guard-notice" : "notification"}
+        >
           <div className="notification-text">
             <div className="notification-title">{item.title}</div>
             {item.description && <div className="notification-description">{item.description}</div>}
