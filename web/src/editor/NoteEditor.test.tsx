@@ -104,6 +104,7 @@ describe("NoteEditor", () => {
       editor.view.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", ctrlKey: true, bubbles: true }));
     });
     expect(host.querySelectorAll(".tamble-fold-hidden")).toHaveLength(0);
+    act(() => vi.advanceTimersByTime(500));
     expect(localStorage.getItem("tamble:folds:local:n1")).toBeNull();
   });
 

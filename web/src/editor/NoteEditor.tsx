@@ -2,7 +2,7 @@
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { getSchema, type Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { TextSelection, type EditorState } from "@tiptap/pm/state";
+import { TextSelection } from "@tiptap/pm/state";
 import type { Body, DocNode } from "../engine/engine";
 import type { EditorServices, TagChoice } from "./actions";
 import { BlockBehaviours } from "./block_keys";
@@ -56,6 +56,8 @@ export interface NoteEditorHandle {
 
 /** How long typing rests before the new tree is sent. */
 const kChangeDelayMs = 250;
+/** How long folds rest before they are remembered. */
+const kFoldSaveDelayMs = 500;
 
 export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function NoteEditor(props, ref) {
   const latest = useRef(props);
@@ -90,9 +92,19 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     return noteId ? { noteId, key: editKey(noteId, entryId) } : null;
   };
   const lastSavedFolds = useRef("");
-  const foldsChanged = (state: EditorState) => {
+  const foldSave = useRef<ReturnType<typeof setTimeout> | null>(null);
+  // Folds are remembered once they rest: a fold's key follows its line's text as it is typed.
+  const foldsChanged = () => {
+    if (!foldStore()) return;
+    if (foldSave.current) clearTimeout(foldSave.current);
+    foldSave.current = setTimeout(saveFoldsNow, kFoldSaveDelayMs);
+  };
+  const saveFoldsNow = () => {
+    if (foldSave.current) clearTimeout(foldSave.current);
+    foldSave.current = null;
     const store = foldStore();
-    if (!store) return;
+    const state = editorRef.current?.isDestroyed === false ? editorRef.current.state : null;
+    if (!store || !state) return;
     const keys = foldKeys(state);
     const serialized = JSON.stringify(keys);
     if (serialized === lastSavedFolds.current) return;
@@ -165,6 +177,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   useEffect(
     () => () => {
       menu.current?.close();
+      if (foldSave.current) saveFoldsNow();
       sendNow();
     },
     [editor], // eslint-disable-line react-hooks/exhaustive-deps

@@ -9,6 +9,7 @@ import { enterInIndented, indentBlock, outdentBlock } from "./commands/indent";
 import { moveBlock } from "./commands/move";
 import { toggleKind, turnInto, type BlockKindId } from "./commands/turn_into";
 import { kItemTypes, kListTypes } from "./commands/units";
+import { foldViewPlugin } from "./fold_view";
 import { triggerPlugins } from "./suggestions";
 
 export interface BlockOptions {
@@ -70,7 +71,7 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
   addOptions: () => ({ services: () => ({}) }),
 
   addProseMirrorPlugins() {
-    return [foldPlugin(this.options.onFoldsChanged), listIndentPlugin(), ...triggerPlugins(this.editor, this.options.services)];
+    return [foldPlugin(this.options.onFoldsChanged), foldViewPlugin(), listIndentPlugin(), ...triggerPlugins(this.editor, this.options.services)];
   },
 
   addKeyboardShortcuts() {

@@ -2,17 +2,44 @@
 // and the commands that fold and unfold at the caret.
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
-import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
+import { AddMarkStep, RemoveMarkStep, ReplaceStep } from "@tiptap/pm/transform";
 import { foldKey, foldUnits, kItemTypes, topBlocks, type FoldUnit } from "./units";
 
 /** A ProseMirror command. */
 export type Command = (state: EditorState, dispatch?: (tr: Transaction) => void) => boolean;
 
+/** Where a folded unit stands: its node and the range its fold hides. */
+export interface FoldSpan {
+  pos: number;
+  from: number;
+  to: number;
+}
+
 /** The folded units of an open editor, by the position of each unit's node. */
 export interface FoldState {
   folded: readonly number[];
+  /** The same folds with their ranges, in the same order. */
+  spans: readonly FoldSpan[];
   /** Units that became foldable with the last change, shown with a brief reveal. */
   fresh: readonly number[];
+  /** True when the last change only moved the folds along with edited text. */
+  mapped: boolean;
+}
+
+/** Whether a change only edits inline content inside text blocks, so that every unit stays what
+ *  it was and only positions move. Typing is such a change; it then costs nothing per unit. */
+export function changesOnlyText(tr: Transaction): boolean {
+  return tr.steps.every((step, index) => {
+    if (step instanceof AddMarkStep || step instanceof RemoveMarkStep) return true;
+    if (!(step instanceof ReplaceStep)) return false;
+    const doc = tr.docs[index];
+    const $from = doc.resolve(step.from);
+    if (!$from.parent.isTextblock || !$from.sameParent(doc.resolve(step.to))) return false;
+    if (step.slice.openStart !== 0 || step.slice.openEnd !== 0) return false;
+    let inline = true;
+    step.slice.content.forEach((node) => (inline &&= node.isInline));
+    return inline;
+  });
 }
 
 // The units of `next` that were not foldable before the change.
@@ -43,9 +70,15 @@ export function unitAt(doc: PMNode, pos: number): FoldUnit | undefined {
   return cachedUnits(doc).find((unit) => unit.pos === pos);
 }
 
-function caretInside(unit: FoldUnit, state: EditorState): boolean {
+function caretInside(span: FoldSpan, state: EditorState): boolean {
   const { from, to } = state.selection;
-  return (from >= unit.from && from <= unit.to) || (to >= unit.from && to <= unit.to);
+  return (from >= span.from && from <= span.to) || (to >= span.from && to <= span.to);
+}
+
+const kNoFolds: FoldState = { folded: [], spans: [], fresh: [], mapped: false };
+
+function withSpans(spans: FoldSpan[], fresh: number[], mapped: boolean): FoldState {
+  return { folded: spans.map((span) => span.pos), spans, fresh, mapped };
 }
 
 /** The plugin that keeps the fold state; `onChange` hears every change of the folded set. */
@@ -53,8 +86,20 @@ export function foldPlugin(onChange?: (state: EditorState) => void): Plugin<Fold
   return new Plugin<FoldState>({
     key: foldPluginKey,
     state: {
-      init: () => ({ folded: [], fresh: [] }),
+      init: () => kNoFolds,
       apply(tr, value, old, next) {
+        const meta = tr.getMeta(foldPluginKey) as FoldMeta | undefined;
+        if (!tr.docChanged && !tr.selectionSet && !meta) return value;
+        if (!meta && (!tr.docChanged || changesOnlyText(tr))) {
+          // The units are what they were: move the folds along and drop any the caret went into.
+          if (value.spans.length === 0 && value.fresh.length === 0) return value;
+          const moved = tr.docChanged
+            ? value.spans.map((span) => ({ pos: tr.mapping.map(span.pos, 1), from: tr.mapping.map(span.from), to: tr.mapping.map(span.to) }))
+            : value.spans;
+          const kept = moved.filter((span) => !caretInside(span, next));
+          if (!tr.docChanged && kept.length === value.spans.length && value.fresh.length === 0) return value;
+          return withSpans(kept, [], kept.length === value.spans.length);
+        }
         let folded = value.folded;
         if (tr.docChanged) {
           folded = folded.flatMap((pos) => {
@@ -62,25 +107,19 @@ export function foldPlugin(onChange?: (state: EditorState) => void): Plugin<Fold
             return mapped.deleted ? [] : [mapped.pos];
           });
         }
-        const meta = tr.getMeta(foldPluginKey) as FoldMeta | undefined;
         if (meta && "fold" in meta) folded = [...folded, meta.fold];
         if (meta && "unfold" in meta) folded = folded.filter((pos) => pos !== meta.unfold);
         if (meta && "set" in meta) folded = meta.set;
-        if (!tr.docChanged && !tr.selectionSet && !meta) return value;
         // A fold goes when its unit is gone or no longer foldable, or the caret went into it.
-        const kept = [...new Set(folded)]
-          .filter((pos) => {
-            const unit = unitAt(next.doc, pos);
-            return unit !== undefined && !caretInside(unit, next);
-          })
-          .sort((a, b) => a - b);
+        const spans = [...new Set(folded)]
+          .sort((a, b) => a - b)
+          .map((pos) => unitAt(next.doc, pos))
+          .filter((unit): unit is FoldUnit => unit !== undefined && !caretInside(unit, next))
+          .map(({ pos, from, to }) => ({ pos, from, to }));
         const fresh = tr.docChanged ? freshUnits(tr, old.doc, next.doc) : [];
-        const same = kept.length === value.folded.length && kept.every((pos, i) => pos === value.folded[i]);
-        if (same && fresh.length === 0 && value.fresh.length === 0) return value;
-        return { folded: same ? value.folded : kept, fresh };
+        return withSpans(spans, fresh, false);
       },
     },
-    props: { decorations: foldDecorations },
     view: () => ({
       update: (view, previous) => {
         if (onChange && foldPluginKey.getState(view.state) !== foldPluginKey.getState(previous)) onChange(view.state);
@@ -200,59 +239,3 @@ export const unfoldAtCaret: Command = (state, dispatch) => {
     .sort((a, b) => b.pos - a.pos)[0];
   return earlier ? unfold(earlier.pos) : false;
 };
-
-// Every node wholly inside [from, to), without descending into nodes already taken.
-function hiddenNodes(doc: PMNode, from: number, to: number): { pos: number; end: number }[] {
-  const found: { pos: number; end: number }[] = [];
-  doc.nodesBetween(from, to, (node, pos) => {
-    if (pos >= from && pos + node.nodeSize <= to) {
-      found.push({ pos, end: pos + node.nodeSize });
-      return false;
-    }
-    return true;
-  });
-  return found;
-}
-
-function chevron(unitPos: number, fresh: boolean) {
-  return (view: EditorView) => {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.className = fresh ? "tamble-fold-toggle tamble-fold-fresh" : "tamble-fold-toggle";
-    button.contentEditable = "false";
-    button.tabIndex = -1;
-    const folded = isFolded(view.state, unitPos);
-    button.setAttribute("aria-label", folded ? "Unfold" : "Fold");
-    button.setAttribute("aria-expanded", folded ? "false" : "true");
-    button.addEventListener("mousedown", (event) => {
-      event.preventDefault();
-      toggleFoldAt(unitPos)(view.state, view.dispatch);
-    });
-    return button;
-  };
-}
-
-/** Chevrons on foldable units, and folded content hidden. */
-function foldDecorations(state: EditorState): DecorationSet {
-  const decorations: Decoration[] = [];
-  const fresh = new Set(foldPluginKey.getState(state)?.fresh ?? []);
-  for (const unit of cachedUnits(state.doc)) {
-    const folded = isFolded(state, unit.pos);
-    const isFresh = fresh.has(unit.pos);
-    // Inside the unit's own line: the heading or paragraph, or a list item's first paragraph.
-    const linePos = unit.kind === "list-item" ? unit.pos + 2 : unit.pos + 1;
-    decorations.push(
-      Decoration.widget(linePos, chevron(unit.pos, isFresh), {
-        side: -1,
-        key: `fold-${unit.pos}-${folded}-${isFresh}`,
-        ignoreSelection: true,
-      }),
-    );
-    if (!folded) continue;
-    decorations.push(Decoration.node(unit.pos, unit.pos + unit.node.nodeSize, { class: "tamble-folded" }));
-    for (const hidden of hiddenNodes(state.doc, unit.from, unit.to)) {
-      decorations.push(Decoration.node(hidden.pos, hidden.end, { class: "tamble-fold-hidden" }));
-    }
-  }
-  return DecorationSet.create(state.doc, decorations);
-}

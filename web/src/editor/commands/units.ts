@@ -60,7 +60,9 @@ export function foldEndIndex(blocks: TopBlock[], index: number): number | null {
   }
   if (block.kind === "paragraph") {
     const level = block.level ?? 0;
-    const next = blocks.slice(index + 1).find((other) => other.kind !== "other");
+    let nextIndex = index + 1;
+    while (nextIndex < blocks.length && blocks[nextIndex].kind === "other") nextIndex++;
+    const next = blocks[nextIndex];
     if (!next || next.kind === "heading" || (next.level ?? 0) <= level) return null;
     let end = index + 1;
     while (end < blocks.length) {
