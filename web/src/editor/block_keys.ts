@@ -4,7 +4,7 @@ import { Extension, nodeInputRule, textblockTypeInputRule, wrappingInputRule, ty
 import { liftListItem, splitListItem } from "@tiptap/pm/schema-list";
 import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
 import type { EditorServices } from "./actions";
-import { foldAtCaret, foldPlugin, unfoldAtCaret, type Command } from "./commands/fold";
+import { changesOnlyText, foldAtCaret, foldPlugin, unfoldAtCaret, type Command } from "./commands/fold";
 import { enterInIndented, indentBlock, outdentBlock } from "./commands/indent";
 import { moveBlock } from "./commands/move";
 import { toggleKind, turnInto, type BlockKindId } from "./commands/turn_into";
@@ -25,7 +25,7 @@ function listIndentPlugin(): Plugin {
   return new Plugin({
     key: new PluginKey("tambleListIndent"),
     appendTransaction: (transactions, _old, state) => {
-      if (!transactions.some((tr) => tr.docChanged)) return null;
+      if (transactions.every((tr) => !tr.docChanged || changesOnlyText(tr))) return null;
       const tr = state.tr;
       state.doc.descendants((node, pos) => {
         if (node.isTextblock) return false;

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { TextSelection, type EditorState } from "@tiptap/pm/state";
+import { TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { DocNode } from "../../engine/engine";
-import { foldAtCaret, foldKeys, foldPlugin, foldPluginKey, foldedUnits, restoreFolds, unfoldAtCaret, type Command } from "./fold";
-import { doc, h, hr, img, li, p, stateOf, ul } from "./test_docs";
+import { changesOnlyText, foldAtCaret, foldKeys, foldPlugin, foldPluginKey, foldedUnits, restoreFolds, unfoldAtCaret, type Command } from "./fold";
+import { doc, h, hr, img, li, p, schema, stateOf, ul } from "./test_docs";
 import { foldKey, foldUnits } from "./units";
 
 // Each foldable unit's key with the text its fold hides.
@@ -88,6 +88,21 @@ describe("folding at the caret", () => {
     expect(foldKeys(inside)).toEqual([]);
     const gone = state.apply(state.tr.delete(12, state.doc.content.size));
     expect(foldKeys(gone)).toEqual([]);
+  });
+});
+
+describe("changes that only edit text", () => {
+  const base = () => stateOf(doc(h(1, "Title"), p("body")));
+  it.each<[string, (state: EditorState) => Transaction, boolean]>([
+    ["typing", (state) => state.tr.insertText("x", 2), true],
+    ["a mark", (state) => state.tr.addMark(1, 4, schema.marks.bold.create()), true],
+    ["an inline atom", (state) => state.tr.insert(2, schema.nodes.hashtag.create({ tagName: "a" })), true],
+    ["deleting within a line", (state) => state.tr.delete(1, 3), true],
+    ["splitting a line", (state) => state.tr.split(3), false],
+    ["joining two blocks", (state) => state.tr.delete(5, 9), false],
+    ["changing a heading's level", (state) => state.tr.setNodeMarkup(0, undefined, { level: 2 }), false],
+  ])("%s: %s", (_name, change, textOnly) => {
+    expect(changesOnlyText(change(base()))).toBe(textOnly);
   });
 });
 
