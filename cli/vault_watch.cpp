@@ -137,7 +137,7 @@ int runVaultWatch(const std::string& root, const std::string& dataFolder) {
 
     // What is still queued is written before the vault closes.
     onEngine(loop, [&] {
-        writer->runNow();
+        writer->drain();
         engine.close();
         writer.reset();
         return true;

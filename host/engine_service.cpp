@@ -154,7 +154,7 @@ void EngineService::stop() {
     std::promise<void> done;
     loop_.post([this, &done] {
         if (vaults_) {
-            flushWrites();
+            flushWrites(true);
             for (const vault::VaultListItem& item : vaults_->items()) {
                 if (vault::VaultEngine* engine = vaults_->engine(item.id)) {
                     engine->close();
@@ -171,10 +171,11 @@ void EngineService::stop() {
     outbox_.reset();
 }
 
-void EngineService::flushWrites() {
+void EngineService::flushWrites(bool closing) {
     for (const vault::VaultListItem& item : vaults_->items()) {
         if (vault::VaultWriter* writer = vaults_->writer(item.id)) {
-            writer->runNow();
+            // As the application closes each folder logs its drain.
+            closing ? writer->drain() : writer->runNow();
         }
     }
 }
@@ -348,14 +349,14 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         if (!root) {
             return fail(root.error());
         }
-        flushWrites();
+        flushWrites(false);
         const vault::SweepResult sweep = vault::sweepVault(platform::Shell{fs_, host_}, root.value());
         return ok({{"moved", sweep.assets + sweep.sidecars},
                    {"message", vault::sweepMessage(sweep)},
                    {"failures", sweep.failures}});
     }
     if (method == "flush") {
-        flushWrites();
+        flushWrites(true);
         return ok();
     }
     if (method == "getSetting" || method == "setSetting") {

@@ -47,7 +47,7 @@ class EngineService {
     base::Json vaultStatuses();
     base::Result<std::string> rootOf(const base::Json& args);
     base::Json closeVault(const std::string& vaultId, const std::string& action);
-    void flushWrites();
+    void flushWrites(bool closing);
     void noteChange();
     void sendChanges();
 

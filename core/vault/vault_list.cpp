@@ -175,7 +175,7 @@ void Vaults::rereadVault(const std::string& id) {
 void Vaults::closeVault(const std::string& id) {
     if (VaultWriter* pending = writer(id)) {
         // What the model still holds for the folder is written before it leaves.
-        pending->runNow();
+        pending->drain();
         writers_.erase(id);
     }
     if (VaultEngine* found = engine(id)) {

@@ -20,6 +20,7 @@
 #include "core/vault/write_events.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <unordered_map>
 
 namespace tamble::vault {
@@ -733,6 +734,17 @@ void VaultWriter::cancelTimers() {
 void VaultWriter::runNow() {
     cancelTimers();
     runWriteCycle();
+}
+
+void VaultWriter::drain() {
+    if (queueFingerprint().empty() && engine_.writeBacks().empty()) {
+        cancelTimers();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    runNow();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    log("[closing] folder " + engine_.name() + ": drained in " + std::to_string(elapsed.count()) + " ms");
 }
 
 void VaultWriter::tell(const std::string& action, const std::string& description) const {

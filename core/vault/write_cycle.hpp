@@ -75,6 +75,9 @@ class VaultWriter {
     /// Runs a cycle now instead of waiting (the window was hidden, the app is closing, or it was
     /// shown again while a retry waits).
     void runNow();
+    /// Writes what waits before the vault closes or the application quits; when anything waited,
+    /// logs "[closing] folder <vault>: drained in <n> ms".
+    void drain();
     /// One pass over the vault's queued events.
     void runWriteCycle();
     /// Whether a cycle waits on the debounce or a retry.

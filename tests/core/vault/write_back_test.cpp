@@ -1,4 +1,6 @@
 #include "core/format/entry_header.hpp"
+#include "core/model/body.hpp"
+#include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/vault/write_cycle.hpp"
 #include "tests/core/vault/vault_test_support.hpp"
@@ -9,7 +11,9 @@
 namespace tamble::vault {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::TempVault;
 
 // Files whose reading mended something are written back without an edit of their own.
@@ -18,6 +22,7 @@ class WriteBackTest : public ::testing::Test {
     void open() {
         outbox.setOwner(std::string(model::kLocalOwner));
         engine = std::make_unique<VaultEngine>(platform::Shell{fs, host}, store, vault.root());
+        engine->onLog([this](const std::string& line) { log.push_back(line); });
         engine->open();
         engine->stopWatching();
         ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
@@ -35,6 +40,7 @@ class WriteBackTest : public ::testing::Test {
     model::Store store{clock, &outbox};
     std::unique_ptr<VaultEngine> engine;
     std::unique_ptr<VaultWriter> writer;
+    std::vector<std::string> log;
 };
 
 TEST_F(WriteBackTest, asset_links_mended_at_the_open_are_written_back_at_once) {
@@ -61,6 +67,22 @@ TEST_F(WriteBackTest, entry_ids_minted_by_a_reconcile_reach_the_file_at_once) {
     EXPECT_THAT(text, HasSubstr("**2026-11-03** ^" + format::entryFileId("n-log", entryId) + "\n"));
     EXPECT_THAT(text, HasSubstr("Added by an agent."));
     EXPECT_TRUE(engine->writeBacks().empty());
+}
+
+TEST_F(WriteBackTest, a_closing_vault_drains_what_waits_and_says_so_only_then) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    writer->drain();
+    EXPECT_THAT(log, Not(Contains(HasSubstr("[closing]"))));
+
+    model::updateNoteContent(store, "n-1", model::Body::fromTree(model::textToDocument("Typed before closing.")));
+    writer->drain();
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Typed before closing."));
+    EXPECT_FALSE(writer->scheduled());
+    const std::string prefix = "[closing] folder " + engine->name() + ": drained in ";
+    ASSERT_THAT(log, Contains(HasSubstr(prefix)));
+    const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& text) { return text.starts_with(prefix); });
+    EXPECT_TRUE(line->ends_with(" ms"));
 }
 
 } // namespace
