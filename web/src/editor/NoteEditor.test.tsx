@@ -89,6 +89,20 @@ describe("NoteEditor", () => {
     expect(onChange).not.toHaveBeenCalled();
   });
 
+  it("lets hashtags follow a merged or deleted tag without sending the body back", () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const hashtag = { type: "hashtag", attrs: { tagId: "t1", tagName: "plans", color: "#111111" } };
+    const { onChange, editor, handle } = mount({ doc: { type: "doc", content: [{ type: "paragraph", attrs: { indent: 0 }, content: [hashtag] }] } });
+    act(() => handle.current!.retag("t1", { id: "t2", name: "ideas", color: "#222222" }));
+    expect(editor.getJSON().content?.[0].content?.[0].attrs).toEqual({ tagId: "t2", tagName: "ideas", color: "#222222" });
+    act(() => handle.current!.untag("t2", "ideas"));
+    expect(editor.getJSON().content?.[0].content).toEqual([{ type: "text", text: "ideas" }]);
+    expect(warn.mock.calls.map((call) => call[0])).toEqual(["[tags] editor re-pointed merged hashtags", "[tags] editor unwrote a deleted tag"]);
+    act(() => vi.advanceTimersByTime(500));
+    expect(onChange).not.toHaveBeenCalled();
+    warn.mockRestore();
+  });
+
   it("keeps a tree it cannot show whole read-only", () => {
     const { editor } = mount({ doc: { type: "doc", content: [{ type: "callout", content: [para("x")] }] } });
     expect(editor.isEditable).toBe(false);

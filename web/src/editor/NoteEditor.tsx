@@ -2,7 +2,7 @@
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { getSchema, type Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { TextSelection } from "@tiptap/pm/state";
+import { TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { Body, DocNode } from "../engine/engine";
 import type { EditorServices, TagChoice } from "./actions";
 import { BlockBehaviours } from "./block_keys";
@@ -10,6 +10,7 @@ import { openBlockMenu } from "./block_menu";
 import { openBody } from "./body";
 import type { ToolbarArrangement } from "./catalogue";
 import { foldKeys, restoreFolds } from "./commands/fold";
+import { repointHashtags, unwriteHashtags } from "./commands/hashtags";
 import { editorExtensions, schemaExtensions } from "./extensions";
 import { editKey, loadFolds, saveFolds } from "./fold_storage";
 import type { MediaOptions } from "./media";
@@ -52,6 +53,10 @@ export interface NoteEditorProps {
 export interface NoteEditorHandle {
   /** Sends pending changes now; true when there were any. */
   flush(): boolean;
+  /** A tag was merged into another, renamed or recoloured: its hashtags here follow. */
+  retag(fromId: string, to: { id: string; name: string; color?: string }): void;
+  /** A tag was deleted: its hashtags here become plain text. */
+  untag(tagId: string, name: string): void;
 }
 
 /** How long typing rests before the new tree is sent. */
@@ -171,7 +176,29 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   });
   editorRef.current = editor;
 
-  useImperativeHandle(ref, () => ({ flush: sendNow }));
+  // The engine already rewrote the stored bodies; the open one follows without sending it back.
+  const applyOutside = (tr: Transaction | null) => {
+    const current = editorRef.current;
+    if (!tr || !current || current.isDestroyed) return false;
+    current.view.dispatch(tr.setMeta("preventUpdate", true));
+    return true;
+  };
+
+  useImperativeHandle(ref, () => ({
+    flush: sendNow,
+    retag: (fromId, to) => {
+      const current = editorRef.current;
+      if (!current || current.isDestroyed) return;
+      const changed = applyOutside(repointHashtags(current.state, fromId, { id: to.id, name: to.name, color: to.color ?? "" }));
+      if (changed && fromId !== to.id) console.warn("[tags] editor re-pointed merged hashtags");
+    },
+    untag: (tagId, name) => {
+      const current = editorRef.current;
+      if (current && !current.isDestroyed && applyOutside(unwriteHashtags(current.state, tagId, name))) {
+        console.warn("[tags] editor unwrote a deleted tag");
+      }
+    },
+  }));
 
   // Pending typing is sent, and an open menu closed, before the editor goes away.
   useEffect(
