@@ -112,6 +112,29 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
     applyReconcile(result);
 }
 
+// Edits still queued for notes removed on disk are in the versions kept in the trash. Nothing
+// would ever write them again, so they leave the queue rather than wait there for good.
+void VaultEngine::acknowledgeEditsOf(const std::set<std::string>& removedIds) {
+    model::Outbox* outbox = store_.outbox();
+    if (!outbox || removedIds.empty()) {
+        return;
+    }
+    std::vector<std::string> done;
+    for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
+        const model::ChangeEvent& event = entry.event;
+        const auto entryRecord = event.payload.find("entry");
+        const std::string carriedNote =
+            entryRecord != event.payload.end() && entryRecord->is_object() ? entryRecord->value("noteId", "") : "";
+        if (removedIds.contains(event.recordKey()) || removedIds.contains(event.text("noteId")) ||
+            removedIds.contains(carriedNote)) {
+            done.push_back(entry.id);
+        }
+    }
+    if (!done.empty()) {
+        outbox->acknowledge(done);
+    }
+}
+
 void VaultEngine::applyReconcile(ReconcileResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     // What writing a note out needs, gathered from the model only once a note's version is kept.
@@ -159,9 +182,17 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         return kept.ok();
     };
 
+    std::set<std::string> keptRemovals;
     for (const NoteRemoval& removal : result.removals) {
-        keepAppVersionOf(removal.id);
+        const std::vector<model::EntryPtr> entries = store_.entriesOfNote(removal.id);
+        if (keepAppVersionOf(removal.id)) {
+            keptRemovals.insert(removal.id);
+            for (const model::EntryPtr& entry : entries) {
+                keptRemovals.insert(entry->id);
+            }
+        }
     }
+    acknowledgeEditsOf(keptRemovals);
     const std::set<std::string> edited = queuedEditNotes();
     int replaced = 0;
     std::vector<std::string> diskEdits;
@@ -305,6 +336,22 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     }
     if (!diskEdits.empty() && diskEditListener_) {
         diskEditListener_(diskEdits);
+    }
+    // Day notes found in a folder that does not hold the calendar's days stay files; without an
+    // account the person is told once per file.
+    if (!holdsPeriods && !store_.signedInUser() && noticeListener_) {
+        std::size_t stayed = 0;
+        for (const NoteUpsert& upsert : result.upserts) {
+            if (upsert.record.isPeriodBody && toldPeriodFiles_.insert(upsert.record.relPath).second) {
+                ++stayed;
+            }
+        }
+        if (stayed > 0) {
+            noticeListener_(VaultNotice{stayed == 1 ? "A day note in " + name() + " stayed as a file"
+                                                    : std::to_string(stayed) + " day notes in " + name() +
+                                                          " stayed as files",
+                                        "The calendar shows your home folder’s days. The files are untouched."});
+        }
     }
     // Ids minted for entries and mended asset links reach the files at once.
     std::vector<std::string> writeBacks;

@@ -30,6 +30,13 @@ struct VaultStatus {
     std::string message;
 };
 
+/// Something the person is told about an open vault: a title and a description.
+struct VaultNotice {
+    std::string title;
+    std::string description;
+    friend bool operator==(const VaultNotice&, const VaultNotice&) = default;
+};
+
 /// How often held registries are asked for again.
 inline constexpr std::int64_t kHeldRegistryRetryMs = 10'000;
 /// How long the folder must be quiet before the changes reported are read.
@@ -90,6 +97,8 @@ class VaultEngine {
     const std::set<std::string>& writeBacks() const { return writeBacks_; }
     /// A note of `writeBacks` reached its file.
     void wroteBack(const std::string& noteId) { writeBacks_.erase(noteId); }
+    /// Told what the person should know, such as day notes that stay files.
+    void onNotice(std::function<void(const VaultNotice&)> listener) { noticeListener_ = std::move(listener); }
     /// Told when notes join `writeBacks`; the writer then runs a cycle.
     void onWriteBack(std::function<void()> listener) { writeBackListener_ = std::move(listener); }
     /// Paths seen changing while the scan read them, reconciled once watching starts.
@@ -125,6 +134,7 @@ class VaultEngine {
     /// Holds registries that could not be read, one entry each, and asks for them again.
     void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
+    void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
     void writeBack(const std::vector<std::string>& noteIds);
     std::set<std::string> queuedEditNotes() const;
@@ -166,6 +176,9 @@ class VaultEngine {
     std::function<void(const VaultStatus&)> statusListener_;
     std::function<void(const std::vector<std::string>&)> diskEditListener_;
     std::function<void()> writeBackListener_;
+    std::function<void(const VaultNotice&)> noticeListener_;
+    /// Period files the person was told stay files, once each while the program runs.
+    std::set<std::string> toldPeriodFiles_;
 };
 
 /// The notes whose content edits wait among the events, entries named by their note.

@@ -85,5 +85,24 @@ TEST_F(WriteBackTest, a_closing_vault_drains_what_waits_and_says_so_only_then) {
     EXPECT_TRUE(line->ends_with(" ms"));
 }
 
+TEST_F(WriteBackTest, day_notes_of_a_folder_that_is_not_the_home_stay_files_and_the_person_is_told_once_each) {
+    vault.write(".tamble/vault.json", "{\"version\": 1, \"calendar\": true}\n");
+    open();
+    std::vector<VaultNotice> told;
+    engine->onNotice([&](const VaultNotice& notice) { told.push_back(notice); });
+    const std::string day = "---\nmood: calm\n---\n\nWalked.\n";
+    vault.write("Calendar/2026/11/2026-11-03.md", day);
+    vault.write("Calendar/2026/11/2026-11-04.md", "Rained.\n");
+    engine->reconcilePaths({vault.path("Calendar/2026/11/2026-11-03.md"), vault.path("Calendar/2026/11/2026-11-04.md")});
+    vault.write("Calendar/2026/11/2026-11-03.md", "Walked far.\n");
+    engine->reconcilePaths({vault.path("Calendar/2026/11/2026-11-03.md")});
+    clock.advance(kWriteDebounceMs);
+
+    const std::string untouched = "The calendar shows your home folder’s days. The files are untouched.";
+    EXPECT_EQ(told, (std::vector<VaultNotice>{{"2 day notes in " + engine->name() + " stayed as files", untouched}}));
+    EXPECT_EQ(vault.read("Calendar/2026/11/2026-11-03.md"), "Walked far.\n");
+    EXPECT_EQ(vault.read("Calendar/2026/11/2026-11-04.md"), "Rained.\n");
+}
+
 } // namespace
 } // namespace tamble::vault
