@@ -204,9 +204,14 @@ TEST_F(WriteCycleTest, a_property_rename_drops_the_old_key_from_every_note_that_
     vault.write("B.md", "---\nid: n-b\nStage: done\nRating: 5\n---\n\nB.\n");
     const std::string untouched = "---\nid: n-c\n---\n\nC.\n";
     vault.write("C.md", untouched);
+    vault.write("D.md", "---\nid: n-d\n---\n\nD.\n\n---\n\n**2026-11-03** ^e-d\nStage:: review\n\nEntry.\n");
     open();
     ASSERT_FALSE(model::updatePropertyDef(store, {"p-stage", std::string("Status")}).has_value());
     clock.advance(kWriteDebounceMs);
+
+    // An entry's fields line is renamed too.
+    EXPECT_THAT(vault.read("D.md"), HasSubstr("Status:: review"));
+    EXPECT_THAT(vault.read("D.md"), Not(HasSubstr("Stage")));
 
     EXPECT_EQ(vault.read("A.md"), "---\nid: n-a\nStatus: draft\n---\n\nA.\n");
     EXPECT_EQ(vault.read("B.md"), "---\nid: n-b\nStatus: done\nRating: 5\n---\n\nB.\n");
