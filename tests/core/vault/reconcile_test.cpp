@@ -146,6 +146,20 @@ TEST_F(ReconcileTest, when_both_sides_changed_the_disk_wins_and_the_app_version_
     EXPECT_THAT(log, Contains(HasSubstr("1 note(s) replaced from disk — the app’s version is in .trash/")));
 }
 
+// A note deleted outside with an edit still queued left the edit in the queue for good: nothing
+// would write it, and the queue never drained.
+TEST_F(ReconcileTest, edits_queued_for_a_note_deleted_outside_leave_the_queue_with_its_kept_version) {
+    const std::string space = model::localSpace(engine->vaultId());
+    outbox.enqueue(model::events::noteFieldUpdated("note-launch", {{"content", "typed in the app"}}), space);
+    outbox.enqueue(model::events::noteFieldUpdated("note-work", {{"content", "typed elsewhere"}}), space);
+    std::filesystem::remove(vault.path("Projects/Launch.md"));
+    changed({"Projects/Launch.md"});
+    EXPECT_EQ(store.noteById("note-launch"), nullptr);
+    EXPECT_THAT(trashFiles(), Contains("Launch.md"));
+    ASSERT_EQ(outbox.entries(space).size(), 1u);
+    EXPECT_EQ(outbox.entries(space).front().event.recordKey(), "note-work");
+}
+
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
     std::filesystem::remove(vault.path("Projects/projects.md"));
     changed({"Projects/projects.md"});
