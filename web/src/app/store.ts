@@ -60,10 +60,6 @@ export interface StoreReporter {
 /** How long typing rests before it is sent; the engine's writer adds its own pause after. */
 export const kEditPauseMs = 200;
 
-// An outside change that keeps arriving while the person types is re-read at most this often in
-// a row before the editors are reset anyway.
-const kMaxRereadRounds = 3;
-
 // The page's own setting that remembers which note was open.
 const kOpenNoteKey = "tamble:open-note";
 
@@ -265,39 +261,44 @@ export class PageStore {
   }
 
   private async mergeOutsideChange(): Promise<void> {
-    // Typing that arrives meanwhile is merged in another round, so the editors start over only
-    // from a text that holds all of it.
-    for (let round = 0; round < kMaxRereadRounds; round++) {
-      this.takeFromEditors();
-      const held = [...this.pending.values()];
-      for (const edit of held) if (edit.timer) clearTimeout(edit.timer);
-      this.pending.clear();
-      await Promise.allSettled([...this.inFlight]);
-      const startedFrom = new Map(this.bases);
-      await this.readOpenNote();
-      const open = this.state.open;
-      if (!open) return;
-      for (const edit of held) {
-        const key = editKey(edit.target);
-        const arrived =
-          edit.target.kind === "note"
-            ? { found: open.note.id === edit.target.id, content: open.note.content }
-            : { found: true, ...open.entries.find((entry) => entry.id === edit.target.id) };
-        if (!arrived.found || (edit.target.kind === "entry" && arrived.content === undefined)) {
-          console.warn(`[store] ${key} is gone from the note; its typing could not be kept`);
-          continue;
-        }
-        const merged = mergeBodies(startedFrom.get(key)?.content, edit.content, arrived.content);
-        if (merged.clashes > 0) console.warn(`[merge] ${key}: merged, ${merged.clashes} clash(es)`);
-        this.pending.set(key, { target: edit.target, content: merged.doc, timer: null });
-      }
-      if (this.pending.size > 0) {
-        await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
-        await this.readOpenNote();
-      }
-      if (!this.takeFromEditors() && !this.hasPendingEdits()) break;
+    const noteId = this.state.openNoteId;
+    if (!noteId) return;
+    // What the editors' typing grew from: the text they last started from or sent.
+    const startedFrom = new Map(this.bases);
+    const read = ++this.noteReads;
+    let arrival: NoteWithEntries;
+    try {
+      arrival = await this.engine.request("note", { noteId });
+    } catch {
+      return this.readOpenNote();
     }
-    this.set({ revision: this.state.revision + 1 });
+    if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
+    // From here on nothing waits until the editors have restarted, so no keystroke falls between
+    // taking their typing and giving them the merged text.
+    this.takeFromEditors();
+    const held = [...this.pending.values()];
+    for (const edit of held) if (edit.timer) clearTimeout(edit.timer);
+    this.pending.clear();
+    this.rememberBases(arrival);
+    const shown: NoteWithEntries = { ...arrival, note: { ...arrival.note }, entries: [...arrival.entries] };
+    for (const edit of held) {
+      const key = editKey(edit.target);
+      const entryIndex = shown.entries.findIndex((entry) => entry.id === edit.target.id);
+      const isNote = edit.target.kind === "note" && shown.note.id === edit.target.id;
+      if (!isNote && (edit.target.kind === "note" || entryIndex < 0)) {
+        console.warn(`[store] ${key} is gone from the note; its typing could not be kept`);
+        continue;
+      }
+      const theirs = isNote ? shown.note.content : shown.entries[entryIndex].content;
+      const merged = mergeBodies(startedFrom.get(key)?.content, edit.content, theirs);
+      if (merged.clashes > 0) console.warn(`[merge] ${key}: merged, ${merged.clashes} clash(es)`);
+      if (isNote) shown.note.content = merged.doc;
+      else shown.entries[entryIndex] = { ...shown.entries[entryIndex], content: merged.doc };
+      this.pending.set(key, { target: edit.target, content: merged.doc, timer: null });
+    }
+    this.set({ open: shown, revision: this.state.revision + 1 });
+    // The merged text goes to the engine against the file's text it was merged with.
+    await Promise.all([...this.pending.keys()].map((key) => this.send(key)));
   }
 
   private async send(key: string): Promise<void> {
