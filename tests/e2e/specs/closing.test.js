@@ -50,7 +50,8 @@ test("the close button asks the page once; the page flushes and the host exits",
     const log = logOf(app.home);
     assert.equal(count(log, "[closing] emitted tamble://closing"), 1);
     assert.match(log, /\[closing\] requested \(window close\); asking the page/);
-    assert.match(log, /\[webview\]\[WARN\] \[closing\] received; 0 subscriber\(s\)/);
+    // The page's one closing step: its store sends what the editors hold and has it written.
+    assert.match(log, /\[webview\]\[WARN\] \[closing\] received; 1 subscriber\(s\)/);
     assert.match(log, /\[closing\] flushed and drained in \d+ ms; close_now/);
     assert.match(log, /\[closing\] exiting \(close_now\)/);
   } finally {
@@ -95,7 +96,7 @@ test("a flush that never settles: a second close only logs, the page gives up at
     const log = logOf(app.home);
     assert.equal(count(log, "[closing] emitted tamble://closing"), 1);
     assert.match(log, /\[closing\] requested again \(window close\); already asking the page/);
-    assert.match(log, /received; 1 subscriber\(s\)/);
+    assert.match(log, /received; 2 subscriber\(s\)/);
     const waited = Number(/TIMED OUT in (\d+) ms; close_now/.exec(log)?.[1]);
     assert.ok(waited >= 1800, `the page waited ${waited} ms`);
     assert.match(log, /\[closing\] exiting \(close_now\)/);
