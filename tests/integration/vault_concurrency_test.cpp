@@ -281,6 +281,11 @@ void runAgainstOutsideEditor(std::uint64_t seed) {
         deps.vaultId = live.engine().vaultId();
         const vault::ScanResult reread = vault::scanVault(fs, vault.root(), deps);
         EXPECT_EQ(inModel, pictureOfScan(reread)) << "the model differs from a fresh read of the folder";
+        if (std::getenv("TAMBLE_VAULT_STRESS_LOG") != nullptr) {
+            for (const std::string& line : live.log()) {
+                std::cout << line << "\n";
+            }
+        }
     }
 
     const std::set<std::string> found = tokensUnder(vault.root());
