@@ -117,6 +117,23 @@ describe("the sidebar and the note page", () => {
     expect(ops()).toEqual([{ op: "moveNote", noteId: "b", parentId: "a" }]);
   });
 
+  it("double-clicking a note renames it in place; Escape leaves it as it was", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    const rename = async (key: string) => {
+      await act(async () => $("note-b").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+      const input = $("rename-input") as HTMLInputElement;
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      await act(async () => {
+        setter.call(input, "Beta notes");
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+      await act(async () => input.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    };
+    await rename("Escape");
+    await rename("Enter");
+    expect(ops()).toEqual([{ op: "updateNoteTitle", noteId: "b", title: "Beta notes" }]);
+  });
+
   it("deleting asks with the title, what is inside and where the copy goes", async () => {
     await act(async () =>
       root.render(
