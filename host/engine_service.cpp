@@ -124,6 +124,11 @@ std::optional<std::string> EngineService::start(ChangeSink changes, std::functio
             outside_.insert(noteIds.begin(), noteIds.end());
             noteChange();
         });
+        vaults_->onNotice([this](const vault::VaultNotice& notice) {
+            notifications_.push_back(
+                {{"name", "tamble:vault-notice"}, {"detail", {{"title", notice.title}, {"description", notice.description}}}});
+            noteChange();
+        });
         vaults_->onSaveFailure([this](const vault::SaveFailure& failure) {
             notifications_.push_back(
                 {{"name", "tamble:save-failed"},

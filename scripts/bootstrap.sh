@@ -15,7 +15,7 @@ packages=(
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev clang libclang-rt-14-dev
-  xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core x11-utils xdotool openbox wmctrl
+  xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core fonts-noto-color-emoji x11-utils xdotool openbox wmctrl
   chromium
   nodejs
 )

@@ -82,6 +82,11 @@ VaultEngine& Vaults::engineFor(const VaultListItem& item) {
                 status_(id, status);
             }
         });
+        engine->onNotice([this](const VaultNotice& notice) {
+            if (notice_) {
+                notice_(notice);
+            }
+        });
         engine->onDiskEdits([this](const std::vector<std::string>& noteIds) {
             if (diskEdits_) {
                 diskEdits_(noteIds);

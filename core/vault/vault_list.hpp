@@ -68,6 +68,8 @@ class Vaults {
     void onStatus(std::function<void(const std::string&, const VaultStatus&)> listener) {
         status_ = std::move(listener);
     }
+    /// Told what a vault has to tell the person (a day note that stayed as a file …).
+    void onNotice(std::function<void(const VaultNotice&)> listener) { notice_ = std::move(listener); }
     /// Told the ids of notes whose text changed on disk, so open editors can re-read them.
     void onDiskEdits(std::function<void(const std::vector<std::string>&)> listener) {
         diskEdits_ = std::move(listener);
@@ -86,6 +88,7 @@ class Vaults {
     std::function<void(const SaveFailure&)> saveFailure_;
     std::function<void(const std::string&, const VaultStatus&)> status_;
     std::function<void(const std::vector<std::string>&)> diskEdits_;
+    std::function<void(const VaultNotice&)> notice_;
 };
 
 } // namespace tamble::vault
