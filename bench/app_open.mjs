@@ -1,0 +1,143 @@
+// The app on a large vault: time from launch to the note tree shown, time to open a note with
+// 1,000 entries, and keystroke-to-screen latency while typing in a 1 MB note (from the editor's
+// performance marks). The peer is the same app launched on an empty vault in the same run.
+// Run under a display after a build (the generator comes with `ninja -C build bench_vault`):
+//   xvfb-run -a node bench/app_open.mjs [NOTES] [MEGABYTES]
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { launchWindow, freshHome, stop, repoRoot } from "../tests/e2e/lib/app.js";
+
+const notes = Number(process.argv[2] ?? 10000);
+const megabytes = Number(process.argv[3] ?? 50);
+const build = resolve(process.env.TAMBLE_BUILD_DIR ?? join(repoRoot, "build"));
+const work = mkdtempSync(join(tmpdir(), "tamble-app-bench-"));
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
+
+function entryNote(count) {
+  const lines = ["# A long list", ""];
+  for (let index = 0; index < count; index++) {
+    const day = String(1 + (index % 28)).padStart(2, "0");
+    const month = String(1 + (Math.floor(index / 28) % 12)).padStart(2, "0");
+    lines.push("---", "", `**2026-${month}-${day} 09:00–10:00 · Item ${index + 1}** #bench`, "", `Notes for item ${index + 1}.`, "");
+  }
+  return lines.join("\n");
+}
+
+function longNote(bytes) {
+  const paragraph =
+    "A paragraph of ordinary prose that keeps going for a while, so the note grows the way a journal does over many months of writing.";
+  const parts = ["# Long journal", ""];
+  let size = 0;
+  for (let index = 0; size < bytes; index++) {
+    const text = `${index}. ${paragraph}`;
+    parts.push(text, "");
+    size += text.length + 2;
+  }
+  return parts.join("\n");
+}
+
+async function chooseVault(vault, home) {
+  const launched = await launchWindow({ home });
+  await launched.page.waitForFunction(() => window.tamble?.engine);
+  await launched.page.evaluate((path) => window.tamble.engine("openVault", { path }), vault);
+  await launched.page.evaluate(() => window.tamble.engine("flush", {}));
+  await launched.browser.close().catch(() => {});
+  await stop(launched.child);
+}
+
+async function timeToTree(home) {
+  const started = Date.now();
+  const launched = await launchWindow({ home });
+  await launched.page.waitForFunction(() => document.querySelectorAll("[data-testid^=note-title-]").length > 0, null, {
+    timeout: 180000,
+    polling: 20,
+  });
+  return { launched, ms: Date.now() - started };
+}
+
+const bigVault = join(work, "big");
+const smallVault = join(work, "small");
+mkdirSync(smallVault);
+writeFileSync(join(smallVault, "Hello.md"), "# Hello\n\nOne note.\n");
+execFileSync(join(build, "bench/vault/tamble_vault_generate"), [bigVault, "--notes", String(notes), "--megabytes", String(megabytes), "--seed", "1"]);
+writeFileSync(join(bigVault, "A long list.md"), entryNote(1000));
+writeFileSync(join(bigVault, "Long journal.md"), longNote(1_000_000));
+
+const bigHome = freshHome();
+const smallHome = freshHome();
+try {
+  // First opens write the ids the files lack; the measured launches read a vault that has them.
+  await chooseVault(bigVault, bigHome);
+  await chooseVault(smallVault, smallHome);
+
+  const peer = [];
+  for (let run = 0; run < 3; run++) {
+    const { launched, ms } = await timeToTree(smallHome);
+    peer.push(ms);
+    await launched.browser.close().catch(() => {});
+    await stop(launched.child);
+  }
+
+  const { launched, ms: treeMs } = await timeToTree(bigHome);
+  const page = launched.page;
+  const idOf = (title) =>
+    page.evaluate(async (wanted) => {
+      const { notes: top } = await window.tamble.engine("tree", {});
+      const stack = [...top];
+      while (stack.length) {
+        const note = stack.pop();
+        if (note.title === wanted) return note.id;
+        stack.push(...note.children);
+      }
+      return null;
+    }, title);
+
+  const listId = await idOf("A long list");
+  const openStarted = Date.now();
+  await page.click(`[data-testid=note-title-${listId}]`);
+  await page.waitForFunction(() => document.querySelectorAll("[data-testid^=entry-header-]").length >= 1000, null, {
+    timeout: 120000,
+    polling: 20,
+  });
+  const openMs = Date.now() - openStarted;
+
+  const journalId = await idOf("Long journal");
+  await page.click(`[data-testid=note-title-${journalId}]`);
+  const body = page.locator("[data-testid=note-body] .ProseMirror, [data-testid=note-body][contenteditable]").first();
+  await body.waitFor({ timeout: 120000 });
+  await body.click();
+  await page.keyboard.press("Control+End");
+  await page.evaluate(() => performance.clearMarks());
+  const latencies = [];
+  for (const key of "the quick brown fox jumps over the lazy dog") {
+    await page.keyboard.type(key);
+    await page.waitForTimeout(60);
+    const pair = await page.evaluate(() => {
+      const keys = performance.getEntriesByName("tamble:key");
+      const painted = performance.getEntriesByName("tamble:painted");
+      const key = keys[keys.length - 1];
+      const after = painted.find((mark) => mark.startTime >= key.startTime);
+      performance.clearMarks();
+      return after ? after.startTime - key.startTime : null;
+    });
+    if (pair !== null) latencies.push(pair);
+  }
+  await launched.browser.close().catch(() => {});
+  await stop(launched.child);
+
+  console.log(`vault: ${notes} generated notes (${megabytes} MB) plus a note of 1,000 entries and a 1 MB note`);
+  console.log(`launch to note tree shown: ${treeMs} ms (empty-vault launch, same app: median ${median(peer)} ms; ratio ${(treeMs / median(peer)).toFixed(1)})`);
+  console.log(`open the note with 1,000 entries: ${openMs} ms`);
+  console.log(
+    `keystroke to screen in the 1 MB note: median ${median(latencies).toFixed(1)} ms, p90 ${percentile(latencies, 0.9).toFixed(1)} ms over ${latencies.length} keys`,
+  );
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}
