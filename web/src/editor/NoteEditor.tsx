@@ -53,6 +53,8 @@ export interface NoteEditorProps {
 export interface NoteEditorHandle {
   /** Sends pending changes now; true when there were any. */
   flush(): boolean;
+  /** Takes the focus, with the caret at the text under a point of the screen when given. */
+  focus(at?: { left: number; top: number } | null): void;
   /** A tag was merged into another, renamed or recoloured: its hashtags here follow. */
   retag(fromId: string, to: { id: string; name: string; color?: string }): void;
   /** A tag was deleted: its hashtags here become plain text. */
@@ -186,6 +188,13 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   useImperativeHandle(ref, () => ({
     flush: sendNow,
+    focus: (at) => {
+      const current = editorRef.current;
+      if (!current || current.isDestroyed) return;
+      const found = at ? current.view.posAtCoords(at) : null;
+      if (found) current.view.dispatch(current.state.tr.setSelection(TextSelection.near(current.state.doc.resolve(found.pos))));
+      current.view.focus();
+    },
     retag: (fromId, to) => {
       const current = editorRef.current;
       if (!current || current.isDestroyed) return;

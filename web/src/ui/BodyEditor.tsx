@@ -1,8 +1,10 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type { EditTarget, PageStore } from "../app/store";
 import type { Body, NoteNode, TagRecord } from "../engine/engine";
 import { NoteEditor, type NoteEditorHandle } from "../editor/NoteEditor";
+import { BodyPreview, type PreviewPoint } from "./BodyPreview";
 import { linkableNotes } from "./note_tree";
+import { useMountWhenNear } from "./progressive";
 
 const kSuggestionLimit = 8;
 
@@ -16,6 +18,7 @@ export function BodyEditor({
   tree,
   testId,
   placeholder,
+  lazy = false,
 }: {
   store: PageStore;
   target: EditTarget;
@@ -25,8 +28,14 @@ export function BodyEditor({
   tree: readonly NoteNode[];
   testId: string;
   placeholder?: string;
+  /** Shows the text statically until the body comes near the screen or is pressed or focused. */
+  lazy?: boolean;
 }) {
   const handle = useRef<NoteEditorHandle>(null);
+  const preview = useRef<HTMLDivElement>(null);
+  const { live, wake } = useMountWhenNear(preview, !lazy);
+  // Where the preview was pressed (null: it took the focus), for the editor that replaces it.
+  const activation = useRef<PreviewPoint | null | undefined>(undefined);
   const lookups = useRef({ tags, tree });
   lookups.current = { tags, tree };
 
@@ -34,6 +43,26 @@ export function BodyEditor({
   // editor still holds.
   useEffect(() => store.registerEditor(() => handle.current?.flush() ?? false), [store]);
 
+  // The editor that replaced a pressed or focused preview takes the focus in its place.
+  useLayoutEffect(() => {
+    if (!live || activation.current === undefined) return;
+    handle.current?.focus(activation.current);
+    activation.current = undefined;
+  }, [live]);
+
+  if (!live) {
+    return (
+      <BodyPreview
+        ref={preview}
+        doc={doc}
+        testId={testId}
+        onActivate={(point) => {
+          activation.current = point;
+          wake();
+        }}
+      />
+    );
+  }
   return (
     <NoteEditor
       ref={handle}

@@ -134,6 +134,7 @@ export function EntryCard(props: EntryCardProps) {
         tree={tree}
         testId={`entry-body-${id}`}
         placeholder="Write…"
+        lazy
       />
     </article>
   );

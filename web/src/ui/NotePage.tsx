@@ -6,6 +6,7 @@ import { ColorChoice } from "./ColorChoice";
 import { CommitField } from "./CommitField";
 import { EntryCard } from "./EntryCard";
 import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
+import { useGrowingCount } from "./progressive";
 import { PropertyField } from "./PropertyField";
 import { TagEditor } from "./TagEditor";
 
@@ -40,6 +41,9 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const canHoldEntries = !isTimeNote(noteId);
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { noteId, ...args });
   const values = note.properties ?? {};
+  // A long note shows its first cards at once and the rest a chunk per task, so the page
+  // answers while they appear.
+  const shownEntries = useGrowingCount(entries.length);
 
   return (
     <div className="note-page" data-testid="note-page" data-note-id={noteId}>
@@ -119,7 +123,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
         />
       </div>
       <section className="entries" data-testid="entries" onDragEnd={() => setDropIndex(null)}>
-        {entries.map((entry, index) => (
+        {entries.slice(0, shownEntries).map((entry, index) => (
           <EntryCard
             key={entry.id}
             store={store}

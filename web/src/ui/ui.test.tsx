@@ -1,9 +1,10 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { MemoryEngine } from "../app/memory_engine";
+import { MemoryEngine, paragraph } from "../app/memory_engine";
 import { PageStore, usePageState } from "../app/store";
 import type { NoteNode } from "../engine/engine";
+import { previewLines } from "./BodyPreview";
 import { ConfirmDialogHost } from "./ConfirmDialog";
 import { trashedNotice } from "./engine_notices";
 import { NotePage } from "./NotePage";
@@ -170,6 +171,118 @@ describe("the sidebar and the note page", () => {
       { op: "updateEntryTime", entryId: "e1", clearTime: true },
       { op: "updateEntryTime", entryId: "e1", timeStart: "09:00" },
     ]);
+  });
+});
+
+// A store over `engine`, started, and an empty root to render into.
+async function pageOver(engine: MemoryEngine) {
+  const store = new PageStore(engine);
+  await store.start();
+  const host = document.createElement("div");
+  document.body.append(host);
+  return { store, host, root: createRoot(host) };
+}
+
+function closePage({ store, host, root }: { store: PageStore; host: HTMLElement; root: Root }) {
+  act(() => root.unmount());
+  host.remove();
+  store.stop();
+}
+
+// Stands in for the browser's IntersectionObserver: the test says which elements came near.
+class NearnessDouble {
+  static all: NearnessDouble[] = [];
+  readonly targets: Element[] = [];
+  constructor(private readonly report: (records: { isIntersecting: boolean; target: Element }[]) => void) {
+    NearnessDouble.all.push(this);
+  }
+  observe(target: Element) {
+    this.targets.push(target);
+  }
+  disconnect() {
+    this.targets.length = 0;
+  }
+  static comeNear(element: Element) {
+    for (const observer of NearnessDouble.all) {
+      if (observer.targets.some((target) => target.contains(element))) observer.report([{ isIntersecting: true, target: element }]);
+    }
+  }
+}
+
+describe("a note with many entries", () => {
+  let engine: MemoryEngine;
+  let store: PageStore;
+  let root: Root;
+  let host: HTMLDivElement;
+  const count = 120;
+
+  beforeEach(async () => {
+    vi.stubGlobal("IntersectionObserver", NearnessDouble);
+    NearnessDouble.all = [];
+    engine = new MemoryEngine();
+    engine.notes.long = {
+      note: { id: "long", title: "Long", childIds: [] },
+      entries: Array.from({ length: count }, (_, index) => ({ id: `x${index}`, noteId: "long", date: "", content: paragraph(`item ${index}`) })),
+      handOrder: false,
+    };
+    ({ store, host, root } = await pageOver(engine));
+    await store.openNote("long");
+  });
+  afterEach(() => {
+    closePage({ store, host, root });
+    vi.unstubAllGlobals();
+  });
+
+  const headers = () => host.querySelectorAll("[data-testid^=entry-header-]").length;
+  const editors = () => host.querySelectorAll(".ProseMirror").length;
+  const preview = (id: string) => host.querySelector(`[data-testid="entry-body-${id}-preview"]`) as HTMLElement;
+
+  it("shows the first cards at once and every header after a few tasks, bodies as text", async () => {
+    await act(async () => root.render(<NotePage store={store} />));
+    expect(headers()).toBeLessThan(count);
+    for (let turn = 0; turn < 5; turn++) await settle();
+    expect(headers()).toBe(count);
+    // Only the note's own body has an editor; entries show their text until they come near.
+    expect(editors()).toBe(1);
+    expect(preview("x7").textContent).toBe("item 7");
+  });
+
+  it("mounts an entry's editor when it comes near the screen, or at once when pressed", async () => {
+    await act(async () => root.render(<NotePage store={store} />));
+    act(() => NearnessDouble.comeNear(preview("x3")));
+    expect(host.querySelector('[data-testid="entry-body-x3"]')).toBeNull();
+    await settle();
+    expect(host.querySelector('[data-testid="entry-body-x3"]')?.textContent).toBe("item 3");
+    await act(async () => preview("x5").focus());
+    const editor = host.querySelector('[data-testid="entry-body-x5"]');
+    expect(editor?.textContent).toBe("item 5");
+    expect(document.activeElement).toBe(editor);
+    expect(editors()).toBe(3);
+  });
+});
+
+describe("body previews", () => {
+  it.each<[string, Parameters<typeof previewLines>[0], { text: string; level: number }[]]>([
+    ["nothing", undefined, [{ text: "", level: 0 }]],
+    ["plain text", "one\n\nthree", [{ text: "one", level: 0 }, { text: "", level: 0 }, { text: "three", level: 0 }]],
+    [
+      "a heading, a hashtag and a list",
+      {
+        type: "doc",
+        content: [
+          { type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: "Plan" }] },
+          { type: "paragraph", content: [{ type: "text", text: "see " }, { type: "hashtag", attrs: { tagName: "work" } }] },
+          { type: "bulletList", content: [{ type: "listItem", content: [{ type: "paragraph", content: [{ type: "text", text: "milk" }] }] }] },
+        ],
+      },
+      [
+        { text: "Plan", level: 2 },
+        { text: "see #work", level: 0 },
+        { text: "milk", level: 0 },
+      ],
+    ],
+  ])("read %s as lines", (_, body, lines) => {
+    expect(previewLines(body)).toEqual(lines);
   });
 });
 
