@@ -348,4 +348,18 @@ bool sameBlocks(const Body& a, const Body& b) {
     return blocksOf(a).keys == blocksOf(b).keys;
 }
 
+ContentToStore contentToStore(const std::optional<Json>& base, const Json& present, const Body& incoming) {
+    if (!base || !base->is_object() || !base->contains("content")) {
+        return {incoming, base.value_or(present)};
+    }
+    const Json& startedFrom = (*base)["content"];
+    const Json current = present.value("content", Json(nullptr));
+    if (startedFrom == current) {
+        return {incoming, *base};
+    }
+    BodyMerge merge = mergeBodies(Body::fromJson(startedFrom).value_or(Body()), incoming,
+                                  Body::fromJson(current).value_or(Body()));
+    return {std::move(merge.doc), present, true};
+}
+
 } // namespace tamble::model

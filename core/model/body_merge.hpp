@@ -3,6 +3,7 @@
 #include "core/model/body.hpp"
 
 #include <cstddef>
+#include <optional>
 
 namespace tamble::model {
 
@@ -30,5 +31,22 @@ BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs);
 /// Whether two bodies hold the same top-level blocks, ignoring how the text runs are split and
 /// task item ids.
 bool sameBlocks(const Body& a, const Body& b);
+
+/// The body an incoming edit stores and the base its change event carries.
+struct ContentToStore {
+    Body content;
+    base::Json base;
+    /// Whether the incoming text was merged into a body that had changed since its base.
+    bool merged = false;
+};
+
+/// What to store when an editor's text arrives: `base` is the {`updatedAt`, `content`} the editor
+/// started from (the present one when not given) and `present` the record's {`updatedAt`,
+/// `content`} now. When the record's body is no longer the one the editor started from (the disk
+/// or another edit changed it meanwhile), storing the incoming text as it is would erase that
+/// change, so the three are merged; the merge is built on the present body, which becomes its base
+/// for anyone merging it again.
+ContentToStore contentToStore(const std::optional<base::Json>& base, const base::Json& present,
+                              const Body& incoming);
 
 } // namespace tamble::model

@@ -2,6 +2,7 @@
 
 #include "core/base/date_names.hpp"
 #include "core/base/uuid.hpp"
+#include "core/model/body_merge.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/note_operations.hpp"
@@ -367,13 +368,14 @@ void updateEntryContent(Store& store, std::string_view entryId, const Body& cont
     if (!entry) {
         return;
     }
-    const Json startedFrom = base.value_or(bodyBase(*entry));
-    if (isEngineOwnedEntry(*entry) && hasContent(content) && usesHandOrder(store, entry->noteId)) {
+    const Json present = bodyBase(*entry);
+    const ContentToStore update = contentToStore(base, present, content);
+    if (isEngineOwnedEntry(*entry) && hasContent(update.content) && usesHandOrder(store, entry->noteId)) {
         slotByDate(store, entry);
     }
     writeEntry(
-        store, entryId, Json{{"content", content.toJson()}},
-        [&](Entry& changed) { changed.content = content; }, startedFrom);
+        store, entryId, Json{{"content", update.content.toJson()}},
+        [&](Entry& changed) { changed.content = update.content; }, update.base);
 }
 
 void updateEntryLabel(Store& store, std::string_view entryId, std::string_view label) {

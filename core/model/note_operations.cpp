@@ -3,6 +3,7 @@
 #include "core/base/ids.hpp"
 #include "core/base/uuid.hpp"
 #include "core/base/vault_path.hpp"
+#include "core/model/body_merge.hpp"
 #include "core/model/calendar_tree.hpp"
 #include "core/model/entry_operations.hpp"
 #include "core/model/note_classes.hpp"
@@ -383,12 +384,12 @@ void updateNoteContent(Store& store, std::string_view noteId, const Body& conten
     if (!note) {
         return;
     }
-    const Json startedFrom =
-        base.value_or(Json{{"updatedAt", note->updatedAt ? Json(*note->updatedAt) : Json(nullptr)},
-                           {"content", note->content ? note->content->toJson() : Json(nullptr)}});
+    const Json present{{"updatedAt", note->updatedAt ? Json(*note->updatedAt) : Json(nullptr)},
+                       {"content", note->content ? note->content->toJson() : Json(nullptr)}};
+    const ContentToStore update = contentToStore(base, present, content);
     writeNote(
-        store, noteId, Json{{"content", content.toJson()}}, [&](Note& changed) { changed.content = content; },
-        startedFrom);
+        store, noteId, Json{{"content", update.content.toJson()}},
+        [&](Note& changed) { changed.content = update.content; }, update.base);
 }
 
 void updateNoteRecurrence(Store& store, std::string_view noteId,

@@ -1,4 +1,8 @@
 #include "core/model/body_merge.hpp"
+#include "core/model/entry_operations.hpp"
+#include "core/model/note_operations.hpp"
+
+#include "model_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +201,55 @@ TEST(BodyMerge, bodies_too_long_to_match_keep_both_whole) {
     both.insert(both.end(), theirs.begin(), theirs.end());
     EXPECT_EQ(wordsOf(merge.doc), both);
     EXPECT_EQ(merge.clashes, 1);
+}
+
+// A body replaced from disk while the editor was typing: the editor's text arrives with the base it
+// started from and must not erase what the disk brought.
+TEST(BodyMerge, content_updates_merge_onto_a_body_changed_since_their_base) {
+    enum class Kind { Note, Entry };
+    struct Case {
+        Kind kind;
+        Words present, mine, stored;
+        bool merged;
+    };
+    const Case cases[] = {
+        {Kind::Note, {"from disk", "a", "b"}, {"a", "b", "typed"}, {"from disk", "a", "b", "typed"}, true},
+        {Kind::Entry, {"from disk", "a", "b"}, {"a", "b", "typed"}, {"from disk", "a", "b", "typed"}, true},
+        {Kind::Note, {"a", "b"}, {"a", "b", "typed"}, {"a", "b", "typed"}, false},
+        {Kind::Entry, {"a", "b"}, {"a", "b", "typed"}, {"a", "b", "typed"}, false},
+    };
+    const Json startedFrom{{"updatedAt", "2025-05-01T10:00:00.000Z"},
+                           {"content", blocks({"a", "b"}).toJson()}};
+    for (const Case& c : cases) {
+        testing::ModelFixture model;
+        Store& store = model.store;
+        store.setNotes({testing::plainNote("n1")});
+        Entry entry = testing::makeEntry("e1", "n1", "2025-05-01");
+        entry.content = blocks(c.present);
+        entry.updatedAt = "2025-05-01T10:05:00.000Z";
+        store.putEntry(entry);
+        store.editNote("n1", [&](Note& note) {
+            note.content = blocks(c.present);
+            note.updatedAt = "2025-05-01T10:05:00.000Z";
+        });
+        const Json present{{"updatedAt", "2025-05-01T10:05:00.000Z"},
+                           {"content", blocks(c.present).toJson()}};
+
+        if (c.kind == Kind::Note) {
+            updateNoteContent(store, "n1", blocks(c.mine), startedFrom);
+        } else {
+            updateEntryContent(store, "e1", blocks(c.mine), startedFrom);
+        }
+        const Body now =
+            c.kind == Kind::Note ? *store.noteById("n1")->content : store.entryById("e1")->content;
+        EXPECT_EQ(wordsOf(now), c.stored);
+        ASSERT_FALSE(store.mutationEvents().empty());
+        const Json payload = store.mutationEvents().back().payload;
+        EXPECT_EQ(Body::fromJson(payload["fields"]["content"]), now);
+        // A merged text was built on the present body; another merge (the cloud row's) must start
+        // from there, or the disk's paragraph would be counted as new a second time.
+        EXPECT_EQ(payload["base"], c.merged ? present : startedFrom);
+    }
 }
 
 } // namespace
