@@ -89,6 +89,22 @@ describe("NoteEditor", () => {
     expect(onChange).not.toHaveBeenCalled();
   });
 
+  // Regression: the caret was kept by absolute position, so text arriving above it sent further
+  // typing into the wrong place ("for thenday weekend").
+  it.each([
+    ["a paragraph above", [para("monday"), para("for the weekend")], ["monday", "for theX weekend"]],
+    ["words before it in its paragraph", [para("plans for the weekend")], ["plans for theX weekend"]],
+    ["text after it", [para("for the weekend"), para("sunday")], ["for theX weekend", "sunday"]],
+    ["a paragraph above and one below", [para("a"), para("for the weekend"), para("b")], ["a", "for theX weekend", "b"]],
+    ["a rewrite of its paragraph", [para("over the week")], ["over thXe week"]], // inside the change: the same offset,
+  ])("typing goes on where it was when %s arrives from outside", (_, content, expected) => {
+    const { editor, render } = mount({ doc: { type: "doc", content: [para("for the weekend")] }, revision: 1 });
+    act(() => void editor.commands.setTextSelection(1 + "for the".length));
+    render({ doc: { type: "doc", content }, revision: 2 });
+    act(() => void editor.commands.insertContent("X"));
+    expect(editor.getText({ blockSeparator: "|" }).split("|")).toEqual(expected);
+  });
+
   it("lets hashtags follow a merged or deleted tag without sending the body back", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const hashtag = { type: "hashtag", attrs: { tagId: "t1", tagName: "plans", color: "#111111" } };

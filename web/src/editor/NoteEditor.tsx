@@ -2,12 +2,13 @@
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { getSchema, type Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { TextSelection, type Transaction } from "@tiptap/pm/state";
+import type { Transaction } from "@tiptap/pm/state";
 import type { Body, DocNode } from "../engine/engine";
 import type { EditorServices, TagChoice } from "./actions";
 import { BlockBehaviours } from "./block_keys";
 import { openBlockMenu } from "./block_menu";
 import { openBody } from "./body";
+import { replaceChangedRange } from "./replace_changed";
 import type { ToolbarArrangement } from "./catalogue";
 import { foldKeys, restoreFolds } from "./commands/fold";
 import { repointHashtags, unwriteHashtags } from "./commands/hashtags";
@@ -192,7 +193,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       const current = editorRef.current;
       if (!current || current.isDestroyed) return;
       const found = at ? current.view.posAtCoords(at) : null;
-      if (found) current.view.dispatch(current.state.tr.setSelection(TextSelection.near(current.state.doc.resolve(found.pos))));
+      if (found) current.commands.setTextSelection(found.pos);
       current.view.focus();
     },
     retag: (fromId, to) => {
@@ -231,11 +232,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     seenRevision.current = props.revision;
     const next = openBody(props.doc, editor.schema);
     const folds = foldKeys(editor.state);
-    const { state } = editor;
-    const { from, to } = state.selection;
-    const tr = state.tr.replaceWith(0, state.doc.content.size, next.doc.content);
-    const size = tr.doc.content.size;
-    tr.setSelection(TextSelection.between(tr.doc.resolve(Math.min(from, size)), tr.doc.resolve(Math.min(to, size))));
+    const tr = replaceChangedRange(editor.state, next.doc);
     tr.setMeta("addToHistory", false).setMeta("preventUpdate", true);
     editor.view.dispatch(tr);
     if (folds.length > 0) editor.view.dispatch(restoreFolds(editor.state, folds));
@@ -258,3 +255,4 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     </div>
   );
 });
+
