@@ -3,6 +3,17 @@ import type { ChangeBatch } from "../engine/engine";
 import { MemoryEngine, paragraph } from "./memory_engine";
 import { PageStore, kEditPauseMs, type StoreReporter } from "./store";
 
+const vault = {
+  id: "v1",
+  name: "tamble",
+  root: "/x",
+  rootNoteId: "note-local-v1",
+  home: true,
+  state: "ready",
+  message: "",
+  warnings: [],
+};
+
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function reporter(): StoreReporter & { notices: string[]; names: string[] } {
@@ -56,6 +67,19 @@ describe("PageStore", () => {
     await firstRun.start();
     expect(fresh.methodsSince(0)).toEqual(["state"]);
     expect(firstRun.getState().engineState?.firstRun).toBe(true);
+    firstRun.stop();
+  });
+
+  it("leaves the first run when a batch says a folder was opened", async () => {
+    const fresh = new MemoryEngine();
+    fresh.state = { ...fresh.state, firstRun: true };
+    const firstRun = new PageStore(fresh);
+    await firstRun.start();
+    fresh.state = { ...fresh.state, firstRun: false, vaults: [vault] };
+    fresh.emit({ vaults: [vault] });
+    for (let turn = 0; turn < 4; turn++) await settle();
+    expect(firstRun.getState().engineState).toMatchObject({ firstRun: false, vaults: [vault] });
+    expect(firstRun.getState().tree.map((note) => note.title)).toEqual(["Alpha", "Beta"]);
     firstRun.stop();
   });
 
@@ -179,18 +203,9 @@ describe("PageStore", () => {
   });
 
   it("takes vault statuses from a batch", async () => {
-    const vault = {
-      id: "v1",
-      name: "tamble",
-      root: "/x",
-      rootNoteId: "note-local-v1",
-      home: true,
-      state: "error",
-      message: "the folder is gone",
-      warnings: [],
-    };
-    engine.emit({ vaults: [vault] });
+    const failing = { ...vault, state: "error", message: "the folder is gone" };
+    engine.emit({ vaults: [failing] });
     await settle();
-    expect(store.getState().engineState?.vaults).toEqual([vault]);
+    expect(store.getState().engineState?.vaults).toEqual([failing]);
   });
 });

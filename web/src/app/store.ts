@@ -137,6 +137,18 @@ export class PageStore {
     if (!engineState.firstRun) await this.loadNotebook();
   }
 
+  private async leaveFirstRun(): Promise<void> {
+    try {
+      const engineState = await this.engine.request("state", {});
+      if (this.state.engineState?.firstRun && !engineState.firstRun) {
+        await this.adoptState(engineState);
+        await this.reopenLastNote();
+      }
+    } catch (error) {
+      this.reporter.failure("read your notebooks", error);
+    }
+  }
+
   /** Opens a note on the page (null shows none); the next start opens it again. */
   async openNote(noteId: string | null): Promise<void> {
     if (noteId === this.state.openNoteId) return;
@@ -228,11 +240,14 @@ export class PageStore {
       this.reporter.guardNotice(batch.guardNotice);
     }
     for (const { name, detail } of batch.notifications ?? []) this.reporter.notification(name, detail);
+    const reads: Promise<unknown>[] = [];
     if (batch.vaults && this.state.engineState) {
+      // A folder opened while the first run shows (by automation, say) ends the first run: the
+      // engine's state says so, and the notebook is read as after the person's own choice.
+      if (this.state.engineState.firstRun && batch.vaults.length > 0) reads.push(this.leaveFirstRun());
       this.set({ engineState: { ...this.state.engineState, vaults: batch.vaults } });
     }
     const collections = new Set(batch.collections ?? []);
-    const reads: Promise<unknown>[] = [];
     if (collections.has("notes")) reads.push(this.readTree());
     if (collections.has("tags")) reads.push(this.readTags());
     if (collections.has("propertyDefs")) reads.push(this.readProperties());
