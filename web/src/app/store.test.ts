@@ -202,6 +202,23 @@ describe("PageStore", () => {
     expect(engine.notes.a.note.content).toEqual(paragraph("last words"));
   });
 
+  it("keeps the records a re-read did not change as the objects already shown", async () => {
+    engine.notes.a.entries.push({ id: "e2", noteId: "a", date: "", content: paragraph("two") });
+    engine.emit({ collections: ["entries"], noteIds: ["a"] });
+    await settle();
+    await settle();
+    const before = store.getState().open!;
+    engine.notes.a.entries[1].content = paragraph("two, edited");
+    engine.emit({ collections: ["entries"], noteIds: ["a"] });
+    await settle();
+    await settle();
+    const after = store.getState().open!;
+    expect(after.note).toBe(before.note);
+    expect(after.entries[0]).toBe(before.entries[0]);
+    expect(after.entries[1]).not.toBe(before.entries[1]);
+    expect(after.entries[1].content).toEqual(paragraph("two, edited"));
+  });
+
   it("takes vault statuses from a batch", async () => {
     const failing = { ...vault, state: "error", message: "the folder is gone" };
     engine.emit({ vaults: [failing] });

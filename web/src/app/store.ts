@@ -65,8 +65,31 @@ const kOpenNoteKey = "tamble:open-note";
 
 const editKey = (target: EditTarget) => (target.kind === "note" ? `__note__:${target.id}` : target.id);
 
-const sameBody = (a: Body | null | undefined, b: Body | null | undefined) =>
-  JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+const sameBody = (a: Body | null | undefined, b: Body | null | undefined) => sameJson(a ?? null, b ?? null);
+
+// Whether two JSON values are equal, walked in place: on a long body this is several times
+// cheaper than comparing their texts, and it stops at the first difference.
+function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let index = 0; index < a.length; index++) if (!sameJson(a[index], b[index])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  // Plain loops: this runs over every node of a long body, and callbacks cost several times more.
+  let keys = 0;
+  for (const key in left) {
+    if (left[key] === undefined) continue;
+    if (!sameJson(left[key], right[key])) return false;
+    keys++;
+  }
+  for (const key in right) if (right[key] !== undefined) keys--;
+  return keys === 0;
+}
 
 const initialState: PageState = {
   phase: "connecting",
@@ -380,10 +403,10 @@ export class PageStore {
     if (!noteId) return;
     const read = ++this.noteReads;
     try {
-      const open = await this.engine.request("note", { noteId });
+      const arrival = await this.engine.request("note", { noteId });
       if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
-      this.rememberBases(open);
-      this.set({ open });
+      this.rememberBases(arrival);
+      this.set({ open: keepUnchanged(this.state.open, arrival) });
     } catch (error) {
       if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
       // A note deleted meanwhile, here or by another program, is simply no longer open.
@@ -411,6 +434,20 @@ export class PageStore {
     this.state = { ...this.state, ...changes };
     for (const listener of [...this.listeners]) listener();
   }
+}
+
+// The note as read, with the records that did not change kept as the objects already shown, so
+// that the cards of a long note that compare by identity skip rendering again (the read after
+// each sent edit would otherwise redo every one of them).
+function keepUnchanged(shown: NoteWithEntries | null, arrival: NoteWithEntries): NoteWithEntries {
+  if (!shown || shown.note.id !== arrival.note.id) return arrival;
+  const before = new Map(shown.entries.map((entry) => [entry.id, entry]));
+  const entries = arrival.entries.map((entry) => {
+    const earlier = before.get(entry.id);
+    return earlier && sameJson(earlier, entry) ? earlier : entry;
+  });
+  const note = sameJson(shown.note, arrival.note) ? shown.note : arrival.note;
+  return { ...arrival, note, entries };
 }
 
 function messageOf(error: unknown): string {

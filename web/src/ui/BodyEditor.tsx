@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef } from "react";
+import { memo, useEffect, useLayoutEffect, useRef } from "react";
 import type { EditTarget, PageStore } from "../app/store";
 import type { Body, NoteNode, TagRecord } from "../engine/engine";
 import { NoteEditor, type NoteEditorHandle } from "../editor/NoteEditor";
@@ -8,18 +8,7 @@ import { useMountWhenNear } from "./progressive";
 
 const kSuggestionLimit = 8;
 
-/** A note's or an entry's body in the editor, its typing sent through the store. */
-export function BodyEditor({
-  store,
-  target,
-  doc,
-  revision,
-  tags,
-  tree,
-  testId,
-  placeholder,
-  lazy = false,
-}: {
+interface BodyEditorProps {
   store: PageStore;
   target: EditTarget;
   doc: Body;
@@ -30,7 +19,29 @@ export function BodyEditor({
   placeholder?: string;
   /** Shows the text statically until the body comes near the screen or is pressed or focused. */
   lazy?: boolean;
-}) {
+}
+
+// Props equal but for a target written afresh: the editor of a long body is not rendered again
+// when the page around it is.
+const sameProps = (before: BodyEditorProps, after: BodyEditorProps) =>
+  (Object.keys(after) as (keyof BodyEditorProps)[]).every((key) =>
+    key === "target"
+      ? before.target.kind === after.target.kind && before.target.id === after.target.id
+      : before[key] === after[key],
+  ) && Object.keys(before).length === Object.keys(after).length;
+
+/** A note's or an entry's body in the editor, its typing sent through the store. */
+export const BodyEditor = memo(function BodyEditor({
+  store,
+  target,
+  doc,
+  revision,
+  tags,
+  tree,
+  testId,
+  placeholder,
+  lazy = false,
+}: BodyEditorProps) {
   const handle = useRef<NoteEditorHandle>(null);
   const preview = useRef<HTMLDivElement>(null);
   const { live, wake } = useMountWhenNear(preview, !lazy);
@@ -84,4 +95,4 @@ export function BodyEditor({
       placeholder={placeholder}
     />
   );
-}
+}, sameProps);

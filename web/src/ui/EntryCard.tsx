@@ -1,4 +1,4 @@
-import { useState, type DragEvent } from "react";
+import { memo, useState, type DragEvent } from "react";
 import type { PageStore } from "../app/store";
 import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
@@ -19,13 +19,15 @@ interface EntryCardProps {
   properties: PropertyDefRecord[];
   tree: NoteNode[];
   draggedEntry: { current: string | null };
-  dropIndex: number | null;
+  /** Whether a dragged entry would land here. */
+  isDropTarget: boolean;
   setDropIndex: (index: number | null) => void;
 }
 
-/** One entry of the open note: its header, its fields and its body. */
-export function EntryCard(props: EntryCardProps) {
-  const { store, entry, index, revision, tags, tree, draggedEntry, dropIndex, setDropIndex } = props;
+/** One entry of the open note: its header, its fields and its body. Rendered again only when
+ * its own props change: a long note re-read after an edit leaves the other cards alone. */
+export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
+  const { store, entry, index, revision, tags, tree, draggedEntry, isDropTarget, setDropIndex } = props;
   const [showFields, setShowFields] = useState(false);
   const id = entry.id;
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { entryId: id, ...args });
@@ -35,7 +37,7 @@ export function EntryCard(props: EntryCardProps) {
     if (!draggedEntry.current || draggedEntry.current === id) return;
     event.preventDefault();
     event.dataTransfer.dropEffect = "move";
-    if (dropIndex !== index) setDropIndex(index);
+    if (!isDropTarget) setDropIndex(index);
   };
   const onDrop = (event: DragEvent) => {
     event.preventDefault();
@@ -47,11 +49,11 @@ export function EntryCard(props: EntryCardProps) {
 
   return (
     <article
-      className={`entry${dropIndex === index ? " drop-target" : ""}${entry.isCompleted ? " done" : ""}`}
+      className={`entry${isDropTarget ? " drop-target" : ""}${entry.isCompleted ? " done" : ""}`}
       data-testid={`entry-${id}`}
       style={entry.color ? { borderLeftColor: entry.color } : undefined}
       onDragOver={onDragOver}
-      onDragLeave={() => dropIndex === index && setDropIndex(null)}
+      onDragLeave={() => isDropTarget && setDropIndex(null)}
       onDrop={onDrop}
     >
       <header className="entry-header" data-testid={`entry-header-${id}`}>
@@ -138,7 +140,7 @@ export function EntryCard(props: EntryCardProps) {
       />
     </article>
   );
-}
+});
 
 /** The entry's date or "undated", its end date and its times. */
 function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {

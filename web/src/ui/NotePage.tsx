@@ -134,7 +134,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
             properties={properties}
             tree={tree}
             draggedEntry={draggedEntry}
-            dropIndex={dropIndex}
+            isDropTarget={dropIndex === index}
             setDropIndex={setDropIndex}
           />
         ))}
