@@ -1,5 +1,6 @@
 // The app on a large vault: time from launch to the note tree shown, time to open a note with
-// 1,000 entries, and keystroke-to-screen latency while typing in a 1 MB note (from the editor's
+// 1,000 entries (first screen, every header, the last entry editable once scrolled to, and the
+// longest task meanwhile), and keystroke-to-screen latency while typing in a 1 MB note (from the editor's
 // performance marks). The peer is the same app launched on an empty vault in the same run.
 // Run under a display after a build (the generator comes with `ninja -C build bench_vault`):
 //   xvfb-run -a node bench/app_open.mjs [NOTES] [MEGABYTES]
@@ -100,13 +101,39 @@ try {
     }, title);
 
   const listId = await idOf("A long list");
+  // The longest task while the note opens says how long the page could not answer a key or a click.
+  await page.evaluate(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((task) => task.duration))).observe({
+      entryTypes: ["longtask"],
+    });
+  });
   const openStarted = Date.now();
   await page.click(`[data-testid=note-title-${listId}]`);
+  // The first screen: entry headers shown with their bodies' text (static or in an editor).
+  await page.waitForFunction(() => document.querySelector("[data-testid^=entry-header-] ~ .tamble-editor-frame") !== null, null, {
+    timeout: 120000,
+    polling: 20,
+  });
+  const firstScreenMs = Date.now() - openStarted;
   await page.waitForFunction(() => document.querySelectorAll("[data-testid^=entry-header-]").length >= 1000, null, {
     timeout: 120000,
     polling: 20,
   });
   const openMs = Date.now() - openStarted;
+  // Every entry an editor would reach when scrolled to: the bottom one becomes editable.
+  await page.evaluate(() => document.querySelector("[data-testid=add-entry]").scrollIntoView());
+  await page.waitForFunction(
+    () => {
+      const headers = document.querySelectorAll("[data-testid^=entry-header-]");
+      const last = headers[headers.length - 1].closest("article");
+      return last.querySelector(".ProseMirror") !== null;
+    },
+    null,
+    { timeout: 120000, polling: 20 },
+  );
+  const reachMs = Date.now() - openStarted;
+  const longest = await page.evaluate(() => Math.max(0, ...window.__longTasks));
 
   const journalId = await idOf("Long journal");
   await page.click(`[data-testid=note-title-${journalId}]`);
@@ -134,7 +161,9 @@ try {
 
   console.log(`vault: ${notes} generated notes (${megabytes} MB) plus a note of 1,000 entries and a 1 MB note`);
   console.log(`launch to note tree shown: ${treeMs} ms (empty-vault launch, same app: median ${median(peer)} ms; ratio ${(treeMs / median(peer)).toFixed(1)})`);
-  console.log(`open the note with 1,000 entries: ${openMs} ms`);
+  console.log(
+    `open the note with 1,000 entries: first screen ${firstScreenMs} ms, every header ${openMs} ms, last entry editable after scrolling ${reachMs} ms; longest task ${longest.toFixed(0)} ms`,
+  );
   console.log(
     `keystroke to screen in the 1 MB note: median ${median(latencies).toFixed(1)} ms, p90 ${percentile(latencies, 0.9).toFixed(1)} ms over ${latencies.length} keys`,
   );
