@@ -21,6 +21,19 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// Whether an attribute holds its default, so that a block written with every attribute spelled
+// out (as the editor and the Markdown reader do) matches one that leaves defaults out (as plain
+// text turned into paragraphs does). A list starts at 1 and a heading is of level 1 by default;
+// every other attribute's default is nothing, false, 0 or the empty string.
+bool isDefaultAttr(const std::string& name, const Json& value) {
+    if (name == "start" || name == "level") {
+        return value.is_number() && value.get<double>() == 1;
+    }
+    return value.is_null() || (value.is_boolean() && !value.get<bool>()) ||
+           (value.is_number() && value.get<double>() == 0) ||
+           (value.is_string() && value.get<std::string>().empty());
+}
+
 KeyJson marksOf(const KeyJson& node) {
     const auto found = node.find("marks");
     return found != node.end() && found->is_array() ? *found : KeyJson::array();
@@ -88,9 +101,13 @@ KeyJson keyOf(const Json& node) {
         if (name == "content" && value.is_array()) {
             key["content"] = keyOfContent(value);
         } else if (name == "attrs" && value.is_object()) {
-            // Task item ids are minted afresh by each reader; they say nothing about the text.
-            KeyJson attrs = sortedCopy(value);
-            attrs.erase("vtId");
+            KeyJson attrs = KeyJson::object();
+            for (const auto& [attr, attrValue] : value.items()) {
+                // Task item ids are minted afresh by each reader; they say nothing about the text.
+                if (attr != "vtId" && !isDefaultAttr(attr, attrValue)) {
+                    attrs[attr] = sortedCopy(attrValue);
+                }
+            }
             if (!attrs.empty()) {
                 key["attrs"] = std::move(attrs);
             }
