@@ -4,8 +4,10 @@
 import { useEffect, useState, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
-/** How many cards a long list adds per task. */
-export const kCardsPerChunk = 50;
+/** How many cards a long list shows at once. */
+export const kCardsPerChunk = 30;
+/** How many cards it adds at a time after that, as many times as a task's budget allows. */
+const kCardsPerStep = 10;
 /** How long one task may spend mounting waiting parts before it yields. */
 const kMountBudgetMs = 12;
 /** How far outside the visible part of the page a part counts as near. */
@@ -74,8 +76,8 @@ export function useMountWhenNear(ref: RefObject<Element>, eager: boolean): { liv
   return { live, wake: () => flushSync(() => setLive(true)) };
 }
 
-/** How many of `total` cards to show: a first chunk at once, then a chunk per task until all
- * show; once all have shown, cards added later show at once. */
+/** How many of `total` cards to show: a first chunk at once, then as many as a task's budget
+ * allows per task until all show; once all have shown, cards added later show at once. */
 export function useGrowingCount(total: number, chunk = kCardsPerChunk): number {
   const [shown, setShown] = useState(chunk);
   const [complete, setComplete] = useState(false);
@@ -85,7 +87,16 @@ export function useGrowingCount(total: number, chunk = kCardsPerChunk): number {
       setComplete(true);
       return;
     }
-    const timer = setTimeout(() => setShown((count) => count + chunk), 0);
+    const timer = setTimeout(() => {
+      // Small steps rendered at once until the budget is spent, so a slow machine still answers
+      // between tasks and a fast one is not held back.
+      const started = performance.now();
+      let count = shown;
+      do {
+        count += kCardsPerStep;
+        flushSync(() => setShown(count));
+      } while (count < total && performance.now() - started < kMountBudgetMs);
+    }, 0);
     return () => clearTimeout(timer);
   }, [shown, total, chunk, complete]);
   return complete ? total : Math.min(shown, total);

@@ -237,10 +237,10 @@ describe("a note with many entries", () => {
   const editors = () => host.querySelectorAll(".ProseMirror").length;
   const preview = (id: string) => host.querySelector(`[data-testid="entry-body-${id}-preview"]`) as HTMLElement;
 
-  it("shows the first cards at once and every header after a few tasks, bodies as text", async () => {
+  it("shows the first cards at once and every header over the next tasks, bodies as text", async () => {
     await act(async () => root.render(<NotePage store={store} />));
     expect(headers()).toBeLessThan(count);
-    for (let turn = 0; turn < 5; turn++) await settle();
+    for (let turn = 0; turn < 30 && headers() < count; turn++) await settle();
     expect(headers()).toBe(count);
     // Only the note's own body has an editor; entries show their text until they come near.
     expect(editors()).toBe(1);
