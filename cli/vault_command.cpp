@@ -3,10 +3,13 @@
 #include "cli/unified_diff.hpp"
 #include "cli/vault_watch.hpp"
 #include "core/base/ids.hpp"
+#include "core/format/frontmatter.hpp"
 #include "core/platform/disk_file_system.hpp"
 #include "core/platform/engine_loop.hpp"
 #include "core/vault/vault_engine.hpp"
+#include "core/vault/model_lookup.hpp"
 #include "core/vault/note_render.hpp"
+#include "core/vault/sidecar.hpp"
 #include "core/vault/sweep_unused.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,7 +33,7 @@ constexpr int kFailure = 1;
 
 int usage() {
     std::fprintf(stderr, "usage: tamble-cli vault scan DIR [--json]\n"
-                         "       tamble-cli vault check DIR\n"
+                         "       tamble-cli vault check DIR [--edit WORD]\n"
                          "       tamble-cli vault trash DIR\n"
                          "       tamble-cli vault sweep DIR\n"
                          "       tamble-cli vault empty-trash DIR\n"
@@ -194,7 +198,66 @@ int folderCommand(int argc, char** argv, const std::function<int(const std::stri
     return run(*root);
 }
 
-int checkCommand(const std::string& root) {
+// The last paragraph of a document tree, in reading order, that holds some text.
+base::Json* lastParagraphWithText(base::Json& node) {
+    if (!node.is_object()) {
+        return nullptr;
+    }
+    if (auto content = node.find("content"); content != node.end() && content->is_array()) {
+        for (auto child = content->rbegin(); child != content->rend(); ++child) {
+            if (base::Json* found = lastParagraphWithText(*child)) {
+                return found;
+            }
+        }
+        if (node.value("type", "") == "paragraph") {
+            for (const base::Json& child : *content) {
+                if (child.value("type", "") == "text" && child.value("text", "").find_first_not_of(" \t") != std::string::npos) {
+                    return &node;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The note with " <word>" typed at the end of the last paragraph of its own text, as an editor
+// sends it; nothing when its text has no such paragraph.
+std::optional<model::Note> withWordTyped(const model::Note& note, const std::string& word) {
+    if (!note.content || note.content->isText()) {
+        return std::nullopt;
+    }
+    base::Json tree = note.content->tree();
+    base::Json* paragraph = lastParagraphWithText(tree);
+    if (paragraph == nullptr) {
+        return std::nullopt;
+    }
+    (*paragraph)["content"].push_back(base::Json{{"type", "text"}, {"text", " " + word}});
+    model::Note edited = note;
+    edited.content = model::Body::fromTree(std::move(tree));
+    return edited;
+}
+
+// Whether `after` is `before` with `inserted` put in at one place and nothing else changed.
+bool onlyInserted(std::string_view before, std::string_view after, std::string_view inserted) {
+    if (after.size() != before.size() + inserted.size()) {
+        return false;
+    }
+    std::size_t prefix = 0;
+    while (prefix < before.size() && before[prefix] == after[prefix]) {
+        ++prefix;
+    }
+    // The insertion may sit anywhere in a run of equal characters; any place that explains the
+    // whole difference will do.
+    for (std::size_t at = 0; at <= prefix; ++at) {
+        if (after.substr(at, inserted.size()) == inserted && after.substr(0, at) == before.substr(0, at) &&
+            after.substr(at + inserted.size()) == before.substr(at)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int checkCommand(const std::string& root, const std::optional<std::string>& editWord) {
     ReadOnlyFileSystem fs;
     const vault::ScanResult result = scan(fs, root);
     std::unordered_map<std::string, model::NotePtr> notes;
@@ -210,9 +273,12 @@ int checkCommand(const std::string& root) {
     for (const model::Link& link : result.links) {
         links[link.noteId].push_back(link);
     }
-    const vault::RenderContext context{result.tags, result.properties, result.media, result.index};
+    const vault::ModelLookup lookup(fs, root, base::vaultIdForPath(root), result.media, vault::listSidecars(fs, root));
+    const vault::RenderContext context{result.tags, result.properties, result.media, result.index, &lookup};
     int changed = 0;
     int checked = 0;
+    int edited = 0;
+    int spread = 0;
     for (const vault::ScanRecord& record : result.records) {
         if (record.unreadable) {
             continue;
@@ -243,8 +309,26 @@ int checkCommand(const std::string& root) {
             ++changed;
             std::printf("would change: %s\n%s", record.relPath.c_str(), diff.c_str());
         }
+        if (!editWord) {
+            continue;
+        }
+        const auto typed = withWordTyped(*note, *editWord);
+        if (!typed) {
+            continue;
+        }
+        ++edited;
+        const std::string editedText = vault::renderNoteFile(*typed, entries[record.id], links[record.id], record.relPath,
+                                                             record.isPeriodBody, text.value(), context);
+        if (!onlyInserted(format::toLf(text.value()), editedText, " " + *editWord)) {
+            ++spread;
+            std::printf("edit spread: %s\n%s", record.relPath.c_str(),
+                        unifiedDiff(record.relPath, text.value(), editedText).c_str());
+        }
     }
     std::printf("%d of %d note file(s) would change when saved unedited\n", changed, checked);
+    if (editWord) {
+        std::printf("%d of %d one-word edit(s) changed more than the word\n", spread, edited);
+    }
     return 0;
 }
 
@@ -288,7 +372,16 @@ int runVaultCommand(int argc, char** argv) {
         return scanCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "check") {
-        return folderCommand(argc - 1, argv + 1, checkCommand);
+        if (argc == 5 && std::string_view(argv[3]) == "--edit" && argv[4][0] != '\0') {
+            const auto root = vaultFolder(argv[2]);
+            if (!root) {
+                std::fprintf(stderr, "not a folder: %s\n", argv[2]);
+                return kFailure;
+            }
+            return checkCommand(*root, std::string(argv[4]));
+        }
+        return folderCommand(argc - 1, argv + 1,
+                             [](const std::string& root) { return checkCommand(root, std::nullopt); });
     }
     if (argc >= 2 && std::string_view(argv[1]) == "trash") {
         return folderCommand(argc - 1, argv + 1, trashUsageCommand);

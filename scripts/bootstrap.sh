@@ -18,6 +18,8 @@ packages=(
   xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core fonts-noto-color-emoji x11-utils xdotool openbox wmctrl
   chromium
   nodejs
+  # Markdown written by others, for the round-trip check over real documents (tests/corpus).
+  docker-doc anarchism libjs-bootstrap5-doc nodejs-doc
 )
 
 missing=()

@@ -14,6 +14,24 @@ namespace tamble::format {
 
 namespace {
 
+// A body without the blank lines around it. The spaces that indent its first line stay: four of
+// them make that line code, and taking them away would make it a paragraph.
+std::string_view trimBody(std::string_view text) {
+    const std::string_view trimmed = base::trimJs(text);
+    if (trimmed.empty()) {
+        return trimmed;
+    }
+    auto begin = static_cast<std::size_t>(trimmed.data() - text.data());
+    std::size_t lineStart = begin;
+    while (lineStart > 0 && (text[lineStart - 1] == ' ' || text[lineStart - 1] == '\t')) {
+        --lineStart;
+    }
+    if (lineStart == 0 || text[lineStart - 1] == '\n') {
+        begin = lineStart;
+    }
+    return text.substr(begin, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size() - begin);
+}
+
 // An entry found in the text, before its body is cut.
 struct Marker {
     std::size_t start = 0;
@@ -183,8 +201,7 @@ NoteBodyParts splitNoteBody(std::string_view text, const PropertyNames& property
                      [](const Marker& left, const Marker& right) { return left.start < right.start; });
 
     NoteBodyParts parts;
-    parts.body =
-        std::string(base::trimJs(text.substr(0, markers.empty() ? text.size() : markers.front().start)));
+    parts.body = std::string(trimBody(text.substr(0, markers.empty() ? text.size() : markers.front().start)));
     for (std::size_t markerIdx = 0; markerIdx < markers.size(); ++markerIdx) {
         Marker& marker = markers[markerIdx];
         const std::size_t next = markerIdx + 1 < markers.size() ? markers[markerIdx + 1].start : text.size();
@@ -196,7 +213,7 @@ NoteBodyParts splitNoteBody(std::string_view text, const PropertyNames& property
         entry.header = std::move(marker.header);
         entry.fields = std::move(marker.fields);
         entry.legacy = marker.legacy;
-        entry.body = bodyStart < next ? std::string(base::trimJs(text.substr(bodyStart, next - bodyStart)))
+        entry.body = bodyStart < next ? std::string(trimBody(text.substr(bodyStart, next - bodyStart)))
                                       : std::string();
         parts.entries.push_back(std::move(entry));
     }

@@ -78,8 +78,8 @@ std::vector<std::string> tagNames(const std::optional<std::vector<std::string>>&
     return names;
 }
 
-std::string serialize(const model::Body& body, const NoteWriteOptions& options) {
-    return options.serializeBody ? options.serializeBody(body) : plainBodyText(body);
+std::string serialize(const model::Body& body, const model::Entry* entry, const NoteWriteOptions& options) {
+    return options.serializeBody ? options.serializeBody(body, entry) : plainBodyText(body);
 }
 
 } // namespace
@@ -184,13 +184,13 @@ std::string writeEntryBlock(const model::Entry& entry, std::string_view noteId,
     if (!pairs.empty()) {
         block += writeFields(pairs) + "\n\n";
     }
-    return block + serialize(entry.content, options);
+    return block + serialize(entry.content, &entry, options);
 }
 
 std::string writeNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
                           const NoteWriteOptions& options) {
     const std::string frontmatter = writeFrontmatter(noteFrontmatter(note, options));
-    std::string joined = note.content ? serialize(*note.content, options) : std::string();
+    std::string joined = note.content ? serialize(*note.content, nullptr, options) : std::string();
 
     std::vector<EntryOrderKey> keys;
     for (const auto& entry : entries) {

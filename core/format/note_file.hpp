@@ -46,8 +46,9 @@ using TagNameLookup = std::function<std::optional<std::string>(std::string_view 
 /// A record's property values as the (name, file value) pairs to write, in order.
 using PropertyPairsLookup =
     std::function<std::vector<std::pair<std::string, base::Json>>(const model::PropertyValues&)>;
-/// The Markdown text of a body; an empty document gives the empty string.
-using BodySerializer = std::function<std::string(const model::Body&)>;
+/// The Markdown text of a body: the note's own (`entry` null) or an entry's. An empty document
+/// gives the empty string.
+using BodySerializer = std::function<std::string(const model::Body&, const model::Entry* entry)>;
 
 /// How a note file is written.
 struct NoteWriteOptions {

@@ -10,6 +10,7 @@
 #include "core/model/note_classes.hpp"
 #include "core/model/property_rules.hpp"
 #include "core/vault/media_writes.hpp"
+#include "core/vault/model_lookup.hpp"
 #include "core/vault/note_writer.hpp"
 #include "core/vault/path_plan.hpp"
 #include "core/vault/registry_merge.hpp"
@@ -48,53 +49,6 @@ struct KeepFailed {
 std::string folderOf(const std::string& path) {
     return std::string(base::parentOfVaultPath(path));
 }
-
-// What the body reader needs to find the cards a note's file holds, answered from the model.
-class ModelLookup : public format::markdown::VaultLookup {
-  public:
-    ModelLookup(platform::FileSystem& fs, const std::string& root, std::string vaultId,
-                const std::vector<model::Media>& media, std::set<std::string> sidecars)
-        : fs_(fs), root_(root), vaultId_(std::move(vaultId)), sidecars_(std::move(sidecars)) {
-        for (const model::Media& item : media) {
-            if (!item.storageKey.empty()) {
-                byPath_.emplace(item.storageKey, &item);
-            }
-        }
-    }
-
-    std::string vaultId() const override { return vaultId_; }
-    std::optional<MediaEntry> mediaEntry(std::string_view vaultPath) const override {
-        const auto found = byPath_.find(std::string(vaultPath));
-        if (found == byPath_.end()) {
-            return std::nullopt;
-        }
-        const model::Media& media = *found->second;
-        const bool annotates = media.data && media.data->is_object() && media.data->contains("annotates");
-        return MediaEntry{std::string(model::kMediaKindNames[static_cast<std::size_t>(media.kind)]),
-                          annotates};
-    }
-    bool hasSidecar(std::string_view vaultPath) const override {
-        const auto found = byPath_.find(std::string(vaultPath));
-        return vault::hasSidecar(sidecars_,
-                                 {found == byPath_.end() ? "" : found->second->id, std::string(vaultPath)});
-    }
-    bool fileExists(std::string_view vaultPath) const override {
-        if (byPath_.contains(std::string(vaultPath))) {
-            return true;
-        }
-        const auto present = fs_.exists(absolutePath(root_, vaultPath));
-        return present && present.value();
-    }
-    std::optional<std::string> noteIdForTarget(std::string_view) const override { return std::nullopt; }
-    std::optional<TagInfo> tag(std::string_view) const override { return std::nullopt; }
-
-  private:
-    platform::FileSystem& fs_;
-    const std::string& root_;
-    std::string vaultId_;
-    std::set<std::string> sidecars_;
-    std::unordered_map<std::string, const model::Media*> byPath_;
-};
 
 // The notes of the vault as the model holds them now.
 struct VaultNotes {
