@@ -3,6 +3,9 @@
 #include "core/base/sequence_diff.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -17,6 +20,8 @@ constexpr std::size_t kMaxCharEdits = 1500;
 // How many ways of placing the stretches are tried before giving up.
 constexpr std::size_t kMaxPlacements = 64;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+// How far an insertion is slid along equal characters to find a place for it.
+constexpr std::size_t kMaxShift = 8;
 
 // A text cut into lines, each with its line break.
 struct Lines {
@@ -56,40 +61,178 @@ void walkLines(const std::vector<base::MatchedPair>& pairs, std::size_t leftCoun
     }
 }
 
+// A line's words (runs of letters and digits, any byte of a multi-byte character counting as a
+// letter), sorted, to tell how alike two lines are whatever their punctuation.
+struct Words {
+    std::vector<std::string_view> sorted;
+    bool blank = true;
+};
+
+Words wordsOf(std::string_view line) {
+    Words words;
+    const auto isWordByte = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+    };
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        if (!isWordByte(line[pos])) {
+            words.blank = words.blank && (line[pos] == ' ' || line[pos] == '\t' || line[pos] == '\n');
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < line.size() && isWordByte(line[pos])) {
+            ++pos;
+        }
+        words.sorted.push_back(line.substr(start, pos - start));
+        words.blank = false;
+    }
+    std::sort(words.sorted.begin(), words.sorted.end());
+    return words;
+}
+
+bool alike(const Words& left, const Words& right) {
+    if (left.blank || right.blank) {
+        return left.blank && right.blank;
+    }
+    if (left.sorted.empty() || right.sorted.empty()) {
+        return left.sorted.empty() && right.sorted.empty();
+    }
+    std::size_t common = 0;
+    auto leftWord = left.sorted.begin();
+    auto rightWord = right.sorted.begin();
+    while (leftWord != left.sorted.end() && rightWord != right.sorted.end()) {
+        if (*leftWord < *rightWord) {
+            ++leftWord;
+        } else if (*rightWord < *leftWord) {
+            ++rightWord;
+        } else {
+            ++common;
+            ++leftWord;
+            ++rightWord;
+        }
+    }
+    return common * 2 >= std::min(left.sorted.size(), right.sorted.size());
+}
+
+// The most pairs of alike lines, in order (a longest common subsequence under `alike`). Stretches
+// too long to compare line by line pair nothing.
+std::vector<base::MatchedPair> pairSimilarLines(const std::vector<Words>& left, const std::vector<Words>& right) {
+    constexpr std::size_t kMaxCells = 250'000;
+    const std::size_t rows = left.size();
+    const std::size_t columns = right.size();
+    std::vector<base::MatchedPair> pairs;
+    if (rows == 0 || columns == 0 || (rows + 1) * (columns + 1) > kMaxCells) {
+        return pairs;
+    }
+    std::vector<std::uint32_t> table((rows + 1) * (columns + 1), 0);
+    const auto at = [&](std::size_t row, std::size_t column) -> std::uint32_t& {
+        return table[row * (columns + 1) + column];
+    };
+    std::vector<char> same(rows * columns, 0);
+    for (std::size_t row = rows; row-- > 0;) {
+        for (std::size_t column = columns; column-- > 0;) {
+            same[row * columns + column] = alike(left[row], right[column]) ? 1 : 0;
+            at(row, column) = same[row * columns + column] ? at(row + 1, column + 1) + 1
+                                                           : std::max(at(row + 1, column), at(row, column + 1));
+        }
+    }
+    std::size_t row = 0;
+    std::size_t column = 0;
+    while (row < rows && column < columns) {
+        if (same[row * columns + column] && at(row, column) == at(row + 1, column + 1) + 1) {
+            pairs.push_back({row++, column++});
+        } else if (at(row + 1, column) >= at(row, column + 1)) {
+            ++row;
+        } else {
+            ++column;
+        }
+    }
+    return pairs;
+}
+
+bool isBlankLine(std::string_view line) {
+    return line.find_first_not_of(" \t\n") == std::string_view::npos;
+}
+
 // For each character of `written`, where the same character stands in `source`, or kNone. Lines
-// are paired first, then the characters of each stretch of unpaired lines.
+// that say something are paired first (blank lines are too alike to pair: a blank line before a
+// paragraph would pair with one after it), then the characters of each stretch between them.
 std::vector<std::size_t> alignWritten(std::string_view source, std::string_view written) {
     std::vector<std::size_t> map(written.size(), kNone);
     const Lines sourceLines(source);
     const Lines writtenLines(written);
-    const auto pairs = base::matchSequences(writtenLines.lines, sourceLines.lines, kMaxLineEdits);
+    const auto filled = [](const Lines& lines) {
+        std::vector<std::size_t> indexes;
+        for (std::size_t idx = 0; idx < lines.lines.size(); ++idx) {
+            if (!isBlankLine(lines.lines[idx])) {
+                indexes.push_back(idx);
+            }
+        }
+        return indexes;
+    };
+    const std::vector<std::size_t> sourceFilled = filled(sourceLines);
+    const std::vector<std::size_t> writtenFilled = filled(writtenLines);
+    // Lines are compared without their indent and line break: code indented in the file is fenced
+    // when written, a list's items may be indented by other amounts, the last line has no break.
+    const auto pick = [](const Lines& lines, const std::vector<std::size_t>& indexes) {
+        std::vector<std::string_view> picked;
+        for (const std::size_t idx : indexes) {
+            std::string_view line = lines.lines[idx];
+            line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+            while (!line.empty() && (line.back() == '\n' || line.back() == ' ' || line.back() == '\t')) {
+                line.remove_suffix(1);
+            }
+            picked.push_back(line);
+        }
+        return picked;
+    };
+    const auto pairs = base::matchSequences(pick(writtenLines, writtenFilled), pick(sourceLines, sourceFilled), kMaxLineEdits);
     if (!pairs) {
         return map;
     }
-    walkLines(
-        *pairs, writtenLines.lines.size(), sourceLines.lines.size(),
-        [&](std::size_t writtenLine, std::size_t sourceLine) {
-            const std::size_t from = writtenLines.starts[writtenLine];
-            const std::size_t to = sourceLines.starts[sourceLine];
-            for (std::size_t offset = 0; offset < writtenLines.lines[writtenLine].size(); ++offset) {
-                map[from + offset] = to + offset;
+    const auto alignLine = [&](std::size_t writtenStart, std::string_view writtenLine, std::size_t sourceStart,
+                               std::string_view sourceLine) {
+        if (const auto chars = base::matchSequences(writtenLine, sourceLine, kMaxCharEdits)) {
+            for (const base::MatchedPair& matched : *chars) {
+                map[writtenStart + matched.left] = sourceStart + matched.right;
             }
-        },
-        [&](std::size_t writtenFrom, std::size_t writtenTo, std::size_t sourceFrom, std::size_t sourceTo) {
-            const std::size_t writtenStart = writtenLines.starts[writtenFrom];
-            const std::size_t sourceStart = sourceLines.starts[sourceFrom];
-            const std::string_view writtenPart =
-                written.substr(writtenStart, writtenLines.starts[writtenTo] - writtenStart);
-            const std::string_view sourcePart = source.substr(sourceStart, sourceLines.starts[sourceTo] - sourceStart);
-            if (writtenPart.empty() || sourcePart.empty()) {
-                return;
-            }
-            if (const auto chars = base::matchSequences(writtenPart, sourcePart, kMaxCharEdits)) {
-                for (const base::MatchedPair& matched : *chars) {
-                    map[writtenStart + matched.left] = sourceStart + matched.right;
-                }
-            }
-        });
+        }
+    };
+    // Lines that differ are paired when they share most of their words, in order, and only the
+    // characters of paired lines are matched: matching characters across a whole stretch would
+    // pair a link's address written inline with the same address in a definition lines below.
+    const auto alignChars = [&](std::size_t writtenStart, std::size_t writtenEnd, std::size_t sourceStart,
+                                std::size_t sourceEnd) {
+        const Lines writtenPart(written.substr(writtenStart, writtenEnd - writtenStart));
+        const Lines sourcePart(source.substr(sourceStart, sourceEnd - sourceStart));
+        std::vector<Words> writtenWords;
+        std::vector<Words> sourceWords;
+        for (const std::string_view line : writtenPart.lines) {
+            writtenWords.push_back(wordsOf(line));
+        }
+        for (const std::string_view line : sourcePart.lines) {
+            sourceWords.push_back(wordsOf(line));
+        }
+        for (const base::MatchedPair& matched : pairSimilarLines(writtenWords, sourceWords)) {
+            alignLine(writtenStart + writtenPart.starts[matched.left], writtenPart.lines[matched.left],
+                      sourceStart + sourcePart.starts[matched.right], sourcePart.lines[matched.right]);
+        }
+    };
+    // Offsets where the stretch before each paired line starts, on either side.
+    std::size_t writtenFrom = 0;
+    std::size_t sourceFrom = 0;
+    for (const base::MatchedPair& matched : *pairs) {
+        const std::size_t writtenLine = writtenFilled[matched.left];
+        const std::size_t sourceLine = sourceFilled[matched.right];
+        alignChars(writtenFrom, writtenLines.starts[writtenLine], sourceFrom, sourceLines.starts[sourceLine]);
+        alignLine(writtenLines.starts[writtenLine], writtenLines.lines[writtenLine], sourceLines.starts[sourceLine],
+                  sourceLines.lines[sourceLine]);
+        writtenFrom = writtenLines.starts[writtenLine + 1];
+        sourceFrom = sourceLines.starts[sourceLine + 1];
+    }
+    alignChars(writtenFrom, written.size(), sourceFrom, source.size());
     return map;
 }
 
@@ -130,10 +273,12 @@ std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten
     return stretches;
 }
 
-// Where in the source a place between two characters of the old written form lies: after the
-// source character of the one before, or before that of the one after (both are tried when they
-// differ, the ends of the texts always match the ends).
-std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t>& map, std::size_t sourceSize) {
+// Where in the source a place between two characters of the old written form may lie: after the
+// source character of the one before, or before that of the one after. Where those have no
+// counterpart (`*` written for `_`, a link's address written inline for a reference), the places
+// around the source text between the nearest characters that have one: its ends, and the line
+// ends within it.
+std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t>& map, std::string_view source) {
     std::vector<std::size_t> places;
     const auto add = [&](std::size_t place) {
         if (std::find(places.begin(), places.end(), place) == places.end()) {
@@ -143,14 +288,36 @@ std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t
     if (at == 0) {
         add(0);
     }
-    if (at == map.size()) {
-        add(sourceSize);
-    }
     if (at > 0 && map[at - 1] != kNone) {
         add(map[at - 1] + 1);
     }
     if (at < map.size() && map[at] != kNone) {
         add(map[at]);
+    }
+    std::size_t before = at;
+    while (before > 0 && map[before - 1] == kNone) {
+        --before;
+    }
+    std::size_t after = at;
+    while (after < map.size() && map[after] == kNone) {
+        ++after;
+    }
+    const std::size_t low = before > 0 ? map[before - 1] + 1 : 0;
+    const std::size_t high = after < map.size() ? map[after] : source.size();
+    if (low <= high) {
+        const std::size_t firstBreak = source.substr(low, high - low).find('\n');
+        if (firstBreak != std::string_view::npos) {
+            add(low + firstBreak);
+        }
+        add(low);
+        add(high);
+        const std::size_t lastBreak = source.substr(low, high - low).rfind('\n');
+        if (lastBreak != std::string_view::npos) {
+            add(low + lastBreak + 1);
+        }
+    }
+    if (at == map.size()) {
+        add(source.size());
     }
     return places;
 }
@@ -158,18 +325,36 @@ std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t
 struct Placement {
     std::size_t from = 0;
     std::size_t to = 0;
+    std::string_view replacement;
 };
 
-// Every way to place each stretch in the source, stretches in order and not overlapping.
-std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& stretches,
-                                                 const std::vector<std::size_t>& map, std::size_t sourceSize) {
+// Every way to place each stretch in the source. An insertion next to equal characters could have
+// gone on either side of them (" EDITED" after "}}" is "EDITED " after "}} "), so each such shift
+// is placed too.
+std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& stretches, std::string_view oldWritten,
+                                                 std::string_view newText, const std::vector<std::size_t>& map,
+                                                 std::string_view source) {
     std::vector<std::vector<Placement>> options;
     for (const Stretch& stretch : stretches) {
+        std::vector<Stretch> shifts{stretch};
+        if (stretch.from == stretch.to && !stretch.replacement.empty()) {
+            const auto newAt = static_cast<std::size_t>(stretch.replacement.data() - newText.data());
+            std::size_t back = 0;
+            // Shifting by one more keeps the texts equal while the character passing from the old
+            // text into the insertion equals the one passing out of it.
+            while (back < kMaxShift && back < stretch.from && back < newAt &&
+                   oldWritten[stretch.from - 1 - back] == newText[newAt + stretch.replacement.size() - 1 - back]) {
+                ++back;
+                shifts.push_back({stretch.from - back, stretch.from - back, newText.substr(newAt - back, stretch.replacement.size())});
+            }
+        }
         std::vector<Placement> ways;
-        for (const std::size_t from : placesFor(stretch.from, map, sourceSize)) {
-            for (const std::size_t to : placesFor(stretch.to, map, sourceSize)) {
-                if (from <= to) {
-                    ways.push_back({from, to});
+        for (const Stretch& shift : shifts) {
+            for (const std::size_t from : placesFor(shift.from, map, source)) {
+                for (const std::size_t to : placesFor(shift.to, map, source)) {
+                    if (from <= to) {
+                        ways.push_back({from, to, shift.replacement});
+                    }
                 }
             }
         }
@@ -182,9 +367,8 @@ std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& str
 }
 
 std::optional<std::string> tryPlacements(std::string_view source, std::string_view newText,
-                                         const std::vector<Stretch>& stretches,
                                          const std::vector<std::vector<Placement>>& options, const Rewrite& rewrite) {
-    if (options.empty() || options.size() != stretches.size()) {
+    if (options.empty()) {
         return std::nullopt;
     }
     std::vector<std::size_t> choice(options.size(), 0);
@@ -192,12 +376,12 @@ std::optional<std::string> tryPlacements(std::string_view source, std::string_vi
         std::string patched;
         std::size_t copied = 0;
         bool ordered = true;
-        for (std::size_t idx = 0; idx < stretches.size() && ordered; ++idx) {
+        for (std::size_t idx = 0; idx < options.size() && ordered; ++idx) {
             const Placement place = options[idx][choice[idx]];
             ordered = place.from >= copied;
             if (ordered) {
                 patched.append(source.substr(copied, place.from - copied));
-                patched.append(stretches[idx].replacement);
+                patched.append(place.replacement);
                 copied = place.to;
             }
         }
@@ -227,6 +411,18 @@ std::optional<std::string> tryPlacements(std::string_view source, std::string_vi
 
 std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText, const Rewrite& rewrite) {
     const std::string oldWritten = rewrite(oldSource);
+    if (getenv("TAMBLE_DEBUG_KEEP")) {
+        const auto st = changedStretches(oldWritten, newText);
+        fprintf(stderr, "KEEP old=%zu written=%zu new=%zu stretches=%zu\n", oldSource.size(), oldWritten.size(), newText.size(), st ? st->size() : 999);
+        if (st) for (auto& x : *st) {
+            fprintf(stderr, " stretch [%zu,%zu) -> '%.*s' ctx='%.*s'\n", x.from, x.to, (int)x.replacement.size(), x.replacement.data(), 40, oldWritten.data() + (x.from > 40 ? x.from - 40 : 0));
+            const auto map = alignWritten(oldSource, oldWritten);
+            for (size_t i = (x.from > 60 ? x.from - 60 : 0); i < x.from && i < map.size(); ++i) fprintf(stderr, "%c%s", oldWritten[i], map[i] == kNone ? "!" : "");
+            fprintf(stderr, "\n");
+            auto pl = placementsOf(*st, oldWritten, newText, map, oldSource);
+            for (auto& w : pl) for (auto& p : w) fprintf(stderr, "  place %zu %zu ctx='%.*s'\n", p.from, p.to, 40, oldSource.data() + (p.from > 40 ? p.from - 40 : 0));
+        }
+    }
     if (oldWritten == newText) {
         return KeptSource{std::string(oldSource), SourceKept::Whole};
     }
@@ -235,8 +431,8 @@ std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_vie
         return std::nullopt;
     }
     const std::vector<std::size_t> map = alignWritten(oldSource, oldWritten);
-    if (auto patched = tryPlacements(oldSource, newText, *stretches, placementsOf(*stretches, map, oldSource.size()),
-                                     rewrite)) {
+    if (auto patched =
+            tryPlacements(oldSource, newText, placementsOf(*stretches, oldWritten, newText, map, oldSource), rewrite)) {
         return KeptSource{std::move(*patched), SourceKept::Patched};
     }
     // Stretches that only read right together (a list item split in two): one stretch from the
@@ -247,7 +443,8 @@ std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_vie
         const auto newFrom = static_cast<std::size_t>(first.replacement.data() - newText.data());
         const auto newTo = static_cast<std::size_t>(last.replacement.data() - newText.data()) + last.replacement.size();
         const std::vector<Stretch> whole{{first.from, last.to, newText.substr(newFrom, newTo - newFrom)}};
-        if (auto patched = tryPlacements(oldSource, newText, whole, placementsOf(whole, map, oldSource.size()), rewrite)) {
+        if (auto patched =
+                tryPlacements(oldSource, newText, placementsOf(whole, oldWritten, newText, map, oldSource), rewrite)) {
             return KeptSource{std::move(*patched), SourceKept::Patched};
         }
     }
