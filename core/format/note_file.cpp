@@ -202,9 +202,14 @@ std::string writeNoteFile(const model::Note& note, const std::vector<model::Entr
         if (entry.generated.value_or(false) && !model::hasContent(entry.content)) {
             continue;
         }
-        joined += "\n" + writeEntryBlock(entry, note.id, options);
+        // Blank lines are evened out only where the pieces meet: inside a body they are the
+        // person's own.
+        while (joined.ends_with('\n')) {
+            joined.pop_back();
+        }
+        joined += writeEntryBlock(entry, note.id, options);
     }
-    std::string text = collapseBlankLines(joined);
+    std::string text = std::move(joined);
     if (!frontmatter.empty()) {
         text.erase(0, text.find_first_not_of('\n') == std::string::npos ? text.size()
                                                                         : text.find_first_not_of('\n'));

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -25,10 +23,11 @@ constexpr std::size_t kMaxShift = 8;
 
 // A text cut into lines, each with its line break.
 struct Lines {
+    std::string_view text;
     std::vector<std::string_view> lines;
     std::vector<std::size_t> starts; // one more than lines: the text's end last
 
-    explicit Lines(std::string_view text) {
+    explicit Lines(std::string_view whole) : text(whole) {
         std::size_t start = 0;
         while (start < text.size()) {
             const std::size_t end = text.find('\n', start);
@@ -159,7 +158,9 @@ bool isBlankLine(std::string_view line) {
 // For each character of `written`, where the same character stands in `source`, or kNone. Lines
 // that say something are paired first (blank lines are too alike to pair: a blank line before a
 // paragraph would pair with one after it), then the characters of each stretch between them.
-std::vector<std::size_t> alignWritten(std::string_view source, std::string_view written) {
+enum class Spread { PairOnly, ToNextPair };
+
+std::vector<std::size_t> alignWritten(std::string_view source, std::string_view written, Spread spread) {
     std::vector<std::size_t> map(written.size(), kNone);
     const Lines sourceLines(source);
     const Lines writtenLines(written);
@@ -215,9 +216,28 @@ std::vector<std::size_t> alignWritten(std::string_view source, std::string_view 
         for (const std::string_view line : sourcePart.lines) {
             sourceWords.push_back(wordsOf(line));
         }
-        for (const base::MatchedPair& matched : pairSimilarLines(writtenWords, sourceWords)) {
-            alignLine(writtenStart + writtenPart.starts[matched.left], writtenPart.lines[matched.left],
-                      sourceStart + sourcePart.starts[matched.right], sourcePart.lines[matched.right]);
+        // With `Spread::ToNextPair`, each pair of alike lines takes the lines up to the next pair
+        // with it, so that a line the writer joined (a code span broken over two lines) still finds
+        // all of its characters; but then an address written inline may pair with the same
+        // address in a definition below, so both ways are tried.
+        std::vector<base::MatchedPair> pairs = pairSimilarLines(writtenWords, sourceWords);
+        if (spread == Spread::ToNextPair && (pairs.empty() || pairs.front().left > 0 || pairs.front().right > 0)) {
+            pairs.insert(pairs.begin(), base::MatchedPair{0, 0});
+        }
+        for (std::size_t idx = 0; idx < pairs.size(); ++idx) {
+            const bool last = idx + 1 == pairs.size();
+            std::size_t writtenTo = last ? writtenPart.lines.size() : pairs[idx + 1].left;
+            std::size_t sourceTo = last ? sourcePart.lines.size() : pairs[idx + 1].right;
+            if (spread == Spread::PairOnly) {
+                writtenTo = pairs[idx].left + 1;
+                sourceTo = pairs[idx].right + 1;
+            }
+            const std::size_t writtenFrom = writtenPart.starts[pairs[idx].left];
+            const std::size_t sourceFrom = sourcePart.starts[pairs[idx].right];
+            alignLine(writtenStart + writtenFrom,
+                      writtenPart.text.substr(writtenFrom, writtenPart.starts[writtenTo] - writtenFrom),
+                      sourceStart + sourceFrom,
+                      sourcePart.text.substr(sourceFrom, sourcePart.starts[sourceTo] - sourceFrom));
         }
     };
     // Offsets where the stretch before each paired line starts, on either side.
@@ -278,8 +298,8 @@ std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten
 // counterpart (`*` written for `_`, a link's address written inline for a reference), the places
 // around the source text between the nearest characters that have one: its ends, and the line
 // ends within it.
-std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t>& map, std::string_view source) {
-    std::vector<std::size_t> places;
+void addPlacesFor(std::size_t at, const std::vector<std::size_t>& map, std::string_view source,
+                  std::vector<std::size_t>& places) {
     const auto add = [&](std::size_t place) {
         if (std::find(places.begin(), places.end(), place) == places.end()) {
             places.push_back(place);
@@ -316,8 +336,17 @@ std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::size_t
             add(low + lastBreak + 1);
         }
     }
-    if (at == map.size()) {
-        add(source.size());
+}
+
+std::vector<std::size_t> placesFor(std::size_t at, const std::vector<std::vector<std::size_t>>& maps,
+                                   std::string_view source) {
+    std::vector<std::size_t> places;
+    for (const std::vector<std::size_t>& map : maps) {
+        addPlacesFor(at, map, source, places);
+    }
+    if (!maps.empty() && at == maps.front().size() &&
+        std::find(places.begin(), places.end(), source.size()) == places.end()) {
+        places.push_back(source.size());
     }
     return places;
 }
@@ -332,7 +361,8 @@ struct Placement {
 // gone on either side of them (" EDITED" after "}}" is "EDITED " after "}} "), so each such shift
 // is placed too.
 std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& stretches, std::string_view oldWritten,
-                                                 std::string_view newText, const std::vector<std::size_t>& map,
+                                                 std::string_view newText,
+                                                 const std::vector<std::vector<std::size_t>>& map,
                                                  std::string_view source) {
     std::vector<std::vector<Placement>> options;
     for (const Stretch& stretch : stretches) {
@@ -411,18 +441,6 @@ std::optional<std::string> tryPlacements(std::string_view source, std::string_vi
 
 std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText, const Rewrite& rewrite) {
     const std::string oldWritten = rewrite(oldSource);
-    if (getenv("TAMBLE_DEBUG_KEEP")) {
-        const auto st = changedStretches(oldWritten, newText);
-        fprintf(stderr, "KEEP old=%zu written=%zu new=%zu stretches=%zu\n", oldSource.size(), oldWritten.size(), newText.size(), st ? st->size() : 999);
-        if (st) for (auto& x : *st) {
-            fprintf(stderr, " stretch [%zu,%zu) -> '%.*s' ctx='%.*s'\n", x.from, x.to, (int)x.replacement.size(), x.replacement.data(), 40, oldWritten.data() + (x.from > 40 ? x.from - 40 : 0));
-            const auto map = alignWritten(oldSource, oldWritten);
-            for (size_t i = (x.from > 60 ? x.from - 60 : 0); i < x.from && i < map.size(); ++i) fprintf(stderr, "%c%s", oldWritten[i], map[i] == kNone ? "!" : "");
-            fprintf(stderr, "\n");
-            auto pl = placementsOf(*st, oldWritten, newText, map, oldSource);
-            for (auto& w : pl) for (auto& p : w) fprintf(stderr, "  place %zu %zu ctx='%.*s'\n", p.from, p.to, 40, oldSource.data() + (p.from > 40 ? p.from - 40 : 0));
-        }
-    }
     if (oldWritten == newText) {
         return KeptSource{std::string(oldSource), SourceKept::Whole};
     }
@@ -430,7 +448,8 @@ std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_vie
     if (!stretches || stretches->empty()) {
         return std::nullopt;
     }
-    const std::vector<std::size_t> map = alignWritten(oldSource, oldWritten);
+    const std::vector<std::vector<std::size_t>> map{alignWritten(oldSource, oldWritten, Spread::PairOnly),
+                                                    alignWritten(oldSource, oldWritten, Spread::ToNextPair)};
     if (auto patched =
             tryPlacements(oldSource, newText, placementsOf(*stretches, oldWritten, newText, map, oldSource), rewrite)) {
         return KeptSource{std::move(*patched), SourceKept::Patched};

@@ -218,9 +218,11 @@ class BodyReader {
             if (candidate) {
                 const std::string destination = match[4].str();
                 if (isRelative(destination) && destination[0] != '#' && !destination.starts_with("//")) {
-                    const std::string kind =
-                        cardKindOf(resolveVaultPath(noteDir_, decodeUrl(destination)), vault_);
-                    if (isCardType(kind)) {
+                    const std::string path = resolveVaultPath(noteDir_, decodeUrl(destination));
+                    const std::string kind = cardKindOf(path, vault_);
+                    // A link to a file the vault does not have stays a link: as a card it would
+                    // name media nobody can resolve, and the note could not be written again.
+                    if (isCardType(kind) && vault_.fileExists(path)) {
                         out += match[1].str() + placeholder(kImportOpen, pending_.size());
                         pending_.push_back({kind, destination, match[3].str(), match[2].length() > 0});
                         continue;
