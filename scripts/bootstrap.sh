@@ -19,7 +19,8 @@ packages=(
   chromium
   nodejs
   # Markdown written by others, for the round-trip check over real documents (tests/corpus).
-  docker-doc anarchism libjs-bootstrap5-doc nodejs-doc
+  # Not nodejs-doc: it conflicts with the Node.js package the machine has, and removes it.
+  docker-doc anarchism libjs-bootstrap5-doc iredis
 )
 
 missing=()
