@@ -1,5 +1,6 @@
 #include "core/format/frontmatter_keep.hpp"
 
+#include "core/base/vault_path.hpp"
 #include "core/format/frontmatter.hpp"
 #include "core/format/frontmatter_edit.hpp"
 #include "core/format/yaml_reader.hpp"
@@ -30,8 +31,9 @@ class Reader {
         }
         const base::Json& mapping = parsed.value().value;
         Meaning meaning{readFrontmatterData(mapping, names_), {}};
-        // A title that only repeats the file name says nothing the file name does not.
-        if (meaning.data.title && *meaning.data.title == fileStem_) {
+        // A title that only repeats the file name says nothing the file name does not (a folder's
+        // note may spell its name in another case).
+        if (meaning.data.title && base::namesMatch(*meaning.data.title, fileStem_)) {
             meaning.data.title.reset();
         }
         for (const auto& [key, value] : mapping.items()) {
@@ -110,13 +112,25 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
             if (match == newChunks->chunks.size()) {
                 if (keepAbsent) {
                     middle += chunk.text;
+                    continue;
+                }
+                // A renamed key takes the place of the old one: the new key the old value went to.
+                const auto value = chunkValue(chunk);
+                for (std::size_t idx = 0; idx < newChunks->chunks.size(); ++idx) {
+                    if (!used[idx] && value && newChunks->chunks[idx].key != "id" &&
+                        chunkValue(newChunks->chunks[idx]) == value) {
+                        used[idx] = true;
+                        middle += withLineBreak(newChunks->chunks[idx].text);
+                        break;
+                    }
                 }
                 continue;
             }
             used[match] = true;
             const YamlChunks::Chunk& replacement = newChunks->chunks[match];
-            const auto before = chunkValue(chunk);
-            middle += before && before == chunkValue(replacement) ? chunk.text : withLineBreak(replacement.text);
+            // The old lines stay when they say the same (`tags: [Alpha]` is `tags:\n  - alpha`).
+            middle += reader.meaning(chunk.text) == reader.meaning(replacement.text) ? chunk.text
+                                                                                     : withLineBreak(replacement.text);
         }
         std::string back;
         for (std::size_t idx = 0; idx < newChunks->chunks.size(); ++idx) {

@@ -79,7 +79,10 @@ std::vector<std::string> tagNames(const std::optional<std::vector<std::string>>&
 }
 
 std::string serialize(const model::Body& body, const model::Entry* entry, const NoteWriteOptions& options) {
-    return options.serializeBody ? options.serializeBody(body, entry) : plainBodyText(body);
+    std::string text = options.serializeBody ? options.serializeBody(body, entry) : plainBodyText(body);
+    // A body kept as plain text has its runs of blank lines evened out; a document's text keeps
+    // the blank lines its file had.
+    return body.isText() ? collapseBlankLines(text) : text;
 }
 
 } // namespace

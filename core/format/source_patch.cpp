@@ -15,8 +15,10 @@ namespace {
 // of lines in fewer still. Beyond these counts the texts are too unlike to be traced.
 constexpr std::size_t kMaxLineEdits = 4000;
 constexpr std::size_t kMaxCharEdits = 1500;
-// How many ways of placing the stretches are tried before giving up.
+// How many ways of placing the stretches are tried before giving up, and how much text all their
+// checks may read and write together, so that a long note costs a few tries at most.
 constexpr std::size_t kMaxPlacements = 64;
+constexpr std::size_t kCheckBudgetBytes = 8 * 1024 * 1024;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // How far an insertion is slid along equal characters to find a place for it.
 constexpr std::size_t kMaxShift = 8;
@@ -402,7 +404,8 @@ std::optional<std::string> tryPlacements(std::string_view source, std::string_vi
         return std::nullopt;
     }
     std::vector<std::size_t> choice(options.size(), 0);
-    for (std::size_t attempt = 0; attempt < kMaxPlacements; ++attempt) {
+    const std::size_t attempts = std::clamp<std::size_t>(kCheckBudgetBytes / std::max<std::size_t>(1, source.size()), 2, kMaxPlacements);
+    for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
         std::string patched;
         std::size_t copied = 0;
         bool ordered = true;

@@ -25,13 +25,15 @@ if(NOT rc EQUAL 0 OR json_error OR NOT first_title STREQUAL "Inbox")
   message(FATAL_ERROR "scan --json (exit ${rc}) gave '${first_title}' ${json_error}")
 endif()
 
-# A file the writer would reshape is reported with a diff, and the check leaves it as it was.
-file(WRITE "${work}/Loose.md" "---\nid: note-loose\n---\n* one\n* two\n\n\n\nend\n")
+# A file the writer would change (a picture link climbing out of the vault, which the writer
+# mends) is reported with a diff, and the check leaves it as it was; the rest stay unchanged.
+file(WRITE "${work}/assets/pic.png" "png")
+file(WRITE "${work}/Loose.md" "---\nid: note-loose\n---\n* one\n* two\n\n\n\n![pic](../assets/pic.png)\n")
 file(READ "${work}/Loose.md" before)
 execute_process(COMMAND "${CLI}" vault check "${work}" OUTPUT_VARIABLE report RESULT_VARIABLE rc)
 file(READ "${work}/Loose.md" after)
 if(NOT rc EQUAL 0 OR NOT report MATCHES "would change: Loose.md\n--- a/Loose.md\n\\+\\+\\+ b/Loose.md\n@@"
-   OR NOT report MATCHES "unchanged: Trip/Day 1.md")
+   OR NOT report MATCHES "unchanged: Trip/Day 1.md" OR NOT report MATCHES "\n1 of [0-9]+ note file\\(s\\) would change")
   message(FATAL_ERROR "check (exit ${rc}) printed:\n${report}")
 endif()
 if(NOT before STREQUAL after)

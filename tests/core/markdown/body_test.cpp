@@ -43,6 +43,7 @@ Json blocksOf(const ReadBody& read) {
 
 TEST(ReadBody, stand_alone_file_link_is_a_card_and_inline_link_is_not) {
     MemoryVault vault;
+    vault.files.insert("assets/Lease.pdf");
     const ReadBody read =
         readBody("Intro\n\n[Lease](assets/Lease.pdf)\n\nSee [Lease](assets/Lease.pdf) here", "", vault);
     const Json blocks = blocksOf(read);
@@ -52,6 +53,19 @@ TEST(ReadBody, stand_alone_file_link_is_a_card_and_inline_link_is_not) {
     EXPECT_EQ(blocks[2]["content"][1]["marks"][0]["type"], "link");
     ASSERT_EQ(read.cards.size(), 1u);
     EXPECT_EQ(read.cards[0].vaultPath, "assets/Lease.pdf");
+}
+
+// A card naming a file the vault lacks named media nothing could resolve, and held the note's
+// every later write; the link stays a link instead.
+TEST(ReadBody, stand_alone_link_to_a_missing_file_stays_a_link) {
+    MemoryVault vault;
+    const ReadBody read = readBody("[License](./LICENSE)\n\n[Lease](assets/Lease.pdf)", "", vault);
+    const Json blocks = blocksOf(read);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0]["type"], "paragraph");
+    EXPECT_EQ(blocks[0]["content"][0]["marks"][0]["attrs"]["href"], "./LICENSE");
+    EXPECT_EQ(blocks[1]["type"], "paragraph");
+    EXPECT_TRUE(read.cards.empty());
 }
 
 TEST(ReadBody, card_kinds_follow_the_registry_then_the_extension) {

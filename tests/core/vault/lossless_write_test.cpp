@@ -152,7 +152,19 @@ const Construct kConstructs[] = {
     {"crlf_line_ends_become_lf_only", "Line one\r\nline two\r\n"},
 };
 
+// The constructs that hold a paragraph to type in.
+std::vector<Construct> withParagraphs() {
+    std::vector<Construct> out;
+    for (const Construct& construct : kConstructs) {
+        if (construct.paragraphWith != nullptr) {
+            out.push_back(construct);
+        }
+    }
+    return out;
+}
+
 class Lossless : public ::testing::TestWithParam<Construct> {};
+class TypedInside : public ::testing::TestWithParam<Construct> {};
 
 TEST_P(Lossless, unedited_keeps_every_byte_and_an_edit_elsewhere_leaves_the_construct) {
     const Construct& construct = GetParam();
@@ -162,17 +174,16 @@ TEST_P(Lossless, unedited_keeps_every_byte_and_an_edit_elsewhere_leaves_the_cons
     EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")), insertedAfter(format::toLf(file), "Edit me.", " EDITED"));
 }
 
-TEST_P(Lossless, typing_inside_the_construct_changes_only_what_was_typed) {
+TEST_P(TypedInside, typing_inside_the_construct_changes_only_what_was_typed) {
     const Construct& construct = GetParam();
-    if (construct.paragraphWith == nullptr) {
-        GTEST_SKIP() << "no paragraph to type in";
-    }
     OneNote vault(std::string("Edit me.\n\n") + construct.markdown, {{"Other.md", "# Section\n"}});
     EXPECT_EQ(vault.write(vault.typedAfterParagraphWith(construct.paragraphWith)),
               insertedAfter(format::toLf(vault.file()), construct.typedAfter, " EDITED"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, Lossless, ::testing::ValuesIn(kConstructs),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Constructs, TypedInside, ::testing::ValuesIn(withParagraphs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LosslessWrite, a_card_keeps_the_label_its_author_gave_it) {

@@ -57,6 +57,8 @@ const Code = Mark.create({
   name: "code",
   excludes: "bold italic strike underline highlight comment",
   code: true,
+  // Text typed right after a code span is prose again, as it is in the file once written.
+  inclusive: false,
   parseHTML: () => [{ tag: "code" }],
   renderHTML: ({ HTMLAttributes }) => ["code", HTMLAttributes, 0],
   addKeyboardShortcuts() {
