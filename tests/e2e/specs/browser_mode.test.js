@@ -16,7 +16,11 @@ test("the page works in a browser with the token", async () => {
   page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(server.url);
   await page.waitForFunction(() => document.querySelector("[data-testid=version]")?.textContent === "tamble 0.2.16");
-  await page.waitForFunction(() => !document.querySelector("[data-testid=vault-path]")?.textContent?.includes("…"));
+  // The path shows "…" until the host answers; before the first run renders there is no element.
+  await page.waitForFunction(() => {
+    const text = document.querySelector("[data-testid=vault-path]")?.textContent;
+    return Boolean(text) && !text.includes("…");
+  });
   assert.equal(await page.textContent("[data-testid=vault-path]"), join(server.home.home, "Documents", "tamble"));
   const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
   assert.match(policy, /object-src 'none'/);

@@ -8,6 +8,9 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchWindow, freshHome, stop, repoRoot } from "../lib/app.js";
 
+const outDir = new URL("../out/", import.meta.url).pathname;
+mkdirSync(outDir, { recursive: true });
+
 const home = freshHome();
 const vault = join(home.home, "Documents", "tamble");
 mkdirSync(vault, { recursive: true });
@@ -87,6 +90,7 @@ for (const note of notes) {
     await page.keyboard.type(" Typed here.", { delay: 20 });
 
     const written = await eventually(() => read(note.title)?.includes(" Typed here.") && read(note.title), "the typing");
+    await page.screenshot({ path: join(outDir, `lossless-${note.title.toLowerCase().replaceAll(" ", "-")}.png`) });
     const at = written.indexOf(" Typed here.");
     const expected = opened.slice(0, at) + " Typed here." + opened.slice(at);
     assert.equal(written, expected, "only the typed words were added");
