@@ -337,14 +337,20 @@ class BodyReader {
                 target = title.substr(0, bar);
                 shown = title.substr(bar + 1);
             }
-            if (const std::size_t hash = target.find('#'); hash != std::string::npos)
+            std::string anchor;
+            if (const std::size_t hash = target.find('#'); hash != std::string::npos) {
+                anchor = target.substr(hash + 1);
                 target.resize(hash);
+            }
             target = std::string(base::trimJs(target));
             const auto noteId = vault_.noteIdForTarget(lower(target));
             // A link naming no note keeps its whole text, so the target it names is not lost
             // when the note is written back.
             node.attrs["title"] = !noteId ? title : shown.empty() ? target : shown;
             node.attrs["noteId"] = noteId.value_or("");
+            // The heading or block the link points into, written back with its note's name.
+            if (noteId)
+                node.attrs["anchor"] = anchor;
         } else if (node.type == "hashtag") {
             if (const auto tag = vault_.tag(node.attrs.value("tagName", std::string()))) {
                 node.attrs["tagId"] = tag->id;
@@ -418,9 +424,11 @@ void restoreLinkTargets(Node& node, const NoteTargetResolver& resolveNote) {
         if (child.type == "noteLink") {
             const std::string noteId = attrText(child, "noteId");
             const std::string title = attrText(child, "title");
+            const std::string anchor = attrText(child, "anchor");
             if (const auto target = noteId.empty() ? std::nullopt : resolveNote(noteId);
-                target && lower(*target) != lower(title) && title.find('|') == std::string::npos) {
-                child.attrs["title"] = *target + "|" + title;
+                target && (lower(*target) != lower(title) || !anchor.empty()) && title.find('|') == std::string::npos) {
+                const std::string linked = anchor.empty() ? *target : *target + "#" + anchor;
+                child.attrs["title"] = lower(*target) == lower(title) ? linked : linked + "|" + title;
             }
             continue;
         }

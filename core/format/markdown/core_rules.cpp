@@ -191,16 +191,14 @@ void applyBlankParagraphs(TokenStream& tokens) {
     }
 }
 
-bool isMarkOpen(TokenType type) {
-    return tokenNesting(type) > 0;
-}
-
 // Trims white space and line breaks at the edges of a piece of inline content.
 void trimPiece(TokenStream& piece) {
     countSteps(piece.size());
     for (std::size_t i = 0; i < piece.size();) {
         Token& token = piece[i];
-        if (isMarkOpen(token.type)) {
+        // Marks opening or closing at the edge hold nothing themselves: the end of a link around
+        // a picture, say, with the line break to the next picture after it.
+        if (tokenNesting(token.type) != 0) {
             ++i;
             continue;
         }
@@ -309,6 +307,13 @@ void splitAtPictures(const Token& paragraphOpen, TokenStream& children, TokenStr
             finishPiece(true);
             Token picture = std::move(token);
             picture.flag = true;
+            // A picture inside a link (a badge) keeps the link's address.
+            for (auto mark = openMarks.rbegin(); mark != openMarks.rend(); ++mark) {
+                if (mark->type == TokenType::LinkOpen) {
+                    picture.info = mark->href;
+                    break;
+                }
+            }
             picture.level = paragraphOpen.level;
             picture.map = paragraphOpen.map;
             picture.indent = paragraphOpen.indent;

@@ -26,7 +26,7 @@ Json buildDefaultAttrs(std::string_view type) {
         return Json{{"backgroundColor", nullptr}};
     if (type == "image") {
         return Json{{"src", nullptr},     {"alt", nullptr}, {"title", nullptr}, {"storageKey", nullptr},
-                    {"mediaId", nullptr}, {"indent", 0},    {"width", nullptr}};
+                    {"mediaId", nullptr}, {"indent", 0},    {"width", nullptr}, {"href", nullptr}};
     }
     if (type == "drawing")
         return Json{{"mediaId", nullptr}, {"drawingData", nullptr}};
@@ -37,7 +37,7 @@ Json buildDefaultAttrs(std::string_view type) {
     if (type == "hashtag")
         return Json{{"tagId", ""}, {"tagName", ""}, {"color", ""}};
     if (type == "noteLink")
-        return Json{{"noteId", ""}, {"title", ""}};
+        return Json{{"noteId", ""}, {"title", ""}, {"anchor", ""}};
     if (type == "userMention")
         return Json{{"userId", ""}, {"name", ""}};
     return nullptr;

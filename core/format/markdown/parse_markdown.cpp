@@ -130,6 +130,8 @@ class TreeBuilder {
         if (!token.title.empty())
             node.attrs["title"] = token.title;
         node.attrs["indent"] = token.indent;
+        if (!token.info.empty())
+            node.attrs["href"] = token.info;
         return node;
     }
 

@@ -629,7 +629,9 @@ class BlockWriter {
                 alt.push_back('\\');
             alt.push_back(c == '\n' ? ' ' : c);
         }
+        const std::string href = stringAttr(node, "href");
         std::string out = indent > 0 ? indentMarker(indent) : "";
+        out += href.empty() ? "" : "[";
         out += "![" + alt + "](" + escapeDestination(src);
         const std::string title = stringAttr(node, "title");
         if (!title.empty()) {
@@ -641,7 +643,8 @@ class BlockWriter {
             }
             out += "\"";
         }
-        return out + ")";
+        out += ")";
+        return href.empty() ? out : out + "](" + escapeDestination(href) + ")";
     }
 
     std::string listText(const Node& list, bool alternate) {

@@ -88,7 +88,8 @@ struct Token {
     std::string content;
     /// The marker characters as written (`*`, `**`, `~~`, `-`, `###`, "```" …).
     std::string markup;
-    /// Fence: the info string (unescaped, trimmed); list items: the number of an ordered item.
+    /// Fence: the info string (unescaped, trimmed); list items: the number of an ordered item;
+    /// a picture standing as a block: the address of the link around it.
     std::string info;
     /// LinkOpen: href and title; Image: src and title; UserMention: user id and name.
     std::string href;

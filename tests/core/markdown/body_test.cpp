@@ -97,7 +97,8 @@ TEST(ReadBody, resolves_pictures_links_and_hashtags) {
     const Json blocks = blocksOf(read);
     EXPECT_EQ(blocks[0]["attrs"]["src"], "assets/x y.png");
     EXPECT_EQ(blocks[1]["attrs"]["src"], "Projects/my photo.png");
-    EXPECT_EQ(blocks[2]["content"][0]["attrs"], Json::parse(R"({"noteId":"n-road","title":"the plan"})"));
+    EXPECT_EQ(blocks[2]["content"][0]["attrs"],
+              Json::parse(R"({"noteId":"n-road","title":"the plan","anchor":"Goals"})"));
     EXPECT_EQ(blocks[2]["content"][2]["attrs"],
               Json::parse(R"({"tagId":"t-work","tagName":"work","color":"#112233"})"));
     EXPECT_EQ(read.placedAssets, std::vector<std::string>{"assets/x y.png"});
@@ -143,6 +144,26 @@ TEST(WriteBody, unknown_card_stops_the_write_and_empty_bodies_are_empty) {
     EXPECT_FALSE(writeBody(model::Body::fromTree(tree), 0, {}).ok());
     EXPECT_EQ(writeBody(model::Body(""), 0, {}).value(), "");
     EXPECT_EQ(writeBody(model::Body("one\n\ntwo"), 0, {}).value(), "one\n\ntwo");
+}
+
+// The heading a note link points into and the link around a picture were dropped at the first
+// rewrite: both are held in the tree and written back.
+TEST(WriteBody, keeps_a_note_links_heading_and_a_pictures_link) {
+    MemoryVault vault;
+    vault.notes["roadmap"] = "n-road";
+    const NoteTargetResolver names = [](const std::string& id) -> std::optional<std::string> {
+        return id == "n-road" ? std::optional<std::string>("Roadmap") : std::nullopt;
+    };
+    const std::string text = "[[Roadmap#Goals|the plan]], [[Roadmap#^block-1]] and [[Roadmap]]\n\n"
+                             "[![npm](https://img.shields.io/npm/v/x.svg)](https://npm.im/x)\n"
+                             "[![ci](https://ci.example.com/x.svg)](https://ci.example.com)";
+    const ReadBody read = readBody(text, "", vault);
+    EXPECT_EQ(blocksOf(read)[1]["attrs"]["href"], "https://npm.im/x");
+    const auto written = writeBody(model::Body::fromTree(toJson(read.doc)), 0, {}, {}, names);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.value(), "[[Roadmap#Goals|the plan]], [[Roadmap#^block-1]] and [[Roadmap]]\n\n"
+                               "[![npm](https://img.shields.io/npm/v/x.svg)](https://npm.im/x)\n\n"
+                               "[![ci](https://ci.example.com/x.svg)](https://ci.example.com)");
 }
 
 } // namespace

@@ -48,14 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"1. [ ] a",
                  R"([{"type":"orderedList","attrs":{"start":1,"indent":0},"content":[{"type":"listItem",
                      "content":[{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"[ ] a"}]}]}]}])"},
+        // A picture inside a link (a badge) keeps the link; the line break between two badges
+        // leaves no empty paragraph behind.
+        ReadCase{"[![a](x.png)](https://x.example)\n[![b](y.png)](https://y.example)",
+                 R"([{"type":"image","attrs":{"src":"x.png","alt":"a","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":"https://x.example"}},
+                     {"type":"image","attrs":{"src":"y.png","alt":"b","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":"https://y.example"}}])"},
         ReadCase{"Look ![a](x.png) here",
                  R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"Look"}]},
-                     {"type":"image","attrs":{"src":"x.png","alt":"a","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null}},
+                     {"type":"image","attrs":{"src":"x.png","alt":"a","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":null}},
                      {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"here"}]}])"},
         ReadCase{
             "**a ![p](x.png) b**",
             R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"a","marks":[{"type":"bold"}]}]},
-                     {"type":"image","attrs":{"src":"x.png","alt":"p","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null}},
+                     {"type":"image","attrs":{"src":"x.png","alt":"p","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":null}},
                      {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"b","marks":[{"type":"bold"}]}]}])"},
         ReadCase{"#tag (#tag) x #a/b-c a#b #2026",
                  R"([{"type":"paragraph","attrs":{"indent":0},"content":[
@@ -66,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"([{"type":"heading","attrs":{"level":1},"content":[{"type":"text","text":"Heading"}]}])"},
         ReadCase{
             "[[Roadmap|the plan]] and [[]]",
-            R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"noteLink","attrs":{"noteId":"","title":"Roadmap|the plan"}},
+            R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"noteLink","attrs":{"noteId":"","title":"Roadmap|the plan","anchor":""}},
                      {"type":"text","text":" and [[]]"}]}])"},
         ReadCase{
             "==hi== <u>under</u> <u>open",

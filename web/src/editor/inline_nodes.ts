@@ -74,7 +74,8 @@ export const NoteLink = Node.create<InlineOptions>({
   atom: true,
   selectable: false,
   addOptions: () => ({}),
-  addAttributes: () => ({ noteId: text(), title: text() }),
+  // `anchor`: the heading or block the link points into, after `#` in the file.
+  addAttributes: () => ({ noteId: text(), title: text(), anchor: text() }),
   parseHTML: () => [
     {
       tag: "span[data-note-link]",

@@ -37,6 +37,8 @@ export const Image = Node.create<MediaOptions>({
     mediaId: nullable,
     indent: { default: 0, rendered: false },
     width: nullable,
+    /** The address of a link around the picture (a badge), kept so the file keeps it. */
+    href: nullable,
   }),
   parseHTML: () => [
     {
@@ -63,7 +65,7 @@ export const Image = Node.create<MediaOptions>({
       const img = document.createElement("img");
       figure.append(img);
       return drawnNodeView(figure, node, (current) => {
-        const { src, mediaId, storageKey, alt, title, indent, width } = current.attrs;
+        const { src, mediaId, storageKey, alt, title, indent, width, href } = current.attrs;
         const shown = this.options.resolveSrc?.({ src, mediaId, storageKey }) ?? directSrc(src);
         if (shown) img.src = shown;
         else img.removeAttribute("src");
@@ -72,6 +74,9 @@ export const Image = Node.create<MediaOptions>({
         else img.removeAttribute("title");
         figure.setAttribute("style", indentStyle(indent, "padding-left"));
         img.style.width = typeof width === "number" && width > 0 ? `${width}px` : "";
+        // A linked picture says where it leads; links are followed only from their text.
+        if (href) figure.title = String(href);
+        else figure.removeAttribute("title");
       });
     };
   },

@@ -51,7 +51,7 @@ const samples: [string, DocNode][] = [
   ],
   [
     "picture",
-    doc({ type: "image", attrs: { src: "assets/x y.png", alt: "x", title: null, storageKey: "assets/x y.png", mediaId: "lm-1", indent: 2, width: 320 } }),
+    doc({ type: "image", attrs: { src: "assets/x y.png", alt: "x", title: null, storageKey: "assets/x y.png", mediaId: "lm-1", indent: 2, width: 320, href: "https://example.com" } }),
   ],
   [
     "cards",
@@ -80,7 +80,7 @@ const samples: [string, DocNode][] = [
       content: [
         { type: "hashtag", attrs: { tagId: "t1", tagName: "road-trip", color: "#336699" } },
         { type: "text", text: " see " },
-        { type: "noteLink", attrs: { noteId: "", title: "Roadmap" } },
+        { type: "noteLink", attrs: { noteId: "", title: "Roadmap", anchor: "Goals" } },
         { type: "hardBreak" },
         { type: "userMention", attrs: { userId: "u-1", name: "Ada" } },
       ],

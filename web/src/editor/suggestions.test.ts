@@ -91,7 +91,7 @@ describe("tag and note suggestions", () => {
     await settle();
     expect(rows()).toEqual(["Road trip plans"]);
     press("Enter");
-    expect(target.getJSON().content?.[0].content?.[0]).toEqual({ type: "noteLink", attrs: { noteId: "n1", title: "Road trip plans" } });
+    expect(target.getJSON().content?.[0].content?.[0]).toEqual({ type: "noteLink", attrs: { noteId: "n1", title: "Road trip plans", anchor: "" } });
   });
 
   it.each<[string, string[]]>([

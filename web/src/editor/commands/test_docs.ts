@@ -22,7 +22,7 @@ export const code = (value: string): DocNode => ({ type: "codeBlock", attrs: { l
 export const hr = (): DocNode => ({ type: "horizontalRule" });
 export const img = (indent: number, src = "a.png"): DocNode => ({
   type: "image",
-  attrs: { src, alt: null, title: null, storageKey: null, mediaId: null, indent, width: null },
+  attrs: { src, alt: null, title: null, storageKey: null, mediaId: null, indent, width: null, href: null },
 });
 export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
 
