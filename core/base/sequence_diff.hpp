@@ -48,7 +48,9 @@ std::optional<std::vector<MatchedPair>> matchSequences(const Sequence& left, con
         const std::int64_t limit = std::min<std::int64_t>(n + m, static_cast<std::int64_t>(maxEdits));
         // frontier[k + limit + 1]: the furthest x reached on diagonal k = x - y.
         std::vector<std::int64_t> frontier(static_cast<std::size_t>(2 * limit + 3), 0);
-        const auto at = [&](std::int64_t k) -> std::int64_t& { return frontier[static_cast<std::size_t>(k + limit + 1)]; };
+        const auto at = [&](std::int64_t k) -> std::int64_t& {
+            return frontier[static_cast<std::size_t>(k + limit + 1)];
+        };
         // rounds[d] holds the frontier after round d, diagonals -d..d, for walking back.
         std::vector<std::vector<std::int64_t>> rounds;
         std::int64_t found = -1;

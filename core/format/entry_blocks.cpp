@@ -1,8 +1,8 @@
 #include "core/format/entry_blocks.hpp"
 
 #include "core/base/unicode.hpp"
-#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/legacy_entry_markers.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 
 #include <unicode/utf8.h>
 
@@ -29,7 +29,8 @@ std::string_view trimBody(std::string_view text) {
     if (lineStart == 0 || text[lineStart - 1] == '\n') {
         begin = lineStart;
     }
-    return text.substr(begin, static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size() - begin);
+    return text.substr(begin,
+                       static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size() - begin);
 }
 
 // An entry found in the text, before its body is cut.

@@ -91,8 +91,10 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
     }
 
     // Something changed: the keys that did not keep their lines, the rest is rewritten.
-    const std::string_view blankAfter = oldText.substr(oldBlock->fenceEnd, oldBlock->blockEnd - oldBlock->fenceEnd);
-    const std::string newBlockText = std::string(newText.substr(0, newBlock->fenceEnd)) + std::string(blankAfter);
+    const std::string_view blankAfter =
+        oldText.substr(oldBlock->fenceEnd, oldBlock->blockEnd - oldBlock->fenceEnd);
+    const std::string newBlockText =
+        std::string(newText.substr(0, newBlock->fenceEnd)) + std::string(blankAfter);
     const auto oldChunks = cutYamlChunks(oldYaml);
     const auto newChunks = cutYamlChunks(newYaml);
     if (!oldChunks || !newChunks) {
@@ -129,13 +131,15 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
             used[match] = true;
             const YamlChunks::Chunk& replacement = newChunks->chunks[match];
             // The old lines stay when they say the same (`tags: [Alpha]` is `tags:\n  - alpha`).
-            middle += reader.meaning(chunk.text) == reader.meaning(replacement.text) ? chunk.text
-                                                                                     : withLineBreak(replacement.text);
+            middle += reader.meaning(chunk.text) == reader.meaning(replacement.text)
+                          ? chunk.text
+                          : withLineBreak(replacement.text);
         }
         std::string back;
         for (std::size_t idx = 0; idx < newChunks->chunks.size(); ++idx) {
             if (!used[idx]) {
-                (newChunks->chunks[idx].key == "id" ? front : back) += withLineBreak(newChunks->chunks[idx].text);
+                (newChunks->chunks[idx].key == "id" ? front : back) +=
+                    withLineBreak(newChunks->chunks[idx].text);
             }
         }
         const std::string yaml = oldChunks->header + front + middle + back + oldChunks->footer;

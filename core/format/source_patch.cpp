@@ -43,17 +43,16 @@ struct Lines {
 };
 
 // Calls `stretch(leftFrom, leftTo, rightFrom, rightTo)` for every run of lines the match left
-// unpaired on either side, and `pair(left, right)` for every paired line.
-template <class OnPair, class OnStretch>
-void walkLines(const std::vector<base::MatchedPair>& pairs, std::size_t leftCount, std::size_t rightCount,
-               const OnPair& pair, const OnStretch& stretch) {
+// unpaired on either side.
+template <class OnStretch>
+void eachUnpairedStretch(const std::vector<base::MatchedPair>& pairs, std::size_t leftCount,
+                         std::size_t rightCount, const OnStretch& stretch) {
     std::size_t left = 0;
     std::size_t right = 0;
     for (const base::MatchedPair& matched : pairs) {
         if (matched.left > left || matched.right > right) {
             stretch(left, matched.left, right, matched.right);
         }
-        pair(matched.left, matched.right);
         left = matched.left + 1;
         right = matched.right + 1;
     }
@@ -73,7 +72,8 @@ Words wordsOf(std::string_view line) {
     Words words;
     const auto isWordByte = [](char c) {
         const auto byte = static_cast<unsigned char>(c);
-        return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+        return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+               (byte >= 'A' && byte <= 'Z');
     };
     std::size_t pos = 0;
     while (pos < line.size()) {
@@ -119,7 +119,8 @@ bool alike(const Words& left, const Words& right) {
 
 // The most pairs of alike lines, in order (a longest common subsequence under `alike`). Stretches
 // too long to compare line by line pair nothing.
-std::vector<base::MatchedPair> pairSimilarLines(const std::vector<Words>& left, const std::vector<Words>& right) {
+std::vector<base::MatchedPair> pairSimilarLines(const std::vector<Words>& left,
+                                                const std::vector<Words>& right) {
     constexpr std::size_t kMaxCells = 250'000;
     const std::size_t rows = left.size();
     const std::size_t columns = right.size();
@@ -135,8 +136,9 @@ std::vector<base::MatchedPair> pairSimilarLines(const std::vector<Words>& left, 
     for (std::size_t row = rows; row-- > 0;) {
         for (std::size_t column = columns; column-- > 0;) {
             same[row * columns + column] = alike(left[row], right[column]) ? 1 : 0;
-            at(row, column) = same[row * columns + column] ? at(row + 1, column + 1) + 1
-                                                           : std::max(at(row + 1, column), at(row, column + 1));
+            at(row, column) = same[row * columns + column]
+                                  ? at(row + 1, column + 1) + 1
+                                  : std::max(at(row + 1, column), at(row, column + 1));
         }
     }
     std::size_t row = 0;
@@ -191,12 +193,13 @@ std::vector<std::size_t> alignWritten(std::string_view source, std::string_view 
         }
         return picked;
     };
-    const auto pairs = base::matchSequences(pick(writtenLines, writtenFilled), pick(sourceLines, sourceFilled), kMaxLineEdits);
+    const auto pairs = base::matchSequences(pick(writtenLines, writtenFilled),
+                                            pick(sourceLines, sourceFilled), kMaxLineEdits);
     if (!pairs) {
         return map;
     }
-    const auto alignLine = [&](std::size_t writtenStart, std::string_view writtenLine, std::size_t sourceStart,
-                               std::string_view sourceLine) {
+    const auto alignLine = [&](std::size_t writtenStart, std::string_view writtenLine,
+                               std::size_t sourceStart, std::string_view sourceLine) {
         if (const auto chars = base::matchSequences(writtenLine, sourceLine, kMaxCharEdits)) {
             for (const base::MatchedPair& matched : *chars) {
                 map[writtenStart + matched.left] = sourceStart + matched.right;
@@ -223,7 +226,8 @@ std::vector<std::size_t> alignWritten(std::string_view source, std::string_view 
         // all of its characters; but then an address written inline may pair with the same
         // address in a definition below, so both ways are tried.
         std::vector<base::MatchedPair> pairs = pairSimilarLines(writtenWords, sourceWords);
-        if (spread == Spread::ToNextPair && (pairs.empty() || pairs.front().left > 0 || pairs.front().right > 0)) {
+        if (spread == Spread::ToNextPair &&
+            (pairs.empty() || pairs.front().left > 0 || pairs.front().right > 0)) {
             pairs.insert(pairs.begin(), base::MatchedPair{0, 0});
         }
         for (std::size_t idx = 0; idx < pairs.size(); ++idx) {
@@ -249,8 +253,8 @@ std::vector<std::size_t> alignWritten(std::string_view source, std::string_view 
         const std::size_t writtenLine = writtenFilled[matched.left];
         const std::size_t sourceLine = sourceFilled[matched.right];
         alignChars(writtenFrom, writtenLines.starts[writtenLine], sourceFrom, sourceLines.starts[sourceLine]);
-        alignLine(writtenLines.starts[writtenLine], writtenLines.lines[writtenLine], sourceLines.starts[sourceLine],
-                  sourceLines.lines[sourceLine]);
+        alignLine(writtenLines.starts[writtenLine], writtenLines.lines[writtenLine],
+                  sourceLines.starts[sourceLine], sourceLines.lines[sourceLine]);
         writtenFrom = writtenLines.starts[writtenLine + 1];
         sourceFrom = sourceLines.starts[sourceLine + 1];
     }
@@ -266,7 +270,8 @@ struct Stretch {
     std::string_view replacement;
 };
 
-std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten, std::string_view newWritten) {
+std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten,
+                                                     std::string_view newWritten) {
     const Lines oldLines(oldWritten);
     const Lines newLines(newWritten);
     const auto pairs = base::matchSequences(oldLines.lines, newLines.lines, kMaxLineEdits);
@@ -274,8 +279,8 @@ std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten
         return std::nullopt;
     }
     std::vector<Stretch> stretches;
-    walkLines(
-        *pairs, oldLines.lines.size(), newLines.lines.size(), [](std::size_t, std::size_t) {},
+    eachUnpairedStretch(
+        *pairs, oldLines.lines.size(), newLines.lines.size(),
         [&](std::size_t oldFrom, std::size_t oldTo, std::size_t newFrom, std::size_t newTo) {
             std::size_t oldStart = oldLines.starts[oldFrom];
             std::size_t oldEnd = oldLines.starts[oldTo];
@@ -286,7 +291,8 @@ std::optional<std::vector<Stretch>> changedStretches(std::string_view oldWritten
                 ++oldStart;
                 ++newStart;
             }
-            while (oldEnd > oldStart && newEnd > newStart && oldWritten[oldEnd - 1] == newWritten[newEnd - 1]) {
+            while (oldEnd > oldStart && newEnd > newStart &&
+                   oldWritten[oldEnd - 1] == newWritten[newEnd - 1]) {
                 --oldEnd;
                 --newEnd;
             }
@@ -362,8 +368,8 @@ struct Placement {
 // Every way to place each stretch in the source. An insertion next to equal characters could have
 // gone on either side of them (" EDITED" after "}}" is "EDITED " after "}} "), so each such shift
 // is placed too.
-std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& stretches, std::string_view oldWritten,
-                                                 std::string_view newText,
+std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& stretches,
+                                                 std::string_view oldWritten, std::string_view newText,
                                                  const std::vector<std::vector<std::size_t>>& map,
                                                  std::string_view source) {
     std::vector<std::vector<Placement>> options;
@@ -375,9 +381,11 @@ std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& str
             // Shifting by one more keeps the texts equal while the character passing from the old
             // text into the insertion equals the one passing out of it.
             while (back < kMaxShift && back < stretch.from && back < newAt &&
-                   oldWritten[stretch.from - 1 - back] == newText[newAt + stretch.replacement.size() - 1 - back]) {
+                   oldWritten[stretch.from - 1 - back] ==
+                       newText[newAt + stretch.replacement.size() - 1 - back]) {
                 ++back;
-                shifts.push_back({stretch.from - back, stretch.from - back, newText.substr(newAt - back, stretch.replacement.size())});
+                shifts.push_back({stretch.from - back, stretch.from - back,
+                                  newText.substr(newAt - back, stretch.replacement.size())});
             }
         }
         std::vector<Placement> ways;
@@ -399,12 +407,14 @@ std::vector<std::vector<Placement>> placementsOf(const std::vector<Stretch>& str
 }
 
 std::optional<std::string> tryPlacements(std::string_view source, std::string_view newText,
-                                         const std::vector<std::vector<Placement>>& options, const Rewrite& rewrite) {
+                                         const std::vector<std::vector<Placement>>& options,
+                                         const Rewrite& rewrite) {
     if (options.empty()) {
         return std::nullopt;
     }
     std::vector<std::size_t> choice(options.size(), 0);
-    const std::size_t attempts = std::clamp<std::size_t>(kCheckBudgetBytes / std::max<std::size_t>(1, source.size()), 2, kMaxPlacements);
+    const std::size_t attempts = std::clamp<std::size_t>(
+        kCheckBudgetBytes / std::max<std::size_t>(1, source.size()), 2, kMaxPlacements);
     for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
         std::string patched;
         std::size_t copied = 0;
@@ -442,7 +452,8 @@ std::optional<std::string> tryPlacements(std::string_view source, std::string_vi
 
 } // namespace
 
-std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText, const Rewrite& rewrite) {
+std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText,
+                                     const Rewrite& rewrite) {
     const std::string oldWritten = rewrite(oldSource);
     if (oldWritten == newText) {
         return KeptSource{std::string(oldSource), SourceKept::Whole};
@@ -453,8 +464,8 @@ std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_vie
     }
     const std::vector<std::vector<std::size_t>> map{alignWritten(oldSource, oldWritten, Spread::PairOnly),
                                                     alignWritten(oldSource, oldWritten, Spread::ToNextPair)};
-    if (auto patched =
-            tryPlacements(oldSource, newText, placementsOf(*stretches, oldWritten, newText, map, oldSource), rewrite)) {
+    if (auto patched = tryPlacements(
+            oldSource, newText, placementsOf(*stretches, oldWritten, newText, map, oldSource), rewrite)) {
         return KeptSource{std::move(*patched), SourceKept::Patched};
     }
     // Stretches that only read right together (a list item split in two): one stretch from the
@@ -463,10 +474,11 @@ std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_vie
         const Stretch& first = stretches->front();
         const Stretch& last = stretches->back();
         const auto newFrom = static_cast<std::size_t>(first.replacement.data() - newText.data());
-        const auto newTo = static_cast<std::size_t>(last.replacement.data() - newText.data()) + last.replacement.size();
+        const auto newTo =
+            static_cast<std::size_t>(last.replacement.data() - newText.data()) + last.replacement.size();
         const std::vector<Stretch> whole{{first.from, last.to, newText.substr(newFrom, newTo - newFrom)}};
-        if (auto patched =
-                tryPlacements(oldSource, newText, placementsOf(whole, oldWritten, newText, map, oldSource), rewrite)) {
+        if (auto patched = tryPlacements(oldSource, newText,
+                                         placementsOf(whole, oldWritten, newText, map, oldSource), rewrite)) {
             return KeptSource{std::move(*patched), SourceKept::Patched};
         }
     }

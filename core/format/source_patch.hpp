@@ -31,6 +31,7 @@ struct KeptSource {
 /// is traced back to the old text and replaced there by the new stretch, and the result is kept
 /// only when it, written out again, gives exactly `newText`. Nothing when the change cannot be
 /// placed that way; the caller then writes `newText`.
-std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText, const Rewrite& rewrite);
+std::optional<KeptSource> keepSource(std::string_view oldSource, std::string_view newText,
+                                     const Rewrite& rewrite);
 
 } // namespace tamble::format

@@ -27,7 +27,8 @@ std::optional<ModelLookup::MediaEntry> ModelLookup::mediaEntry(std::string_view 
 
 bool ModelLookup::hasSidecar(std::string_view vaultPath) const {
     const auto found = byPath_.find(std::string(vaultPath));
-    return vault::hasSidecar(sidecars_, {found == byPath_.end() ? "" : found->second->id, std::string(vaultPath)});
+    return vault::hasSidecar(sidecars_,
+                             {found == byPath_.end() ? "" : found->second->id, std::string(vaultPath)});
 }
 
 bool ModelLookup::fileExists(std::string_view vaultPath) const {

@@ -2,14 +2,14 @@
 
 #include "core/base/unicode.hpp"
 #include "core/base/vault_path.hpp"
+#include "core/format/entry_blocks.hpp"
+#include "core/format/frontmatter.hpp"
 #include "core/format/frontmatter_edit.hpp"
+#include "core/format/frontmatter_keep.hpp"
 #include "core/format/markdown/body.hpp"
 #include "core/format/markdown/parse_markdown.hpp"
 #include "core/format/note_file.hpp"
 #include "core/format/note_links.hpp"
-#include "core/format/entry_blocks.hpp"
-#include "core/format/frontmatter.hpp"
-#include "core/format/frontmatter_keep.hpp"
 #include "core/format/property_values.hpp"
 #include "core/format/source_patch.hpp"
 #include "core/vault/splice.hpp"
@@ -112,15 +112,16 @@ std::string keepTrailingSpace(std::string_view oldText, std::string text) {
 } // namespace
 
 std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
-                           const std::vector<model::Link>& links, const std::string& relPath, bool isPeriodBody,
-                           const std::string& oldText, const RenderContext& context) {
+                           const std::vector<model::Link>& links, const std::string& relPath,
+                           bool isPeriodBody, const std::string& oldText, const RenderContext& context) {
     std::unordered_map<std::string, const model::Media*> mediaById;
     for (const model::Media& media : context.media) {
         mediaById.emplace(media.id, &media);
     }
     const int depth = static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'));
     const format::markdown::MediaResolver resolveMedia =
-        [&](const std::string& mediaId, const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
+        [&](const std::string& mediaId,
+            const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
         const auto found = mediaById.find(mediaId);
         if (found == mediaById.end()) {
             return std::nullopt;
@@ -155,7 +156,8 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
     for (const auto& [id, path] : context.index) {
         ++stems[base::toLower(base::noteStem(path))];
     }
-    const format::markdown::NoteTargetResolver resolveNote = [&](const std::string& noteId) -> std::optional<std::string> {
+    const format::markdown::NoteTargetResolver resolveNote =
+        [&](const std::string& noteId) -> std::optional<std::string> {
         const auto path = context.index.find(noteId);
         if (path == context.index.end()) {
             return std::nullopt;
@@ -179,7 +181,8 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
         for (const model::PropertyDef& def : context.properties) {
             declared.push_back(def.name);
         }
-        format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames(declared), options.fileStem});
+        format::ParsedNote old =
+            format::readNoteFile(oldText, {format::PropertyNames(declared), options.fileStem});
         oldBodies.emplace();
         oldBodies->noteBody = std::move(old.body);
         for (format::ParsedEntry& entry : old.entries) {

@@ -31,7 +31,7 @@ struct RenderContext {
 /// not change kept as `oldText` has it, a changed body edited only where it changed, and every block
 /// that did not change kept as `oldText` wrote it. Period files carry no id and no title.
 std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
-                           const std::vector<model::Link>& links, const std::string& relPath, bool isPeriodBody,
-                           const std::string& oldText, const RenderContext& context);
+                           const std::vector<model::Link>& links, const std::string& relPath,
+                           bool isPeriodBody, const std::string& oldText, const RenderContext& context);
 
 } // namespace tamble::vault

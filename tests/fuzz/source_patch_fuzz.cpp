@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t cut = input.find('\0');
     const std::string_view source = input.substr(0, cut);
-    const std::string_view edited = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    const std::string_view edited =
+        cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
     const std::string newText = rewrite(edited);
     if (const auto kept = tamble::format::keepSource(source, newText, rewrite)) {
         if (rewrite(kept->text) != newText) {

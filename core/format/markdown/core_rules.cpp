@@ -417,9 +417,9 @@ RulesNeeded rulesNeeded(const TokenStream& tokens) {
         case TokenType::Inline:
             steps.count += token.children.size();
             // Anywhere in the first text: a task box in front of a marker goes first.
-            needed.indentMarkers =
-                needed.indentMarkers || (!token.children.empty() && token.children[0].type == TokenType::Text &&
-                                         token.children[0].content.find("<!--i:") != std::string::npos);
+            needed.indentMarkers = needed.indentMarkers ||
+                                   (!token.children.empty() && token.children[0].type == TokenType::Text &&
+                                    token.children[0].content.find("<!--i:") != std::string::npos);
             needed.pictures = needed.pictures || holdsPicture(token);
             break;
         case TokenType::ThOpen:

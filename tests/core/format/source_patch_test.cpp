@@ -27,20 +27,23 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"unchanged_text_stays_in_its_own_spelling", "* _one_\n* two\n\n[a][r]\n\n[r]: http://x", "- *one*\n- two\n\n[a](http://x)",
-     "* _one_\n* two\n\n[a][r]\n\n[r]: http://x"},
+    {"unchanged_text_stays_in_its_own_spelling", "* _one_\n* two\n\n[a][r]\n\n[r]: http://x",
+     "- *one*\n- two\n\n[a](http://x)", "* _one_\n* two\n\n[a][r]\n\n[r]: http://x"},
     {"typing_inside_emphasis_keeps_the_underscores", "Some _words here_ now.", "Some *words here too* now.",
      "Some _words here too_ now."},
-    {"typing_after_a_reference_link_keeps_the_reference", "Read [the docs][d].\n\n[d]: http://d", "Read [the docs](http://d). Soon.",
-     "Read [the docs][d]. Soon.\n\n[d]: http://d"},
-    {"a_replaced_word_keeps_the_line_breaks", "one two\nthree four\nfive", "one two\nthree 4\nfive", "one two\nthree 4\nfive"},
+    {"typing_after_a_reference_link_keeps_the_reference", "Read [the docs][d].\n\n[d]: http://d",
+     "Read [the docs](http://d). Soon.", "Read [the docs][d]. Soon.\n\n[d]: http://d"},
+    {"a_replaced_word_keeps_the_line_breaks", "one two\nthree four\nfive", "one two\nthree 4\nfive",
+     "one two\nthree 4\nfive"},
     {"a_deleted_word", "keep this word here", "keep this here", "keep this here"},
-    {"two_edits_far_apart_leave_the_text_between", "A _x_.\n\n* b\n* c\n\nD _y_.", "A *x1*.\n\n- b\n- c\n\nD *y2*.",
-     "A _x1_.\n\n* b\n* c\n\nD _y2_."},
+    {"two_edits_far_apart_leave_the_text_between", "A _x_.\n\n* b\n* c\n\nD _y_.",
+     "A *x1*.\n\n- b\n- c\n\nD *y2*.", "A _x1_.\n\n* b\n* c\n\nD _y2_."},
     {"a_new_paragraph_between_others", "First.\n\n+ item\n\nLast.", "First.\n\nMiddle.\n\n- item\n\nLast.",
      "First.\n\nMiddle.\n\n+ item\n\nLast."},
-    {"a_ticked_box_in_a_star_list", "* [ ] buy\n* [ ] sell", "- [x] buy\n- [ ] sell", "* [x] buy\n* [ ] sell"},
-    {"text_that_needs_escaping_is_escaped_where_typed", "Plain text", "Plain text \\*not bold\\*", "Plain text \\*not bold\\*"},
+    {"a_ticked_box_in_a_star_list", "* [ ] buy\n* [ ] sell", "- [x] buy\n- [ ] sell",
+     "* [x] buy\n* [ ] sell"},
+    {"text_that_needs_escaping_is_escaped_where_typed", "Plain text", "Plain text \\*not bold\\*",
+     "Plain text \\*not bold\\*"},
 };
 
 class SourcePatch : public ::testing::TestWithParam<Case> {};

@@ -50,8 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "content":[{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"[ ] a"}]}]}]}])"},
         // A picture inside a link (a badge) keeps the link; the line break between two badges
         // leaves no empty paragraph behind.
-        ReadCase{"[![a](x.png)](https://x.example)\n[![b](y.png)](https://y.example)",
-                 R"([{"type":"image","attrs":{"src":"x.png","alt":"a","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":"https://x.example"}},
+        ReadCase{
+            "[![a](x.png)](https://x.example)\n[![b](y.png)](https://y.example)",
+            R"([{"type":"image","attrs":{"src":"x.png","alt":"a","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":"https://x.example"}},
                      {"type":"image","attrs":{"src":"y.png","alt":"b","title":null,"storageKey":null,"mediaId":null,"indent":0,"width":null,"href":"https://y.example"}}])"},
         ReadCase{"Look ![a](x.png) here",
                  R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"Look"}]},

@@ -127,27 +127,30 @@ const Construct kConstructs[] = {
     {"star_and_plus_bullets", "* one\n* two\n\n+ three\n+ four\n"},
     {"ordered_list_with_parens_from_seven", "7) seven\n8) eight\n"},
     {"lazy_continuation", "> quoted line\nlazy continued line\n"},
-    {"reference_links", "See [the docs][docs] and [Other].\n\n[docs]: https://example.com/docs \"Docs\"\n[Other]: https://example.com/other\n",
+    {"reference_links",
+     "See [the docs][docs] and [Other].\n\n[docs]: https://example.com/docs \"Docs\"\n[Other]: "
+     "https://example.com/other\n",
      "See", "[Other]."},
     {"entities", "Fish &amp; chips &copy; &#35; &#x41;\n", "Fish", "&#x41;"},
     {"escapes", "\\*not emphasis\\* and 1\\. not a list \\_x\\_\n", "not emphasis", "\\_x\\_"},
     {"hard_breaks", "two spaces  \nbackslash\\\nlast line\n", "two spaces", "last line"},
     {"tabs", "-\tTabbed item\n\n\tcode after a tab\n"},
-    {"html_block_and_inline_html", "<div align=\"center\">\n  <b>bold</b>\n</div>\n\nPress <kbd>Ctrl</kbd> now.\n", "Press",
-     "now."},
+    {"html_block_and_inline_html",
+     "<div align=\"center\">\n  <b>bold</b>\n</div>\n\nPress <kbd>Ctrl</kbd> now.\n", "Press", "now."},
     {"table_with_alignment_and_escaped_pipes", "| a | b |\n|:--|--:|\n| x \\| y | z |\n"},
     {"nested_quotes_in_lists", "- item\n  > quoted\n  > > nested\n"},
-    {"pictures_inside_links",
-     "[![npm](https://img.shields.io/npm/v/x.svg)](https://npm.im/x)\n[![ci](https://img.shields.io/ci.svg)](https://ci.example.com)\n"},
-    {"link_text_over_two_lines", "A [link with `code`\nover two lines](https://example.com) in it.\n", "A link", "in it."},
+    {"pictures_inside_links", "[![npm](https://img.shields.io/npm/v/x.svg)](https://npm.im/x)\n[![ci](https:/"
+                              "/img.shields.io/ci.svg)](https://ci.example.com)\n"},
+    {"link_text_over_two_lines", "A [link with `code`\nover two lines](https://example.com) in it.\n",
+     "A link", "in it."},
     {"indented_code", "    +--+\n    |  |\n    +--+\n"},
     {"backslash_break_in_quote", "> line one\\\n> line two\n"},
     {"dot_slash_picture", "![diagram](./pictures/missing.png)\n"},
     {"note_link_to_a_heading", "Go to [[Other#Section|the section]] now.\n", "Go to", "now."},
-    {"emphasis_and_breaks_in_the_edited_paragraph", "Some _emphasis_ and __strong__\nover two lines.\n", "Some",
-     "over two lines."},
-    {"callout_highlight_block_id_math_embed",
-     "> [!note] Title\n> callout body\n\n==marked== text ^block-1\n\n$$\nx^2\n$$\n\n![[Other note]]\n\n%%hidden%%\n"},
+    {"emphasis_and_breaks_in_the_edited_paragraph", "Some _emphasis_ and __strong__\nover two lines.\n",
+     "Some", "over two lines."},
+    {"callout_highlight_block_id_math_embed", "> [!note] Title\n> callout body\n\n==marked== text "
+                                              "^block-1\n\n$$\nx^2\n$$\n\n![[Other note]]\n\n%%hidden%%\n"},
     {"blank_lines_at_the_ends", "\n\nText after blank lines.\n\n\n", "Text after", "blank lines."},
     {"crlf_line_ends_become_lf_only", "Line one\r\nline two\r\n"},
 };
@@ -171,7 +174,8 @@ TEST_P(Lossless, unedited_keeps_every_byte_and_an_edit_elsewhere_leaves_the_cons
     OneNote vault(std::string("Edit me.\n\n") + construct.markdown, {{"Other.md", "# Section\n"}});
     const std::string file = vault.file();
     EXPECT_EQ(vault.write(vault.note()), format::toLf(file));
-    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")), insertedAfter(format::toLf(file), "Edit me.", " EDITED"));
+    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")),
+              insertedAfter(format::toLf(file), "Edit me.", " EDITED"));
 }
 
 TEST_P(TypedInside, typing_inside_the_construct_changes_only_what_was_typed) {
@@ -189,11 +193,13 @@ INSTANTIATE_TEST_SUITE_P(Constructs, TypedInside, ::testing::ValuesIn(withParagr
 TEST(LosslessWrite, a_card_keeps_the_label_its_author_gave_it) {
     OneNote vault("Edit me.\n\n[The signed lease](assets/lease.pdf)\n", {{"assets/lease.pdf", "%PDF-1.4\n"}});
     EXPECT_EQ(vault.write(vault.note()), vault.file());
-    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")), insertedAfter(vault.file(), "Edit me.", " EDITED"));
+    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")),
+              insertedAfter(vault.file(), "Edit me.", " EDITED"));
 }
 
 TEST(LosslessWrite, frontmatter_keeps_its_form_and_a_changed_value_only_its_own_line) {
-    const std::string text = "---\n# kept comment\ntitle: Note\ntags: [Alpha, beta]\ncustom: 'quoted'\n---\n\n\nBody.\n";
+    const std::string text =
+        "---\n# kept comment\ntitle: Note\ntags: [Alpha, beta]\ncustom: 'quoted'\n---\n\n\nBody.\n";
     OneNote vault(text);
     EXPECT_EQ(vault.write(vault.note()), vault.file());
 
@@ -201,14 +207,16 @@ TEST(LosslessWrite, frontmatter_keeps_its_form_and_a_changed_value_only_its_own_
     pinned.emoji = "📌";
     const std::string written = vault.write(pinned);
     EXPECT_NE(written.find("# kept comment\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("title: Note\ntags: [Alpha, beta]\ncustom: 'quoted'\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("title: Note\ntags: [Alpha, beta]\ncustom: 'quoted'\n"), std::string::npos)
+        << written;
     EXPECT_NE(written.find("emoji: "), std::string::npos) << written;
     EXPECT_TRUE(written.ends_with("---\n\n\nBody.\n")) << written;
 }
 
 TEST(LosslessWrite, a_link_to_a_missing_file_stays_a_link_and_the_note_stays_writable) {
     OneNote vault("Edit me.\n\n[License](./LICENSE)\n");
-    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")), insertedAfter(vault.file(), "Edit me.", " EDITED"));
+    EXPECT_EQ(vault.write(vault.typedAfterParagraphWith("Edit me.")),
+              insertedAfter(vault.file(), "Edit me.", " EDITED"));
 }
 
 } // namespace
