@@ -6,12 +6,12 @@
 #include "core/format/frontmatter.hpp"
 #include "core/platform/disk_file_system.hpp"
 #include "core/platform/engine_loop.hpp"
-#include "core/vault/vault_engine.hpp"
 #include "core/vault/model_lookup.hpp"
 #include "core/vault/note_render.hpp"
 #include "core/vault/sidecar.hpp"
 #include "core/vault/sweep_unused.hpp"
 #include "core/vault/trash.hpp"
+#include "core/vault/vault_engine.hpp"
 #include "core/vault/vault_names.hpp"
 #include "core/vault/vault_scan.hpp"
 
@@ -211,7 +211,8 @@ base::Json* lastParagraphWithText(base::Json& node) {
         }
         if (node.value("type", "") == "paragraph") {
             for (const base::Json& child : *content) {
-                if (child.value("type", "") == "text" && child.value("text", "").find_first_not_of(" \t") != std::string::npos) {
+                if (child.value("type", "") == "text" &&
+                    child.value("text", "").find_first_not_of(" \t") != std::string::npos) {
                     return &node;
                 }
             }
@@ -273,7 +274,8 @@ int checkCommand(const std::string& root, const std::optional<std::string>& edit
     for (const model::Link& link : result.links) {
         links[link.noteId].push_back(link);
     }
-    const vault::ModelLookup lookup(fs, root, base::vaultIdForPath(root), result.media, vault::listSidecars(fs, root));
+    const vault::ModelLookup lookup(fs, root, base::vaultIdForPath(root), result.media,
+                                    vault::listSidecars(fs, root));
     const vault::RenderContext context{result.tags, result.properties, result.media, result.index, &lookup};
     int changed = 0;
     int checked = 0;
@@ -317,8 +319,9 @@ int checkCommand(const std::string& root, const std::optional<std::string>& edit
             continue;
         }
         ++edited;
-        const std::string editedText = vault::renderNoteFile(*typed, entries[record.id], links[record.id], record.relPath,
-                                                             record.isPeriodBody, text.value(), context);
+        const std::string editedText =
+            vault::renderNoteFile(*typed, entries[record.id], links[record.id], record.relPath,
+                                  record.isPeriodBody, text.value(), context);
         if (!onlyInserted(format::toLf(text.value()), editedText, " " + *editWord)) {
             ++spread;
             std::printf("edit spread: %s\n%s", record.relPath.c_str(),

@@ -194,8 +194,8 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
     const std::string previous = oldText.value_or("");
     RenderContext withLookup = context;
     withLookup.lookup = &vault;
-    const std::string text =
-        renderNoteFile(note.note, note.entries, note.links, note.relPath, note.isPeriodBody, previous, withLookup);
+    const std::string text = renderNoteFile(note.note, note.entries, note.links, note.relPath,
+                                            note.isPeriodBody, previous, withLookup);
     NoteWritten written;
     written.text = text;
     if (oldText && format::toLf(*oldText) == text) {

@@ -426,7 +426,8 @@ void restoreLinkTargets(Node& node, const NoteTargetResolver& resolveNote) {
             const std::string title = attrText(child, "title");
             const std::string anchor = attrText(child, "anchor");
             if (const auto target = noteId.empty() ? std::nullopt : resolveNote(noteId);
-                target && (lower(*target) != lower(title) || !anchor.empty()) && title.find('|') == std::string::npos) {
+                target && (lower(*target) != lower(title) || !anchor.empty()) &&
+                title.find('|') == std::string::npos) {
                 const std::string linked = anchor.empty() ? *target : *target + "#" + anchor;
                 child.attrs["title"] = lower(*target) == lower(title) ? linked : linked + "|" + title;
             }
