@@ -76,6 +76,8 @@ const Json* findValue(const Json& mapping, const std::string& key) {
     return found == mapping.end() ? nullptr : &*found;
 }
 
+} // namespace
+
 std::string withFinalBreak(std::string_view text) {
     std::string out(text);
     if (!out.empty() && out.back() != '\n') {
@@ -83,8 +85,6 @@ std::string withFinalBreak(std::string_view text) {
     }
     return out;
 }
-
-} // namespace
 
 std::optional<YamlChunks> cutYamlChunks(std::string_view yaml) {
     auto parsed = parseYaml(yaml);

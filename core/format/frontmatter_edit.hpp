@@ -24,6 +24,9 @@ struct YamlChunks {
     std::string footer;
 };
 
+/// The text with a line break at its end, unless it is empty or has one: how YAML chunks are joined.
+std::string withFinalBreak(std::string_view text);
+
 /// Cuts YAML (ending in a line break) into header, chunks and footer. Nothing unless it parses
 /// as one block mapping with scalar keys, each at the start of its line, and no `---` marker.
 std::optional<YamlChunks> cutYamlChunks(std::string_view yaml);

@@ -59,14 +59,6 @@ std::optional<base::Json> chunkValue(const YamlChunks::Chunk& chunk) {
     return parsed.value().value.at(chunk.key);
 }
 
-std::string withLineBreak(std::string_view text) {
-    std::string out(text);
-    if (!out.empty() && out.back() != '\n') {
-        out += '\n';
-    }
-    return out;
-}
-
 } // namespace
 
 std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::string_view newText,
@@ -78,8 +70,8 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
         return std::nullopt;
     }
     const Reader reader(fileStem, propertyNames);
-    const std::string oldYaml = withLineBreak(oldBlock->yaml(oldText));
-    const std::string newYaml = withLineBreak(newBlock->yaml(newText));
+    const std::string oldYaml = withFinalBreak(oldBlock->yaml(oldText));
+    const std::string newYaml = withFinalBreak(newBlock->yaml(newText));
     const auto oldMeaning = reader.meaning(oldYaml);
     const auto newMeaning = reader.meaning(newYaml);
     if (!oldMeaning || !newMeaning) {
@@ -122,7 +114,7 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
                     if (!used[idx] && value && newChunks->chunks[idx].key != "id" &&
                         chunkValue(newChunks->chunks[idx]) == value) {
                         used[idx] = true;
-                        middle += withLineBreak(newChunks->chunks[idx].text);
+                        middle += withFinalBreak(newChunks->chunks[idx].text);
                         break;
                     }
                 }
@@ -133,13 +125,13 @@ std::optional<std::string> keepFrontmatterText(std::string_view oldText, std::st
             // The old lines stay when they say the same (`tags: [Alpha]` is `tags:\n  - alpha`).
             middle += reader.meaning(chunk.text) == reader.meaning(replacement.text)
                           ? chunk.text
-                          : withLineBreak(replacement.text);
+                          : withFinalBreak(replacement.text);
         }
         std::string back;
         for (std::size_t idx = 0; idx < newChunks->chunks.size(); ++idx) {
             if (!used[idx]) {
                 (newChunks->chunks[idx].key == "id" ? front : back) +=
-                    withLineBreak(newChunks->chunks[idx].text);
+                    withFinalBreak(newChunks->chunks[idx].text);
             }
         }
         const std::string yaml = oldChunks->header + front + middle + back + oldChunks->footer;

@@ -173,16 +173,15 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
         return written.ok() ? written.value() : format::plainBodyText(body);
     };
 
+    std::vector<std::string> names;
+    for (const model::PropertyDef& def : context.properties) {
+        names.push_back(def.name);
+    }
     // What the file says now, body by body, so that what did not change keeps its exact text.
     std::optional<OldBodies> oldBodies;
     std::optional<NotesLookup> lookup;
     if (context.lookup != nullptr && !oldText.empty()) {
-        std::vector<std::string> declared;
-        for (const model::PropertyDef& def : context.properties) {
-            declared.push_back(def.name);
-        }
-        format::ParsedNote old =
-            format::readNoteFile(oldText, {format::PropertyNames(declared), options.fileStem});
+        format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames(names), options.fileStem});
         oldBodies.emplace();
         oldBodies->noteBody = std::move(old.body);
         for (format::ParsedEntry& entry : old.entries) {
@@ -221,11 +220,6 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
         return std::move(kept->text);
     };
     const std::string text = format::writeNoteFile(note, entries, options);
-
-    std::vector<std::string> names;
-    for (const model::PropertyDef& def : context.properties) {
-        names.push_back(def.name);
-    }
     const std::string merged = format::mergeForeignKeys(oldText, text, format::knownFrontmatterKeys(names));
     if (oldText.empty()) {
         return merged;

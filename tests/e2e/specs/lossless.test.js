@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { launchWindow, freshHome, stop, repoRoot } from "../lib/app.js";
+import { eventually } from "../lib/wait.js";
 
 const outDir = new URL("../out/", import.meta.url).pathname;
 mkdirSync(outDir, { recursive: true });
@@ -49,21 +50,6 @@ after(async () => {
   }
 });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function eventually(check, what, timeoutMs = 10000) {
-  const started = Date.now();
-  let last;
-  while (Date.now() - started < timeoutMs) {
-    try {
-      last = await check();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
 const read = (title) => {
   const path = join(vault, `${title}.md`);
   return existsSync(path) ? readFileSync(path, "utf8") : null;
@@ -79,7 +65,7 @@ await page.waitForSelector("[data-testid=new-note]");
 for (const note of notes) {
   test(`typing into “${note.title}” changes only the line typed in`, async () => {
     // The open gives each file its id; that is the text the typing must leave alone.
-    const opened = await eventually(() => read(note.title)?.startsWith("---\nid: ") && read(note.title), "the id");
+    const { value: opened } = await eventually(() => read(note.title)?.startsWith("---\nid: ") && read(note.title), "the id", 10000);
     await page.click(`.tree-row:has(.tree-title:text-is("${note.title}"))`);
     await page.waitForFunction((title) => document.querySelector("[data-testid=note-title]")?.value === title, note.title);
     const paragraph = page.locator("[data-testid=note-body] p", { hasText: note.paragraph }).first();
@@ -89,7 +75,7 @@ for (const note of notes) {
     await page.keyboard.press("End");
     await page.keyboard.type(" Typed here.", { delay: 20 });
 
-    const written = await eventually(() => read(note.title)?.includes(" Typed here.") && read(note.title), "the typing");
+    const { value: written } = await eventually(() => read(note.title)?.includes(" Typed here.") && read(note.title), "the typing", 10000);
     await page.screenshot({ path: join(outDir, `lossless-${note.title.toLowerCase().replaceAll(" ", "-")}.png`) });
     const at = written.indexOf(" Typed here.");
     const expected = opened.slice(0, at) + " Typed here." + opened.slice(at);

@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync, readdirSync } from 
 import { join } from "node:path";
 import { launchWindow, freshHome, stop } from "../lib/app.js";
 import { windowsTitled, pressKeys } from "../lib/x11.js";
+import { eventually } from "../lib/wait.js";
 
 const outDir = new URL("../out/", import.meta.url).pathname;
 mkdirSync(outDir, { recursive: true });
@@ -19,24 +20,6 @@ after(async () => {
     await stop(app.child);
   }
 });
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Waits until the check answers something truthy; answers it and how long it took. */
-async function eventually(check, what, timeoutMs = 8000) {
-  const started = Date.now();
-  let last;
-  while (Date.now() - started < timeoutMs) {
-    try {
-      last = await check();
-      if (last) return { value: last, ms: Date.now() - started };
-    } catch (error) {
-      last = error.message;
-    }
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
-}
 
 const read = (path) => (existsSync(join(vault, path)) ? readFileSync(join(vault, path), "utf8") : null);
 const latencies = {};
