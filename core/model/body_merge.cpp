@@ -284,7 +284,7 @@ Slice sliceOf(Side side, const Group& group, long shift, std::size_t sideSize) {
 
 } // namespace
 
-BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs) {
+BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs, ClashRule rule) {
     const Blocks baseBlocks = blocksOf(base);
     const Blocks mineBlocks = blocksOf(mine);
     const Blocks theirBlocks = blocksOf(theirs);
@@ -304,10 +304,14 @@ BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs) {
     const std::size_t baseRows = baseBlocks.keys.size() + 1;
     if (baseRows * (mineBlocks.keys.size() + 1) > kMaxMergeCells ||
         baseRows * (theirBlocks.keys.size() + 1) > kMaxMergeCells) {
+        result.clashes = 1;
+        if (rule == ClashRule::TheirsWin) {
+            result.doc = theirs;
+            return result;
+        }
         std::vector<Json> both = mineBlocks.nodes;
         both.insert(both.end(), theirBlocks.nodes.begin(), theirBlocks.nodes.end());
         result.doc = asDocument(std::move(both));
-        result.clashes = 1;
         return result;
     }
 
@@ -344,13 +348,17 @@ BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs) {
             append(mineBlocks, mineSlice);
         } else if (!mineSlice.touched || keysOf(mineBlocks, mineSlice) == keysOf(theirBlocks, theirSlice)) {
             append(theirBlocks, theirSlice);
+        } else if (group.end > group.start) {
+            // Both changed this stretch differently.
+            ++result.clashes;
+            if (rule == ClashRule::KeepBoth) {
+                append(mineBlocks, mineSlice);
+            }
+            append(theirBlocks, theirSlice);
         } else {
-            // Both changed this stretch differently: keep both, this side's first.
+            // Two insertions at one place are no clash: both stay, this side's first.
             append(mineBlocks, mineSlice);
             append(theirBlocks, theirSlice);
-            if (group.end > group.start) {
-                ++result.clashes;
-            }
         }
         mineShift += mineSlice.gained;
         theirShift += theirSlice.gained;

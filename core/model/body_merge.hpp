@@ -22,11 +22,20 @@ struct BodyMerge {
     bool mineChanged = false;
 };
 
+/// What a stretch of the base both sides changed differently becomes.
+enum class ClashRule {
+    /// Mine's blocks followed by theirs', so no one's text is lost from the body.
+    KeepBoth,
+    /// Theirs' blocks only: the caller keeps mine's version somewhere else.
+    TheirsWin,
+};
+
 /// Merges what was typed here (mine) with what arrived from elsewhere (theirs), both grown from
 /// base, block by block: a stretch only one side changed takes that side's blocks; where both
-/// changed it differently, mine's blocks are followed by theirs', so no one's text is lost. Plain
-/// text bodies are taken in their document form.
-BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs);
+/// changed it differently, `rule` says what stays. Plain text bodies are taken in their document
+/// form.
+BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs,
+                      ClashRule rule = ClashRule::KeepBoth);
 
 /// Whether two bodies hold the same top-level blocks, ignoring how the text runs are split and
 /// task item ids.

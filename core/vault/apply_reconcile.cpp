@@ -135,6 +135,49 @@ void VaultEngine::acknowledgeEditsOf(const std::set<std::string>& removedIds) {
     }
 }
 
+// Another program saved notes the app may have changed too. Each is merged from the version last
+// read or written: what only one side changed survives, and where both changed the same thing
+// the disk's version stays in the model and the app's whole version is kept in the trash. A
+// merge that keeps the app's changes is written back at once.
+int VaultEngine::mergeAppChanges(ReconcileResult& result,
+                                 const std::function<bool(const std::string&)>& keepAppVersion,
+                                 std::set<std::string>& merged) {
+    int clashed = 0;
+    std::vector<std::string> toWrite;
+    for (NoteUpsert& upsert : result.upserts) {
+        if (upsert.record.isPeriodBody) {
+            continue;
+        }
+        const std::string noteId = upsert.note.id;
+        std::vector<model::EntryPtr> diskEntries;
+        for (const model::Entry& entry : upsert.entries) {
+            diskEntries.push_back(std::make_shared<const model::Entry>(entry));
+        }
+        NoteVersion theirs{model::makeNote(upsert.note), std::move(diskEntries)};
+        const model::NotePtr mineNote = store_.noteById(noteId);
+        const auto base = synced_.find(noteId);
+        if (mineNote && base != synced_.end() && base->second.note && !upsert.writtenBack) {
+            merged.insert(noteId);
+            const NoteVersion mine{mineNote, store_.entriesOfNote(noteId)};
+            NoteMerge merge = mergeNoteVersions(base->second, mine, theirs);
+            if (merge.clashes > 0) {
+                clashed += keepAppVersion(noteId) ? 1 : 0;
+            }
+            if (merge.clashes > 0 || merge.keepsMine) {
+                log("[merge] note:" + noteId + ": merged, " + std::to_string(merge.clashes) + " clash(es)");
+            }
+            if (merge.keepsMine) {
+                upsert.note = std::move(merge.note);
+                upsert.entries = std::move(merge.entries);
+                toWrite.push_back(noteId);
+            }
+        }
+        synced_[noteId] = std::move(theirs);
+    }
+    writeBack(toWrite);
+    return clashed;
+}
+
 void VaultEngine::applyReconcile(ReconcileResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     // What writing a note out needs, gathered from the model only once a note's version is kept.
@@ -193,8 +236,12 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         }
     }
     acknowledgeEditsOf(keptRemovals);
+    for (const NoteRemoval& removal : result.removals) {
+        synced_.erase(removal.id);
+    }
     const std::set<std::string> edited = queuedEditNotes();
-    int replaced = 0;
+    std::set<std::string> merged;
+    int replaced = mergeAppChanges(result, keepAppVersionOf, merged);
     std::vector<std::string> diskEdits;
     for (const NoteUpsert& upsert : result.upserts) {
         const model::NotePtr before = store_.noteById(upsert.note.id);
@@ -205,13 +252,18 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         if (contentChanged) {
             diskEdits.push_back(upsert.note.id);
         }
-        if (upsert.writtenBack || (contentChanged && edited.contains(upsert.note.id))) {
+        // A note with no version to merge from: the disk wins, the app's edited version is kept.
+        if (!merged.contains(upsert.note.id) &&
+            (upsert.writtenBack || (contentChanged && edited.contains(upsert.note.id)))) {
             replaced += keepAppVersionOf(upsert.note.id) ? 1 : 0;
         }
     }
     if (replaced > 0) {
         log("[local] " + name() + ": " + std::to_string(replaced) +
             " note(s) replaced from disk — the app’s version is in .trash/");
+        if (noticeListener_) {
+            noticeListener_(VaultNotice{"Reloaded from disk", "Your version is in .trash/"});
+        }
     }
 
     // The tree: removed notes out, upserted notes in their place (keeping their children) or

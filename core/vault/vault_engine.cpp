@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/model/calendar_tree.hpp"
+#include "core/model/note_classes.hpp"
 #include "core/model/note_tree.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/set_data.hpp"
@@ -17,8 +18,8 @@ namespace tamble::vault {
 
 namespace {
 
-constexpr std::string_view kMissingFolderError =
-    "This folder isn’t at this path any more — moved or renamed? Close it, then open it from where it is now.";
+constexpr std::string_view kMissingFolderError = "This folder isn’t at this path any more — moved or "
+                                                 "renamed? Close it, then open it from where it is now.";
 
 std::size_t countNotes(const model::NoteTree& tree) {
     std::size_t count = 0;
@@ -408,6 +409,7 @@ void VaultEngine::install(ScanResult& result) {
             queued.push_back(entry.event);
         }
     }
+    rememberSynced(snapshot.notes, snapshot.entries);
     keepBeforeWrite_ = vault::notesWithQueuedEdits(queued, snapshot.entries);
     if (!queued.empty()) {
         snapshot = model::overlayEvents(std::move(snapshot), queued);
@@ -534,6 +536,28 @@ void VaultEngine::close() {
         store_.data().templates.filter([&](const model::TemplatePtr& item) { return !ofVault(item->noteId); }));
     index_.clear();
     ledger_.clear();
+    synced_.clear();
+}
+
+// The notes and entries just read, as the base later merges start from. Period bodies are the
+// calendar's and are not merged.
+void VaultEngine::rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries) {
+    synced_.clear();
+    std::vector<model::NotePtr> pending(notes.begin(), notes.end());
+    const std::string rootId = base::localRootNoteId(vaultId_);
+    while (!pending.empty()) {
+        const model::NotePtr note = pending.back();
+        pending.pop_back();
+        if (note->id != rootId && !model::isTimeNoteId(note->id)) {
+            synced_[note->id].note = note;
+        }
+        pending.insert(pending.end(), note->children.begin(), note->children.end());
+    }
+    for (const model::EntryPtr& entry : entries) {
+        if (const auto found = synced_.find(entry->noteId); found != synced_.end()) {
+            found->second.entries.push_back(entry);
+        }
+    }
 }
 
 } // namespace tamble::vault

@@ -2,6 +2,7 @@
 
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
+#include "core/vault/note_merge.hpp"
 #include "core/vault/reconcile.hpp"
 #include "core/vault/vault_scan.hpp"
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tamble::vault {
@@ -99,6 +101,11 @@ class VaultEngine {
     void wroteBack(const std::string& noteId) { writeBacks_.erase(noteId); }
     /// Told what the person should know, such as day notes that stay files.
     void onNotice(std::function<void(const VaultNotice&)> listener) { noticeListener_ = std::move(listener); }
+    /// The write cycle wrote this version of the note to its file: the base the app's later
+    /// changes and another program's are merged from.
+    void wroteVersion(const std::string& noteId, NoteVersion version) {
+        synced_[noteId] = std::move(version);
+    }
     /// Told when notes join `writeBacks`; the writer then runs a cycle.
     void onWriteBack(std::function<void()> listener) { writeBackListener_ = std::move(listener); }
     /// Paths seen changing while the scan read them, reconciled once watching starts.
@@ -134,6 +141,11 @@ class VaultEngine {
     /// Holds registries that could not be read, one entry each, and asks for them again.
     void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
+    /// Lays the app's changes over the notes another program saved; answers how many clashed.
+    int mergeAppChanges(ReconcileResult& result,
+                        const std::function<bool(const std::string&)>& keepAppVersion,
+                        std::set<std::string>& merged);
+    void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
     void writeBack(const std::vector<std::string>& noteIds);
@@ -153,6 +165,7 @@ class VaultEngine {
     std::vector<HeldRegistry> heldRegistries_;
     std::set<std::string> heldMedia_;
     std::set<std::string> keepBeforeWrite_;
+    std::unordered_map<std::string, NoteVersion> synced_;
     std::vector<std::string> mended_;
     std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;

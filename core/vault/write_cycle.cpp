@@ -391,6 +391,10 @@ class VaultWriter::Cycle {
                 log("[local] " + logName() + ": wrote " + path);
             }
             engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
+            if (!isPeriodBody) {
+                engine_.wroteVersion(note.id,
+                                     NoteVersion{store_.noteById(note.id), store_.entriesOfNote(note.id)});
+            }
             engine_.writableKeepBeforeWrite().erase(note.id);
             engine_.wroteBack(note.id);
             writer_.allowedDrops_.erase(note.id);

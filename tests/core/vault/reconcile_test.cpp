@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/model/change_event.hpp"
+#include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/platform/engine_loop.hpp"
 #include "core/vault/vault_engine.hpp"
@@ -19,8 +20,8 @@ namespace tamble::vault {
 namespace {
 
 using ::testing::Contains;
-using ::testing::HasSubstr;
 using testing::FixtureVault;
+using ::testing::HasSubstr;
 using testing::TempVault;
 
 
@@ -137,8 +138,7 @@ TEST_F(ReconcileTest, a_copied_file_gets_a_fresh_id_and_a_renamed_one_keeps_its_
 }
 
 TEST_F(ReconcileTest, when_both_sides_changed_the_disk_wins_and_the_app_version_is_kept) {
-    outbox.enqueue(model::events::noteFieldUpdated("note-work", {{"content", "typed in the app"}}),
-                   model::localSpace(engine->vaultId()));
+    model::updateNoteContent(store, "note-work", model::Body("typed in the app"));
     vault.write("Work/Work.md", "---\nid: note-work\n---\n\nTyped in another editor.\n");
     changed({"Work/Work.md"});
     EXPECT_THAT(bodyOf("note-work"), HasSubstr("Typed in another editor."));
