@@ -118,13 +118,7 @@ std::optional<FsError> DiskFileSystem::placeholderGuard(const std::string& path)
     return std::nullopt;
 }
 
-FsResult<Done> DiskFileSystem::atomicWrite(const std::string& path, const std::string& bytes) {
-    if (auto refusal = refuseOutOfScope(path)) {
-        return *refusal;
-    }
-    if (auto refusal = placeholderGuard(path)) {
-        return *refusal;
-    }
+FsResult<std::string> DiskFileSystem::writeTemporary(const std::string& path, const std::string& bytes) {
     const std::string temporary = temporaryPathFor(path, nowMs_());
     // Each failure leaves the target as it was; a temporary file may stay behind and is
     // recognised and swept by its name.
@@ -135,7 +129,7 @@ FsResult<Done> DiskFileSystem::atomicWrite(const std::string& path, const std::s
     }
     auto failWith = [&](int code) {
         ::close(fd);
-        return FsResult<Done>(systemError(code, path));
+        return FsResult<std::string>(systemError(code, path));
     };
     if ((error = fault(WriteStep::WriteData)) != 0) {
         return failWith(error);
@@ -150,22 +144,110 @@ FsResult<Done> DiskFileSystem::atomicWrite(const std::string& path, const std::s
     if (::close(fd) != 0 || error != 0) {
         return systemError(error ? error : errno, path);
     }
-    if ((error = fault(WriteStep::Rename)) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        return systemError(error ? error : errno, path);
-    }
-    // The rename is durable only once the folder's entry is on disk.
+    return temporary;
+}
+
+FsResult<Done> DiskFileSystem::flushFolderOf(const std::string& path) {
     const std::string folder = splitFolderAndName(path).first;
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        error = fault(WriteStep::FlushFolder);
+        const int error = fault(WriteStep::FlushFolder);
         const bool flushed = error == 0 && ::fsync(dirFd) == 0;
+        const int code = error ? error : errno;
         ::close(dirFd);
         if (!flushed) {
             // The new text is in place; only its durability across a power cut is in doubt.
-            return systemError(error ? error : errno, path);
+            return systemError(code, path);
         }
     }
     return Done{};
+}
+
+FsResult<Done> DiskFileSystem::atomicWrite(const std::string& path, const std::string& bytes) {
+    if (auto refusal = refuseOutOfScope(path)) {
+        return *refusal;
+    }
+    if (auto refusal = placeholderGuard(path)) {
+        return *refusal;
+    }
+    auto temporary = writeTemporary(path, bytes);
+    if (!temporary) {
+        return temporary.error();
+    }
+    const int error = fault(WriteStep::Rename);
+    if (error != 0 || ::rename(temporary.value().c_str(), path.c_str()) != 0) {
+        return systemError(error ? error : errno, path);
+    }
+    return flushFolderOf(path);
+}
+
+FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+                                                  const std::string& text) {
+    if (auto refusal = refuseOutOfScope(path)) {
+        return *refusal;
+    }
+    if (auto refusal = placeholderGuard(path)) {
+        return *refusal;
+    }
+    auto written = writeTemporary(path, text);
+    if (!written) {
+        return written.error();
+    }
+    const std::string& temporary = written.value();
+    const int error = fault(WriteStep::Rename);
+    if (!expected) {
+        // Only where no file is: a file another program created meanwhile stays.
+        if (error != 0 || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+            const int code = error ? error : errno;
+            ::unlink(temporary.c_str());
+            if (code == EEXIST) {
+                return false;
+            }
+            return systemError(code, path);
+        }
+        if (auto flushed = flushFolderOf(path); !flushed) {
+            return flushed.error();
+        }
+        return true;
+    }
+    if (error != 0 || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        const int code = error ? error : errno;
+        ::unlink(temporary.c_str());
+        // A file that vanished since it was read holds something else now: nothing.
+        if (code == ENOENT) {
+            return false;
+        }
+        return systemError(code, path);
+    }
+    // The temporary name now holds what was at the path a moment ago.
+    auto displaced = readWhole(temporary);
+    if (displaced && displaced.value() == *expected) {
+        ::unlink(temporary.c_str());
+        if (auto flushed = flushFolderOf(path); !flushed) {
+            return flushed.error();
+        }
+        return true;
+    }
+    // Another program saved in between: its file goes back to its place.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        return systemError(errno, path);
+    }
+    auto back = readWhole(temporary);
+    if (back && back.value() == text) {
+        ::unlink(temporary.c_str());
+    } else {
+        // A third save replaced the path between the two swaps: it stays beside the file under a
+        // name of its own, so neither is lost.
+        const auto [folder, name] = splitFolderAndName(path);
+        const std::size_t dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+        const std::string beside = folder + "/" + stem + " (saved " + std::to_string(nowMs_()) + ")" + extension;
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, beside.c_str(), RENAME_NOREPLACE) != 0) {
+            return systemError(errno, path);
+        }
+    }
+    return false;
 }
 
 FsResult<std::string> DiskFileSystem::readText(const std::string& path) {

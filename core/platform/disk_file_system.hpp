@@ -34,6 +34,10 @@ class DiskFileSystem : public FileSystem {
     FsResult<bool> exists(const std::string& path) override;
     FsResult<Done> mkdir(const std::string& path) override;
     FsResult<Done> rename(const std::string& from, const std::string& to) override;
+    /// Swaps the new text in with one exchanging rename and looks at what it displaced: when that
+    /// is not the expected text, another program saved in between, and its file is swapped back.
+    FsResult<bool> replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+                                      const std::string& text) override;
     FsResult<std::vector<DirEntry>> readDir(const std::string& path) override;
     FsResult<FileStatus> stat(const std::string& path) override;
     FsResult<std::unique_ptr<WatchHandle>> watch(const std::string& folder, ChangeCallback onChange) override;
@@ -42,6 +46,10 @@ class DiskFileSystem : public FileSystem {
     std::optional<FsError> refuseOutOfScope(const std::string& path) const;
     std::optional<FsError> placeholderGuard(const std::string& path);
     FsResult<Done> atomicWrite(const std::string& path, const std::string& bytes);
+    /// Writes and flushes the bytes into a temporary file beside `path`; answers its path.
+    FsResult<std::string> writeTemporary(const std::string& path, const std::string& bytes);
+    /// Flushes the folder holding `path`, so a rename in it survives a power cut.
+    FsResult<Done> flushFolderOf(const std::string& path);
     int fault(WriteStep step) const { return faults_ ? faults_(step) : 0; }
 
     ScopeCheck inScope_;

@@ -7,6 +7,31 @@ FsError notDesktopError() {
                    "This needs the desktop app \u2014 there is no disk to talk to in the browser.", ""};
 }
 
+// Without a way to swap two files in one step the check and the write stay two steps.
+FsResult<bool> FileSystem::replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+                                              const std::string& text) {
+    auto present = exists(path);
+    if (!present) {
+        return present.error();
+    }
+    if (present.value() != expected.has_value()) {
+        return false;
+    }
+    if (expected) {
+        auto current = readText(path);
+        if (!current) {
+            return current.error();
+        }
+        if (current.value() != *expected) {
+            return false;
+        }
+    }
+    if (auto written = writeText(path, text); !written) {
+        return written.error();
+    }
+    return true;
+}
+
 FsResult<std::optional<std::string>> HostSeam::pickFolder(const std::string&, const std::string&) {
     return notDesktopError();
 }

@@ -51,6 +51,11 @@ class FileSystem {
     virtual FsResult<Done> mkdir(const std::string& path) = 0;
     /// Moves a file or folder, replacing a file at the destination.
     virtual FsResult<Done> rename(const std::string& from, const std::string& to) = 0;
+    /// Puts `text` in place of the file only while it still holds `expected` (nothing: only while
+    /// there is no file). Answers false, writing nothing, when the file holds anything else; a
+    /// save another program makes while the check runs stays in the file.
+    virtual FsResult<bool> replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+                                              const std::string& text);
     virtual FsResult<std::vector<DirEntry>> readDir(const std::string& path) = 0;
     virtual FsResult<FileStatus> stat(const std::string& path) = 0;
     /// Watches a folder and its subtree; each batch of changes reaches the callback once.

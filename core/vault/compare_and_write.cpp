@@ -10,24 +10,19 @@ CompareAndWrite compareAndWrite(platform::FileSystem& fs, const std::string& pat
         }
         return CompareAndWrite::Failed;
     };
+    // A missing file reads as empty: an empty expectation is met by no file or an empty one.
     const auto present = fs.exists(path);
     if (!present) {
         return fail(present.error());
     }
-    std::string current;
-    if (present.value()) {
-        auto read = fs.readText(path);
-        if (!read) {
-            return fail(read.error());
-        }
-        current = std::move(read).value();
+    const std::optional<std::string> expected =
+        expectedText.empty() && !present.value() ? std::nullopt : std::optional(expectedText);
+    auto replaced = fs.replaceIfUnchanged(path, expected, newText);
+    if (!replaced) {
+        return fail(replaced.error());
     }
-    if (current != expectedText) {
+    if (!replaced.value()) {
         return CompareAndWrite::Changed;
-    }
-    const auto written = fs.writeText(path, newText);
-    if (!written) {
-        return fail(written.error());
     }
     return CompareAndWrite::Written;
 }

@@ -169,11 +169,14 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
     }
     const std::string path = absolutePath(root, note.relPath);
     std::optional<std::string> oldText;
+    bool unreadable = false;
     if (const auto present = fs.exists(path); present && present.value()) {
         if (auto read = fs.readText(path)) {
             oldText = std::move(read).value();
         } else if (read.error().name == "NotDownloadedError") {
             return fromFsError(read.error());
+        } else {
+            unreadable = true;
         }
     }
     if (oldText && note.expectedHash && base::contentHash(*oldText) != *note.expectedHash) {
@@ -205,8 +208,23 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
     if (oldText && !oldText->empty() && note.keepPrevious) {
         written.keptAt = note.keepPrevious(note.relPath);
     }
-    if (auto done = fs.writeText(path, text); !done) {
-        return fromFsError(done.error());
+    // The file is replaced only while it holds what was read above: a save another program makes
+    // meanwhile stays, and the note is read again before it is written.
+    // A file that cannot be read has nothing to compare with; it is written over as before.
+    if (unreadable) {
+        if (auto done = fs.writeText(path, text); !done) {
+            return fromFsError(done.error());
+        }
+        written.wrote = true;
+        return written;
+    }
+    auto replaced = fs.replaceIfUnchanged(path, oldText, text);
+    if (!replaced) {
+        return fromFsError(replaced.error());
+    }
+    if (!replaced.value()) {
+        return Refusal{Refusal::Kind::ChangedOnDisk,
+                       note.relPath + ": changed on disk since it was read — reconciled, not written over"};
     }
     written.wrote = true;
     return written;

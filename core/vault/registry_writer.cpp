@@ -216,11 +216,13 @@ platform::FsResult<RegistryWrites> writeRegistries(platform::FileSystem& fs, con
             continue;
         }
         const std::string text = writeRegistry(registryEnvelope(item.registry, item.content));
+        std::optional<std::string> before;
         if (present.value()) {
             auto onDisk = fs.readText(absolute);
             if (!onDisk) {
                 return onDisk.error();
             }
+            before = onDisk.value();
             const std::string diskHash = base::contentHash(std::string_view(onDisk.value()));
             if (onDisk.value() == text) {
                 ledger[path] = diskHash;
@@ -234,10 +236,19 @@ platform::FsResult<RegistryWrites> writeRegistries(platform::FileSystem& fs, con
                 continue;
             }
         }
-        if (auto written = writeRegistryFile(fs, root, item.registry,
-                                             registryEnvelope(item.registry, item.content), std::nullopt);
-            !written) {
-            return written.error();
+        if (auto made = fs.mkdir(absolutePath(root, kMetadataFolder)); !made) {
+            return made.error();
+        }
+        // Replaced only while it holds what was just read: a save landing in between is read first.
+        auto replaced = fs.replaceIfUnchanged(absolute, before, text);
+        if (!replaced) {
+            return replaced.error();
+        }
+        if (!replaced.value()) {
+            out.log.push_back("[local] " + fileName +
+                              ": changed on disk since tamble read it — read first, not written over");
+            out.refused.push_back(path);
+            continue;
         }
         ledger[path] = base::contentHash(std::string_view(text));
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -187,6 +188,72 @@ TEST(DiskFileSystem, a_full_disk_keeps_the_old_text_and_reports_the_error) {
     stdfs::remove(dir / "filler");
     ASSERT_TRUE(fs.writeText(note, newText));
     EXPECT_EQ(contentOf(note), newText);
+}
+
+// What another program does at the moment the new text is swapped in, and what the file and
+// the folder must hold afterwards.
+struct RaceCase {
+    const char* name;
+    std::function<void(const std::string& path)> outside;
+    bool replaced;
+    std::string fileAfter;
+};
+
+TEST(DiskFileSystem, replacing_a_file_keeps_a_save_that_lands_between_the_check_and_the_swap) {
+    const std::vector<RaceCase> cases = {
+        {"nobody else", [](const std::string&) {}, true, "ours\n"},
+        {"an editor that truncates and writes in place",
+         [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "theirs\n"; },
+         false, "theirs\n"},
+        {"an editor that saves by rename",
+         [](const std::string& path) {
+             put(path + ".editor", "theirs\n");
+             stdfs::rename(path + ".editor", path);
+         },
+         false, "theirs\n"},
+        {"a delete", [](const std::string& path) { stdfs::remove(path); }, false, ""},
+    };
+    for (const RaceCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempFolder folder;
+        const std::string path = folder / "Note.md";
+        put(path, "read\n");
+        DiskFileSystem fs;
+        // The outside save lands right before the swap, after the text was checked and written.
+        fs.setFaultInjector([&](WriteStep step) {
+            if (step == WriteStep::Rename) {
+                item.outside(path);
+            }
+            return 0;
+        });
+        auto result = fs.replaceIfUnchanged(path, std::string("read\n"), "ours\n");
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.value(), item.replaced);
+        EXPECT_EQ(contentOf(path), item.fileAfter);
+        // Nothing is left behind: no temporary, no copy.
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(folder.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_EQ(names.size(), item.fileAfter.empty() ? 0u : 1u);
+    }
+}
+
+TEST(DiskFileSystem, replacing_where_no_file_should_be_refuses_a_file_created_meanwhile) {
+    TempFolder folder;
+    const std::string path = folder / "New.md";
+    DiskFileSystem fs;
+    auto created = fs.replaceIfUnchanged(path, std::nullopt, "first\n");
+    ASSERT_TRUE(created.ok());
+    EXPECT_TRUE(created.value());
+    auto again = fs.replaceIfUnchanged(path, std::nullopt, "second\n");
+    ASSERT_TRUE(again.ok());
+    EXPECT_FALSE(again.value());
+    EXPECT_EQ(contentOf(path), "first\n");
+    auto stale = fs.replaceIfUnchanged(path, std::string("something else\n"), "third\n");
+    ASSERT_TRUE(stale.ok());
+    EXPECT_FALSE(stale.value());
+    EXPECT_EQ(contentOf(path), "first\n");
 }
 
 TEST(DiskFileSystem, refuses_to_write_beside_a_cloud_placeholder) {

@@ -33,6 +33,13 @@ class FlakyDisk : public platform::DiskFileSystem {
         }
         return DiskFileSystem::writeText(path, text);
     }
+    platform::FsResult<bool> replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+                                                const std::string& text) override {
+        if (failing) {
+            return platform::FsError{"", "no space left on device", path};
+        }
+        return DiskFileSystem::replaceIfUnchanged(path, expected, text);
+    }
 };
 
 // A vault on disk opened into a model whose edits queue for it, with its writer attached.
