@@ -382,6 +382,7 @@ class Reconciler {
         }
         ++result_.idsWritten;
         result_.ledger[path] = base::contentHash(text);
+        result_.log.push_back("[local] " + path + ": made the new folder’s own note " + note.id);
         addRecord(path, note.id, text, name, true);
         return note.id;
     }

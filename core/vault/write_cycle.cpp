@@ -218,6 +218,7 @@ class VaultWriter::Cycle {
         for (const std::string& noteId : work_.deletedNotes) {
             const auto indexed = index.find(noteId);
             if (indexed == index.end()) {
+                log("[local] " + logName() + ": deleted note " + noteId + " has no file here — nothing to trash");
                 continue;
             }
             const std::string path = indexed->second;
@@ -663,7 +664,13 @@ void VaultWriter::eventsLogged() {
         // A waiting retry keeps its time, so a failing disk is not asked again at every keystroke.
         return;
     }
-    schedule(kWriteDebounceMs, false);
+    // Each edit restarts the wait, but a steady stream of edits cannot postpone the write for
+    // good: the oldest waits no longer than the longest wait.
+    const std::int64_t now = store_.clock().nowMs();
+    if (!firstPendingMs_) {
+        firstPendingMs_ = now;
+    }
+    schedule(std::clamp<std::int64_t>(*firstPendingMs_ + kWriteMaxWaitMs - now, 0, kWriteDebounceMs), false);
 }
 
 void VaultWriter::schedule(std::int64_t delayMs, bool retry) {
@@ -675,6 +682,7 @@ void VaultWriter::schedule(std::int64_t delayMs, bool retry) {
         }
         debounce_.reset();
         retry_.reset();
+        firstPendingMs_.reset();
         runWriteCycle();
     });
     (retry ? retry_ : debounce_) = timer;
@@ -691,6 +699,7 @@ void VaultWriter::cancelTimers() {
 
 void VaultWriter::runNow() {
     cancelTimers();
+    firstPendingMs_.reset();
     runWriteCycle();
 }
 

@@ -20,6 +20,8 @@ namespace tamble::vault {
 
 /// How long a burst of edits is gathered before it is written.
 inline constexpr std::int64_t kWriteDebounceMs = 400;
+/// The longest an edit waits for its write while more edits keep coming.
+inline constexpr std::int64_t kWriteMaxWaitMs = 2'000;
 
 /// The wait before the retry of a failed write cycle: min(60 s, 5 s × 2^(attempts − 1)).
 std::int64_t writeRetryDelayMs(int attempts);
@@ -46,7 +48,7 @@ struct VaultTrashMoves {
 VaultTrashMoves vaultTrashMoves(platform::Shell shell, std::string root);
 
 /// Writes the model's changes to one vault's files: gathers the events of the vault's space of
-/// the outbox for 400 ms after the last one, then runs one write cycle — trashing what was
+/// the outbox for 400 ms after the last one (2 s after the first at most), then runs one write cycle — trashing what was
 /// deleted, moving files whose titles or parents changed, writing each touched note with the
 /// smallest change to its text, writing sheets, drawings and registries — and acknowledges what
 /// reached the disk. It never writes over a file that changed since it was read, never writes a
@@ -105,6 +107,8 @@ class VaultWriter {
     std::optional<model::Clock::TimerId> retry_;
     std::string lastFingerprint_;
     bool inFlight_ = false;
+    /// When the oldest edit not yet taken by a cycle arrived, for the longest wait.
+    std::optional<std::int64_t> firstPendingMs_;
 
     std::map<std::string, std::set<std::string>> allowedDrops_;
     /// Notes whose hold the person was told of, once each while the program runs.

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -219,6 +220,28 @@ std::string logMentioning(const LiveVault& live, const std::string& text) {
     return lines;
 }
 
+// The lines of one picture that the other lacks, both ways.
+std::string differingLines(const std::string& left, const std::string& right) {
+    const auto lines = [](const std::string& text) {
+        std::set<std::string> found;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            found.insert(line);
+        }
+        return found;
+    };
+    const std::set<std::string> a = lines(left);
+    const std::set<std::string> b = lines(right);
+    std::string differing;
+    for (const std::string& line : a) {
+        differing += b.contains(line) ? "" : line + "\n";
+    }
+    for (const std::string& line : b) {
+        differing += a.contains(line) ? "" : line + "\n";
+    }
+    return differing;
+}
+
 constexpr int kSteps = 250;
 
 void runAgainstOutsideEditor(std::uint64_t seed) {
@@ -280,7 +303,9 @@ void runAgainstOutsideEditor(std::uint64_t seed) {
         vault::ScanDeps deps;
         deps.vaultId = live.engine().vaultId();
         const vault::ScanResult reread = vault::scanVault(fs, vault.root(), deps);
-        EXPECT_EQ(inModel, pictureOfScan(reread)) << "the model differs from a fresh read of the folder";
+        const std::string onDisk = pictureOfScan(reread);
+        EXPECT_EQ(inModel, onDisk) << "the model differs from a fresh read of the folder; log:\n"
+                                   << (inModel == onDisk ? "" : logMentioning(live, differingLines(inModel, onDisk)));
         if (std::getenv("TAMBLE_VAULT_STRESS_LOG") != nullptr) {
             for (const std::string& line : live.log()) {
                 std::cout << line << "\n";

@@ -165,6 +165,25 @@ TEST_F(WriteCycleTest, a_burst_of_edits_reaches_the_file_as_one_write_after_the_
     EXPECT_TRUE(queued().empty());
 }
 
+// Each edit restarted the wait, so a person typing steadily (or an agent adding entries every
+// few hundred milliseconds) never reached the file while other programs saved the same note.
+TEST_F(WriteCycleTest, a_steady_stream_of_edits_is_written_within_the_longest_wait) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    const std::int64_t start = clock.nowMs();
+    int edits = 0;
+    while (countLog(": wrote Note.md") == 0 && clock.nowMs() - start < 10 * kWriteMaxWaitMs) {
+        typeInto("n-1", "Edit " + std::to_string(++edits) + ".");
+        clock.advance(kWriteDebounceMs / 2);
+    }
+    EXPECT_LE(clock.nowMs() - start, kWriteMaxWaitMs + kWriteDebounceMs / 2);
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("Edit "));
+    // The next edit starts a wait of its own.
+    typeInto("n-1", "After.");
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("After."));
+}
+
 TEST_F(WriteCycleTest, a_note_changed_on_disk_is_read_not_written_over) {
     vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
     open();
