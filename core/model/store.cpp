@@ -52,6 +52,11 @@ bool reachesEveryFolder(const ChangeEvent& event) {
     case EventType::TagDeleted:
     case EventType::PropertyDefDeleted:
         return true;
+    // A folder's notes may name a new tag or declaration before its registry is written; queued
+    // for every folder, they are there to be read again when the program stopped in between.
+    case EventType::TagCreated:
+    case EventType::PropertyDefCreated:
+        return true;
     case EventType::TagUpdated:
     case EventType::PropertyDefUpdated:
         return fields.contains("name");

@@ -410,6 +410,19 @@ void VaultEngine::install(ScanResult& result) {
         }
     }
     rememberSynced(snapshot.notes, snapshot.entries);
+    // Tags and declarations made just before the program stopped may not have reached the
+    // registries yet; the notes' queued changes name them, so they are taken from the queue.
+    for (const model::ChangeEvent& event : queued) {
+        if (event.type == model::EventType::TagCreated) {
+            if (auto tag = model::Tag::fromJson(event.payload.value("tag", base::Json::object()))) {
+                result.tags.push_back(std::move(tag).value());
+            }
+        } else if (event.type == model::EventType::PropertyDefCreated) {
+            if (auto def = model::PropertyDef::fromJson(event.payload.value("def", base::Json::object()))) {
+                result.properties.push_back(std::move(def).value());
+            }
+        }
+    }
     keepBeforeWrite_ = vault::notesWithQueuedEdits(queued, snapshot.entries);
     if (!queued.empty()) {
         snapshot = model::overlayEvents(std::move(snapshot), queued);

@@ -35,10 +35,13 @@ class EventSorter {
         }
     }
 
+    // An entry deleted in this program's life, or by an event of this batch: what else the batch
+    // says of it is done with it. After a restart only the batch still says so.
     bool entryGoneHere(const std::string& entryId) const {
         const model::Outbox* outbox = store_.outbox();
-        return outbox && outbox->deletedHere(entryId);
+        return (outbox && outbox->deletedHere(entryId)) || deletedInBatch_.contains(entryId);
     }
+    void deletedInBatch(const std::string& entryId) { deletedInBatch_.insert(entryId); }
 
     std::optional<std::string> ownerOf(const model::ChangeEvent& event) const {
         if (auto noteId = base::readString(event.payload, "noteId"); noteId && !noteId->empty()) {
@@ -122,7 +125,9 @@ class EventSorter {
         case EventType::EntryTagSet: {
             const auto owner = ownerOf(event);
             if (!owner) {
-                work_.unplaceable.insert(idx);
+                if (event.type == EventType::EntryDeleted || !entryGoneHere(event.recordKey())) {
+                    work_.unplaceable.insert(idx);
+                }
                 return;
             }
             want(idx, *owner);
@@ -215,6 +220,7 @@ class EventSorter {
     const std::string& vaultId_;
     const std::set<std::string>& noteIds_;
     BatchWork& work_;
+    std::set<std::string> deletedInBatch_;
 };
 
 } // namespace
@@ -243,6 +249,11 @@ BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
                      const std::vector<model::OutboxEntry>& batch) {
     BatchWork work;
     EventSorter sorter(store, vaultId, vaultNoteIds, work);
+    for (const model::OutboxEntry& entry : batch) {
+        if (entry.event.type == model::EventType::EntryDeleted) {
+            sorter.deletedInBatch(entry.event.recordKey());
+        }
+    }
     for (std::size_t idx = 0; idx < batch.size(); ++idx) {
         sorter.collect(idx, batch[idx].event);
     }
