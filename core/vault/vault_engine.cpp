@@ -1,6 +1,7 @@
 #include "core/vault/vault_engine.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/model/body_merge.hpp"
 #include "core/model/calendar_tree.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/note_tree.hpp"
@@ -382,6 +383,42 @@ void VaultEngine::holdRegistries(const std::vector<HeldRegistry>& held) {
     }
 }
 
+namespace {
+
+// A body edit still queued from before the program stopped, laid over what the file says now:
+// when another program changed the body meanwhile, both changes are kept, block by block, rather
+// than the queued text replacing the file's.
+model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model::Snapshot& disk) {
+    const model::ChangeEvent& event = queued.event;
+    const auto fields = event.payload.find("fields");
+    if (!queued.base || fields == event.payload.end() || !fields->is_object() || !fields->contains("content")) {
+        return event;
+    }
+    const auto base = model::Body::fromJson(queued.base->value("content", base::Json()));
+    const auto mine = model::Body::fromJson((*fields)["content"]);
+    std::optional<model::Body> theirs;
+    if (event.type == model::EventType::NoteFieldUpdated) {
+        if (const model::NotePtr note = model::findNoteInTree(event.text("noteId"), disk.notes)) {
+            theirs = note->content.value_or(model::Body());
+        }
+    } else if (event.type == model::EventType::EntryFieldUpdated) {
+        const std::string entryId = event.text("entryId");
+        for (const model::EntryPtr& entry : disk.entries) {
+            if (entry->id == entryId) {
+                theirs = entry->content;
+            }
+        }
+    }
+    if (!base || !mine || !theirs || model::sameBlocks(*base, *theirs)) {
+        return event;
+    }
+    model::ChangeEvent merged = event;
+    merged.payload["fields"]["content"] = model::mergeBodies(*base, *mine, *theirs).doc.toJson();
+    return merged;
+}
+
+} // namespace
+
 void VaultEngine::install(ScanResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     std::unordered_set<std::string> oldNotes;
@@ -406,7 +443,7 @@ void VaultEngine::install(ScanResult& result) {
     std::vector<model::ChangeEvent> queued;
     if (model::Outbox* outbox = store_.outbox()) {
         for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
-            queued.push_back(entry.event);
+            queued.push_back(mergedWithDisk(entry, snapshot));
         }
     }
     rememberSynced(snapshot.notes, snapshot.entries);

@@ -1,6 +1,7 @@
 #include "core/vault/vault_engine.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/model/body_merge.hpp"
 #include "core/model/change_event.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
@@ -97,6 +98,35 @@ TEST(VaultEngine, queued_edits_are_laid_over_the_files_and_their_notes_kept_befo
     EXPECT_EQ(harness.store.noteById(base::localRootNoteId(vaultId)), nullptr);
     EXPECT_TRUE(harness.store.data().media.empty());
     EXPECT_TRUE(harness.store.data().placements.empty());
+}
+
+// A body edit queued before the program stopped replaced the whole body at the next open, so
+// what another program added to the file meanwhile was only in the trash.
+TEST(VaultEngine, a_queued_body_edit_and_an_outside_change_made_while_stopped_are_both_kept) {
+    TempVault vault;
+    vault.write("Plan.md", "---\nid: note-plan\n---\n\nFirst.\n\nSecond.\n\nAdded outside.\n");
+    Harness harness;
+    const std::string vaultId = base::vaultIdForPath(vault.root());
+    harness.store.setHomeVault(vaultId);
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    const auto paragraphs = [](std::vector<std::string> texts) {
+        base::Json content = base::Json::array();
+        for (const std::string& text : texts) {
+            content.push_back({{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", text}}}}});
+        }
+        return base::Json{{"type", "doc"}, {"content", content}};
+    };
+    harness.outbox.enqueue(
+        model::events::noteFieldUpdated("note-plan", {{"content", paragraphs({"First, typed here.", "Second."})}},
+                                        base::Json{{"updatedAt", nullptr}, {"content", paragraphs({"First.", "Second."})}}),
+        model::localSpace(vaultId));
+    auto engine = harness.engine(vault.root());
+    engine->open();
+
+    const model::NotePtr note = harness.store.noteById("note-plan");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(model::sameBlocks(*note->content,
+                                  model::Body::fromTree(paragraphs({"First, typed here.", "Second.", "Added outside."}))));
 }
 
 TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_records) {
