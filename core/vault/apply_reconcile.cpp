@@ -96,6 +96,10 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
         state.properties.push_back(*def);
     }
     state.mintId = [] { return base::mintUuid(); };
+    state.entryOwner = [this](const std::string& entryId) -> std::optional<std::string> {
+        const model::EntryPtr entry = store_.entryById(entryId);
+        return entry ? std::optional(entry->noteId) : std::nullopt;
+    };
     state.media = mediaStateOf(store_, vaultId_, state.ownerId);
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
     if (!result.registriesRead.empty()) {

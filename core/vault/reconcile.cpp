@@ -411,6 +411,38 @@ class Reconciler {
         }
     }
 
+    // Entry ids held by more than one of the files read: which file keeps each. An entry moved
+    // to another note is in both files until both are written again; it stays with the note the
+    // app has it under, or else with the first file read.
+    struct EntryClaims {
+        std::set<std::string> keeps;
+        std::set<std::string> yields;
+    };
+    std::map<const ScanRecord*, EntryClaims> entryClaims() const {
+        std::map<std::string, std::vector<const ScanRecord*>> holders;
+        for (const ScanRecord& record : records_) {
+            for (const format::ParsedEntry& entry : record.parsed.entries) {
+                if (entry.header.id) {
+                    holders[format::entryModelId(record.id, *entry.header.id)].push_back(&record);
+                }
+            }
+        }
+        std::map<const ScanRecord*, EntryClaims> claims;
+        for (const auto& [entryId, records] : holders) {
+            if (records.size() < 2) {
+                continue;
+            }
+            const std::optional<std::string> owner = state_.entryOwner ? state_.entryOwner(entryId) : std::nullopt;
+            const auto winner = std::find_if(records.begin(), records.end(),
+                                             [&](const ScanRecord* record) { return owner && record->id == *owner; });
+            const ScanRecord* keeper = winner != records.end() ? *winner : records.front();
+            for (const ScanRecord* record : records) {
+                (record == keeper ? claims[record].keeps : claims[record].yields).insert(entryId);
+            }
+        }
+        return claims;
+    }
+
     void buildUpserts() {
         if (records_.empty()) {
             return;
@@ -436,8 +468,17 @@ class Reconciler {
         const std::map<std::string, base::Json> views;
         const BuildContext context{lookup, notes, state_.ownerId, state_.vaultId, views};
         std::set<std::string> usedEntryIds;
+        const std::map<const ScanRecord*, EntryClaims> claims = entryClaims();
         for (const ScanRecord& record : records_) {
             bool minted = false;
+            // An entry id two files hold stays with the note the app files the entry under; the
+            // other file's copy gets an id of its own.
+            if (const auto claim = claims.find(&record); claim != claims.end()) {
+                usedEntryIds.insert(claim->second.yields.begin(), claim->second.yields.end());
+                for (const std::string& kept : claim->second.keeps) {
+                    usedEntryIds.erase(kept);
+                }
+            }
             const PreparedNote prepared = prepareNote(record, catalog_, usedEntryIds, [&](const std::string& text) {
                 minted = minted || text.find("without an id") != std::string::npos;
                 (text.starts_with("[local] ") ? result_.log : result_.warnings).push_back(text);

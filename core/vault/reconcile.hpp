@@ -40,6 +40,8 @@ struct ReconcileState {
     std::vector<model::Tag> tags;
     std::vector<model::PropertyDef> properties;
     std::function<std::string()> mintId;
+    /// The note the app files an entry under, when it has the entry.
+    std::function<std::optional<std::string>(const std::string& entryId)> entryOwner;
     /// The vault's media and which of them something places.
     MediaState media;
 };

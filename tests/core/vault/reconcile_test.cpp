@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/model/change_event.hpp"
+#include "core/model/entry_operations.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/platform/engine_loop.hpp"
@@ -158,6 +159,26 @@ TEST_F(ReconcileTest, edits_queued_for_a_note_deleted_outside_leave_the_queue_wi
     EXPECT_THAT(trashFiles(), Contains("Launch.md"));
     ASSERT_EQ(outbox.entries(space).size(), 1u);
     EXPECT_EQ(outbox.entries(space).front().event.recordKey(), "note-work");
+}
+
+// An entry moved in the app is in its old note's file and its new note's file until both are
+// written; when both files were read together, the new note's copy lost the entry's id, and the
+// app's later edits of the entry went nowhere.
+TEST_F(ReconcileTest, an_entry_id_two_files_hold_stays_with_the_note_the_app_has_it_under) {
+    const std::string entry = "\n---\n\n**2026-12-13** ^e-moved\n\nMoved entry.\n";
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch.\n" + entry);
+    changed({"Projects/Launch.md"});
+    ASSERT_NE(store.entryById("e-moved"), nullptr);
+    model::moveEntry(store, "e-moved", "note-work");
+    // The new note's file has the entry; the old one's still has it too.
+    vault.write("Work/Work.md", "---\nid: note-work\n---\n\nWork.\n" + entry);
+    changed({"Work/Work.md"});
+    // Both are saved again and read in one pass, the old note's first.
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch, edited.\n" + entry);
+    vault.write("Work/Work.md", "---\nid: note-work\n---\n\nWork, edited.\n" + entry);
+    changed({"Projects/Launch.md", "Work/Work.md"});
+    ASSERT_NE(store.entryById("e-moved"), nullptr);
+    EXPECT_EQ(store.entryById("e-moved")->noteId, "note-work");
 }
 
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
