@@ -60,6 +60,20 @@ std::optional<std::string> nextLine() {
     return std::nullopt;
 }
 
+// The note or entry an operation names that the model does not hold. Creating an entry with an
+// id of its own names no existing entry.
+std::optional<std::string> missingRecord(const model::Store& store, const base::Json& args) {
+    if (const auto entryId = args.find("entryId"); entryId != args.end() && entryId->is_string() &&
+                                                   !store.entryById(entryId->get<std::string>())) {
+        return "no entry " + entryId->get<std::string>() + " — deleted, or dropped by a save of its note's file";
+    }
+    if (const auto noteId = args.find("noteId"); noteId != args.end() && noteId->is_string() &&
+                                                 !store.noteById(noteId->get<std::string>())) {
+        return "no note " + noteId->get<std::string>();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string defaultCliDataFolder() {
@@ -126,6 +140,11 @@ int runVaultWatch(const std::string& root, const std::string& dataFolder) {
                 // A new note without a parent goes into the watched folder.
                 if (args["op"] == "createNote" && !args.contains("parentId")) {
                     args["parentId"] = base::localRootNoteId(engine.vaultId());
+                }
+                // An agent told "ok" for a change to a note or entry that is gone (deleted, or
+                // dropped by another program's save) would count a change that went nowhere.
+                if (const auto missing = missingRecord(store, args)) {
+                    return base::Json{{"error", *missing}};
                 }
                 const auto result = model::callOperation(store, args["op"].get<std::string>(), args);
                 return result ? base::Json{{"ok", result.value()}} : base::Json{{"error", result.error()}};

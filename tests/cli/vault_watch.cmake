@@ -13,7 +13,8 @@ file(WRITE "${work}/ops.jsonl"
   "{\"op\":\"updateNoteContent\",\"noteId\":\"note-launch\",\"content\":\"Launch is on Friday.\"}\n"
   "{\"op\":\"createNote\",\"title\":\"Groceries\"}\n"
   "{\"op\":\"updateNoteTitle\",\"noteId\":\"note-day-1\"}\n"
-  "not json\n")
+  "not json\n"
+  "{\"op\":\"updateEntryContent\",\"entryId\":\"entry-gone\",\"content\":\"Nowhere.\"}\n")
 
 execute_process(COMMAND "${CLI}" vault watch "${work}/vault" --data "${work}/data"
   INPUT_FILE "${work}/ops.jsonl" OUTPUT_VARIABLE answers ERROR_VARIABLE log RESULT_VARIABLE rc TIMEOUT 60)
@@ -25,7 +26,8 @@ list(LENGTH lines count)
 list(GET lines 0 first)
 list(GET lines 1 second)
 list(GET lines 2 third)
-if(NOT count EQUAL 4 OR NOT first STREQUAL "{\"ok\":{}}" OR NOT second MATCHES "^{\"ok\":{\"noteId\":"
+list(GET lines 4 fifth)
+if(NOT count EQUAL 5 OR NOT fifth MATCHES "^{\"error\":\"no entry entry-gone" OR NOT first STREQUAL "{\"ok\":{}}" OR NOT second MATCHES "^{\"ok\":{\"noteId\":"
    OR NOT third STREQUAL "{\"error\":\"missing or invalid argument: title\"}")
   message(FATAL_ERROR "unexpected answers:\n${answers}")
 endif()
