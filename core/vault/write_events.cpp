@@ -67,6 +67,25 @@ class EventSorter {
                            [&](const model::EntryPtr& entry) { return has(nullptr, entry.get()); });
     }
 
+    // Every note carrying the tag, itself or in an entry.
+    void wantNotesTagged(std::size_t idx, const std::string& tagId) {
+        wantEvery(idx, [&](const model::Note& note) {
+            return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                const auto& tags = own ? own->tags : entry->tags;
+                return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
+            });
+        });
+    }
+
+    // Every note with a value for the declaration, itself or in an entry.
+    void wantNotesWithValue(std::size_t idx, const std::string& defId) {
+        wantEvery(idx, [&](const model::Note& note) {
+            return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                return hasValueFor(own ? own->properties : entry->properties, defId);
+            });
+        });
+    }
+
     void collect(std::size_t idx, const model::ChangeEvent& event) {
         switch (event.type) {
         case EventType::NoteCreated:
@@ -142,17 +161,24 @@ class EventSorter {
                 return;
             }
             const std::string tagId = event.recordKey();
-            wantEvery(idx, [&](const model::Note& note) {
-                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
-                    const auto& tags = own ? own->tags : entry->tags;
-                    return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
-                });
-            });
+            wantNotesTagged(idx, tagId);
             return;
         }
         case EventType::TagDeleted:
             wantEvery(idx, [](const model::Note&) { return true; });
             return;
+        // A new tag or declaration reaches the disk with the notes that use it; its creation
+        // stays queued until they are written, so a restart in between still knows it.
+        case EventType::TagCreated: {
+            const std::string tagId = carriedText(event, "tag", "id");
+            wantNotesTagged(idx, tagId);
+            return;
+        }
+        case EventType::PropertyDefCreated: {
+            const std::string defId = carriedText(event, "def", "id");
+            wantNotesWithValue(idx, defId);
+            return;
+        }
         case EventType::PropertyDefUpdated: {
             const auto fields = event.payload.find("fields");
             if (fields == event.payload.end() || !fields->is_object() ||
@@ -163,11 +189,7 @@ class EventSorter {
                 dropName(was->value("name", ""));
             }
             const std::string defId = event.recordKey();
-            wantEvery(idx, [&](const model::Note& note) {
-                return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
-                    return hasValueFor(own ? own->properties : entry->properties, defId);
-                });
-            });
+            wantNotesWithValue(idx, defId);
             return;
         }
         case EventType::PropertyDefDeleted:

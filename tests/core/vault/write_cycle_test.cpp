@@ -4,6 +4,7 @@
 #include "core/model/body.hpp"
 #include "core/model/entry_operations.hpp"
 #include "core/model/note_operations.hpp"
+#include "core/model/operation_calls.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/property_operations.hpp"
 #include "core/model/property_rules.hpp"
@@ -197,6 +198,29 @@ TEST_F(WriteCycleTest, a_note_changed_on_disk_is_read_not_written_over) {
     // The edit stays queued until the note can be written without losing either side.
     EXPECT_EQ(queued().size(), 1u);
     EXPECT_EQ(countLog(": wrote Note.md"), 0u);
+}
+
+// A new tag reaches the disk only with a note carrying it. Its creation was acknowledged even when
+// that note's write was held, and a restart before the next write lost the tag.
+TEST_F(WriteCycleTest, a_new_tag_stays_queued_until_a_note_carrying_it_is_written) {
+    vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
+    open();
+    ASSERT_TRUE(model::callOperation(store, "addTagToNote", {{"noteId", "n-1"}, {"name", "errands"}}).ok());
+    vault.write("Note.md", "---\nid: n-1\n---\n\nWritten by another editor.\n");
+    clock.advance(kWriteDebounceMs);
+    const auto creations = [&] {
+        const std::vector<model::OutboxEntry> entries = queued();
+        return std::count_if(entries.begin(), entries.end(), [](const model::OutboxEntry& entry) {
+            return entry.event.type == model::EventType::TagCreated;
+        });
+    };
+    EXPECT_EQ(creations(), 1);
+
+    // Once the note can be written, the tag is in its file and its creation leaves the queue.
+    engine->reconcilePaths({vault.path("Note.md")});
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("Note.md"), HasSubstr("errands"));
+    EXPECT_EQ(creations(), 0);
 }
 
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
