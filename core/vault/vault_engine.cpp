@@ -9,6 +9,7 @@
 #include "core/model/set_data.hpp"
 #include "core/model/tag_operations.hpp"
 #include "core/vault/registry_merge.hpp"
+#include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
@@ -419,6 +420,66 @@ model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model:
 
 } // namespace
 
+// Body edits still queued for entries another program deleted from their files while the
+// program was stopped: the disk's deletion stands, and each edit is kept as a note in `.trash/`
+// so nothing typed is lost; the edits then leave the queue, as nothing could write them.
+void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
+    model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return;
+    }
+    std::unordered_set<std::string> present;
+    for (const model::EntryPtr& entry : snapshot.entries) {
+        present.insert(entry->id);
+    }
+    std::unordered_set<std::string> deleted;
+    const std::vector<model::OutboxEntry> queued = outbox->entries(model::localSpace(vaultId_));
+    for (const model::OutboxEntry& entry : queued) {
+        if (entry.event.type == model::EventType::EntryDeleted) {
+            deleted.insert(entry.event.recordKey());
+        }
+    }
+    const std::vector<model::Tag> tags;
+    const std::vector<model::PropertyDef> defs;
+    const std::vector<model::Media> media;
+    const RenderContext context{tags, defs, media, index_};
+    std::vector<std::string> settled;
+    for (const model::OutboxEntry& entry : queued) {
+        const model::ChangeEvent& event = entry.event;
+        if (!event.typeName().starts_with("entry") || event.type == model::EventType::EntryCreated ||
+            event.type == model::EventType::EntryDeleted) {
+            continue;
+        }
+        const std::string entryId = event.text("entryId");
+        if (entryId.empty() || present.contains(entryId) || deleted.contains(entryId)) {
+            continue;
+        }
+        const auto fields = event.payload.find("fields");
+        const auto content = fields != event.payload.end() && fields->is_object() && fields->contains("content")
+                                 ? model::Body::fromJson((*fields)["content"])
+                                 : std::nullopt;
+        if (content) {
+            model::Note kept;
+            kept.id = entryId;
+            kept.title = "Entry deleted on disk " + entryId.substr(0, 8);
+            kept.content = *content;
+            if (const auto written = keepAppVersion(shell_.fs, root_, kept, {}, {}, context); !written) {
+                log("[local] " + name() + ": could not keep an edit of a deleted entry: " + written.error().message);
+                continue;
+            }
+            log("[merge] entry:" + entryId + ": merged, 1 clash(es) — deleted on disk while the app had an edit "
+                "for it; the edit is in .trash/");
+            if (noticeListener_) {
+                noticeListener_(VaultNotice{"Reloaded from disk", "Your version is in .trash/"});
+            }
+        }
+        settled.push_back(entry.id);
+    }
+    if (!settled.empty()) {
+        outbox->acknowledge(settled);
+    }
+}
+
 void VaultEngine::install(ScanResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     std::unordered_set<std::string> oldNotes;
@@ -463,6 +524,10 @@ void VaultEngine::install(ScanResult& result) {
     keepBeforeWrite_ = vault::notesWithQueuedEdits(queued, snapshot.entries);
     if (!queued.empty()) {
         snapshot = model::overlayEvents(std::move(snapshot), queued);
+        // A file that could not be read is no deletion: with any such, the edits wait.
+        if (result.unreadable.empty() && result.notDownloaded.empty()) {
+            keepEditsOfEntriesGone(snapshot);
+        }
     }
 
     // The tree: other vaults and the calendar as they are, this vault's root at the end, its notes

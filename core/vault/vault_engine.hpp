@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/set_data.hpp"
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
 #include "core/vault/note_merge.hpp"
@@ -146,6 +147,7 @@ class VaultEngine {
                         const std::function<bool(const std::string&)>& keepAppVersion,
                         std::set<std::string>& merged);
     void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
+    void keepEditsOfEntriesGone(const model::Snapshot& snapshot);
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
     void writeBack(const std::vector<std::string>& noteIds);

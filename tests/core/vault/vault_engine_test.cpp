@@ -129,6 +129,28 @@ TEST(VaultEngine, a_queued_body_edit_and_an_outside_change_made_while_stopped_ar
                                   model::Body::fromTree(paragraphs({"First, typed here.", "Second.", "Added outside."}))));
 }
 
+// An entry edited in the app and deleted from its file by another program while the app was
+// stopped: the edit could be laid over nothing, stayed queued for good and was never seen again.
+TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_the_trash) {
+    TempVault vault;
+    vault.write("Plan.md", "---\nid: note-plan\n---\n\nThe entry was here.\n");
+    Harness harness;
+    const std::string vaultId = base::vaultIdForPath(vault.root());
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    harness.outbox.enqueue(model::events::entryFieldUpdated("entry-gone", {{"content", "Typed before the stop."}}),
+                           model::localSpace(vaultId));
+    auto engine = harness.engine(vault.root());
+    engine->open();
+
+    EXPECT_TRUE(harness.outbox.entries(model::localSpace(vaultId)).empty());
+    std::string trashed;
+    for (const auto& item : std::filesystem::directory_iterator(vault.path(".trash"))) {
+        trashed += vault.read(".trash/" + item.path().filename().string());
+    }
+    EXPECT_THAT(trashed, HasSubstr("Typed before the stop."));
+    EXPECT_THAT(harness.log, Contains(HasSubstr("[merge] entry:entry-gone: merged, 1 clash(es)")));
+}
+
 TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_records) {
     FixtureVault vault("folder_notes");
     Harness harness;
