@@ -62,7 +62,11 @@ SidecarRead readSidecar(platform::FileSystem& fs, std::string_view root, const S
         return {std::nullopt, notDownloaded ? HoldReason::NotDownloaded : HoldReason::Unreadable};
     }
     RegistryText read = readRegistry(text.value());
-    return {std::move(read.object), read.held};
+    SidecarRead result{std::move(read.object), read.held};
+    if (source == current) {
+        result.text = std::move(text).value();
+    }
+    return result;
 }
 
 platform::FsResult<platform::Done> writeSidecar(platform::FileSystem& fs, std::string_view root,
@@ -79,7 +83,16 @@ platform::FsResult<platform::Done> writeSidecar(platform::FileSystem& fs, std::s
     if (!made.ok()) {
         return made.error();
     }
-    return fs.writeText(path, writeRegistry(value));
+    // Replaced only while it holds what was just read: a save landing in between is not lost.
+    auto replaced = fs.replaceIfUnchanged(path, before.text, writeRegistry(value));
+    if (!replaced.ok()) {
+        return replaced.error();
+    }
+    if (!replaced.value()) {
+        return platform::FsError{"", "the sidecar of " + media.vaultPath + " changed while it was written — read first",
+                                 path};
+    }
+    return platform::Done{};
 }
 
 std::set<std::string> listSidecars(platform::FileSystem& fs, std::string_view root) {

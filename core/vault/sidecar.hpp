@@ -32,6 +32,8 @@ std::optional<std::string> legacySidecarPath(std::string_view mediaId);
 struct SidecarRead {
     std::optional<base::Json> sidecar;
     std::optional<HoldReason> held;
+    /// The file's text as read, when there was a file at the path form.
+    std::optional<std::string> text = std::nullopt;
 };
 
 /// Reads the media's sidecar, first renaming the older form to the path form when only the older
