@@ -123,6 +123,25 @@ test("a change made on disk reaches the open editor, and typing not yet sent sur
   );
 });
 
+test("an entry added in the window and a paragraph another program adds meanwhile both stay", async () => {
+  const before = read("Groceries.md");
+  await page.click("[data-testid=add-entry]");
+  const header = page.locator("[data-testid^=entry-header-]").first();
+  await header.waitFor();
+  const entryId = (await header.getAttribute("data-testid")).replace(/^entry-header-/, "");
+  // Before the entry is written, another program saves the note with a paragraph of its own.
+  writeFileSync(join(vault, "Groceries.md"), before.replace("\nfor the weekend\n", "\nfor the weekend\n\nbring bags\n"));
+  await eventually(() => {
+    const text = read("Groceries.md");
+    return text.includes("\nfor the weekend\n\nbring bags\n") && text.includes(`^${entryId}\n`);
+  }, "the entry and the other program's paragraph in the file");
+  const paragraphs = () =>
+    page.evaluate(() => [...document.querySelectorAll("[data-testid=note-body] p")].map((p) => p.textContent));
+  await eventually(async () => (await paragraphs()).includes("bring bags"), "the paragraph in the editor");
+  assert.ok(await page.locator(`[data-testid=entry-header-${entryId}]`).isVisible());
+  await page.screenshot({ path: join(outDir, "entry-and-outside-paragraph.png") });
+});
+
 test("dragging a note onto another makes that one a folder note", async () => {
   const archiveId = await newNoteTitled("Archive");
   const groceriesId = await noteIdTitled("Groceries");
