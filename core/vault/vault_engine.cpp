@@ -654,6 +654,17 @@ void VaultEngine::close() {
     synced_.clear();
 }
 
+std::vector<std::string> VaultEngine::notesWhoseFileHolds(const std::string& entryId) const {
+    std::vector<std::string> notes;
+    for (const auto& [noteId, version] : synced_) {
+        if (std::any_of(version.entries.begin(), version.entries.end(),
+                        [&](const model::EntryPtr& entry) { return entry->id == entryId; })) {
+            notes.push_back(noteId);
+        }
+    }
+    return notes;
+}
+
 // The notes and entries just read, as the base later merges start from. Period bodies are the
 // calendar's and are not merged.
 void VaultEngine::rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries) {

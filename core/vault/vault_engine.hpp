@@ -102,6 +102,8 @@ class VaultEngine {
     void wroteBack(const std::string& noteId) { writeBacks_.erase(noteId); }
     /// Told what the person should know, such as day notes that stay files.
     void onNotice(std::function<void(const VaultNotice&)> listener) { noticeListener_ = std::move(listener); }
+    /// The notes whose file, as last read or written, holds the entry.
+    std::vector<std::string> notesWhoseFileHolds(const std::string& entryId) const;
     /// The write cycle wrote this version of the note to its file: the base the app's later
     /// changes and another program's are merged from.
     void wroteVersion(const std::string& noteId, NoteVersion version) {

@@ -114,6 +114,7 @@ class VaultWriter::Cycle {
     std::optional<std::string> runSteps() {
         readVault();
         work_ = sortEvents(store_, engine_.vaultId(), notes_.ids, batch_);
+        wantOldPlacesOfMovedEntries();
         for (const std::string& noteId : engine_.writeBacks()) {
             work_.wantWithoutEvent(noteId);
         }
@@ -136,6 +137,26 @@ class VaultWriter::Cycle {
         }
         acknowledge();
         return std::nullopt;
+    }
+
+    // An entry moved to another note leaves the file of the note it left in the same cycle: a
+    // copy left behind would be read back as an entry of its own.
+    void wantOldPlacesOfMovedEntries() {
+        for (std::size_t idx = 0; idx < batch_.size(); ++idx) {
+            const model::ChangeEvent& event = batch_[idx].event;
+            const auto fields = event.payload.find("fields");
+            if (event.type != EventType::EntryFieldUpdated || fields == event.payload.end() ||
+                !fields->is_object() || !fields->contains("noteId")) {
+                continue;
+            }
+            const model::EntryPtr entry = store_.entryById(event.text("entryId"));
+            for (const std::string& holder : engine_.notesWhoseFileHolds(event.text("entryId"))) {
+                if ((!entry || holder != entry->noteId) && notes_.ids.contains(holder)) {
+                    work_.want(idx, holder);
+                    work_.movedAway[holder].insert(event.text("entryId"));
+                }
+            }
+        }
     }
 
     std::string logName() const { return engine_.name(); }
@@ -287,12 +308,18 @@ class VaultWriter::Cycle {
         return RenderContext{tags_, properties_, mediaValues_, engine_.index()};
     }
 
-    // The card paths the file's deleted entries hold, which may leave with them.
+    // The card paths the file's deleted entries and the entries that moved away hold, which may
+    // leave with them.
     std::set<std::string> cardsOfDeletedEntries(const std::string& noteId, const std::string& path,
                                                 const format::markdown::VaultLookup& lookup) {
         std::set<std::string> allowed;
-        const auto deleted = work_.deletedEntries.find(noteId);
-        if (deleted == work_.deletedEntries.end()) {
+        std::set<std::string> leaving;
+        for (const auto* gone : {&work_.deletedEntries, &work_.movedAway}) {
+            if (const auto found = gone->find(noteId); found != gone->end()) {
+                leaving.insert(found->second.begin(), found->second.end());
+            }
+        }
+        if (leaving.empty()) {
             return allowed;
         }
         auto text = fs_.readText(absolutePath(root_, path));
@@ -300,7 +327,7 @@ class VaultWriter::Cycle {
             return allowed;
         }
         std::set<std::string> fileIds;
-        for (const std::string& entryId : deleted->second) {
+        for (const std::string& entryId : leaving) {
             fileIds.insert(format::entryFileId(noteId, entryId));
         }
         const format::ParsedNote parsed =

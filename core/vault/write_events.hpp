@@ -24,6 +24,8 @@ struct BatchWork {
     std::vector<std::pair<std::string, std::string>> deletedMedia;
     /// Note id → the ids of its entries deleted in the batch.
     std::map<std::string, std::set<std::string>> deletedEntries;
+    /// Note id → the ids of entries its file still holds that moved to another note.
+    std::map<std::string, std::set<std::string>> movedAway;
     /// Media id → the events that write it.
     std::map<std::string, std::vector<std::size_t>> mediaToWrite;
     /// Media ids and paths every note may drop: media deleted anywhere.

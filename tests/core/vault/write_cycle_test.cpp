@@ -223,6 +223,19 @@ TEST_F(WriteCycleTest, a_new_tag_stays_queued_until_a_note_carrying_it_is_writte
     EXPECT_EQ(creations(), 0);
 }
 
+// The move named only the entry's new note, so its old note's file kept a copy, read back later
+// as a second entry with the same id.
+TEST_F(WriteCycleTest, an_entry_moved_to_another_note_leaves_its_old_file_in_the_same_write) {
+    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n");
+    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
+    open();
+    model::moveEntry(store, "e-move", "n-to");
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
+    EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
     const std::string before =
         "---\nid: n-1\n---\n\nIntro.\n\n---\n\n**2026-11-03** ^e-keep\n\nStays.\n\n---\n\n"
