@@ -348,20 +348,22 @@ class VaultWriter::Cycle {
     std::optional<std::string> writeNotes() {
         const RenderContext render = context();
         const ModelLookup lookup(fs_, root_, engine_.vaultId(), mediaValues_, listSidecars(fs_, root_));
-        // A note an entry moved away from is written after the note it moved to, and only once
-        // that one is: were the old file rewritten first and the program stopped, the entry would
-        // be in no file at all.
+        // A note an entry moved away from is written after the note it moved to, and not when
+        // that one's write was held: were the old file rewritten alone and the program stopped,
+        // the entry would be in no file at all. (Entries moved both ways between two notes only
+        // ask for the order, so neither waits for the other.)
         std::vector<std::string> order = work_.notesToWrite;
         std::stable_partition(order.begin(), order.end(),
                               [&](const std::string& noteId) { return !work_.movedAway.contains(noteId); });
         for (const std::string& noteId : order) {
             if (const auto moved = work_.movedAway.find(noteId); moved != work_.movedAway.end()) {
-                const bool arrived = std::all_of(moved->second.begin(), moved->second.end(), [&](const std::string& id) {
+                const bool waits = std::any_of(moved->second.begin(), moved->second.end(), [&](const std::string& id) {
                     const model::EntryPtr entry = store_.entryById(id);
-                    return !entry || written_.contains(entry->noteId);
+                    return entry && held_.contains(entry->noteId);
                 });
-                if (!arrived) {
+                if (waits) {
                     held_.insert(noteId);
+                    log("[local] held: " + noteId + ": an entry it held waits to be written where it moved");
                     continue;
                 }
             }
@@ -435,7 +437,6 @@ class VaultWriter::Cycle {
                 log("[local] " + logName() + ": wrote " + path);
             }
             engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
-            written_.insert(note.id);
             if (!isPeriodBody) {
                 engine_.wroteVersion(note.id,
                                      NoteVersion{store_.noteById(note.id), store_.entriesOfNote(note.id)});
@@ -626,7 +627,6 @@ class VaultWriter::Cycle {
     BatchWork work_;
     std::set<std::size_t> heldMediaEvents_;
     std::set<std::string> held_;
-    std::set<std::string> written_;
     std::vector<std::string> changedOnDisk_;
     bool propertiesAdded_ = false;
     bool reconciledChanged_ = false;
