@@ -87,6 +87,12 @@ class Reconciler {
         for (const std::string& path : candidates_) {
             readCandidate(path);
         }
+        // A folder that appeared holding no note yet is a notebook too, as the open makes it.
+        for (const std::string& folder : folders_) {
+            if (fs_.stat(abs(folder)).ok()) {
+                folderNoteOf(folder);
+            }
+        }
         collectRemovals();
         buildUpserts();
         result_.media = media_.finish(catalog_, result_.ledger, result_.notDownloaded, result_.unreadable,
@@ -172,6 +178,7 @@ class Reconciler {
         if (!listing.ok()) {
             return;
         }
+        folders_.push_back(folder);
         for (const platform::DirEntry& entry : listing.value()) {
             if (isSkippedByScan(entry.name)) {
                 continue;
@@ -512,6 +519,8 @@ class Reconciler {
     std::unordered_map<std::string, std::string> idByPath_;
     std::map<std::string, std::string> recordedPaths_;
     std::vector<std::string> candidates_;
+    /// Folders the reported paths are or hold, shallowest first once sorted.
+    std::vector<std::string> folders_;
     std::set<std::string> removedPaths_;
     std::set<std::string> lostIds_;
     std::set<std::string> keptFolderNotes_;

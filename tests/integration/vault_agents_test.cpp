@@ -205,7 +205,7 @@ class Agent {
         if (!call({{"op", "setNoteProperty"}, {"noteId", notes_[0].id}, {"propertyId", propertyId_}, {"value", token}})) {
             return false;
         }
-        replace(notes_[0].property, token);
+        replace(notes_[0].property, token, notes_[0].id);
         for (int wait = 0; wait < 100 && readWhole(vault_.path(".tamble/properties.json")).find(propertyId_) == std::string::npos;
              ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -231,7 +231,7 @@ class Agent {
                                       {"content", document(token)}});
             if (answer) {
                 entries_.push_back({answer->value("entryId", ""), token});
-                expect(token);
+                expect(token, entries_.back().id);
             }
             return;
         }
@@ -240,7 +240,7 @@ class Agent {
         if (roll < 50) {
             const std::string token = fresh();
             if (call({{"op", "updateEntryContent"}, {"entryId", entry.id}, {"content", document(token)}})) {
-                replace(entry.token, token);
+                replace(entry.token, token, entry.id);
             }
         } else if (roll < 58) {
             call({{"op", "moveEntry"}, {"entryId", entry.id}, {"noteId", notes_[index(notes_.size())].id}});
@@ -255,23 +255,23 @@ class Agent {
         } else if (roll < 80) {
             const std::string token = fresh();
             if (call({{"op", "setNoteProperty"}, {"noteId", note.id}, {"propertyId", propertyId_}, {"value", token}})) {
-                replace(note.property, token);
+                replace(note.property, token, note.id);
             }
         } else if (roll < 86) {
             const std::string token = fresh();
             if (call({{"op", "updateNoteTitle"}, {"noteId", note.id}, {"title", "Note " + token}})) {
-                replace(note.title, token);
+                replace(note.title, token, note.id);
             }
         } else if (roll < 93) {
             const std::string token = fresh();
             if (call({{"op", "addTagToNote"}, {"noteId", note.id}, {"name", token}})) {
-                expect(token);
+                expect(token, note.id);
             }
         } else {
             const std::string token = fresh();
             if (call({{"op", "addTagToEntry"}, {"entryId", entry.id}, {"name", token}})) {
                 entry.tags.push_back(token);
-                expect(token);
+                expect(token, entry.id);
             }
         }
     }
@@ -286,6 +286,11 @@ class Agent {
     }
 
     const std::set<std::string>& expected() const { return expected_; }
+    /// The note or entry a token was written to.
+    std::string recordOf(const std::string& token) const {
+        const auto found = recordOf_.find(token);
+        return found == recordOf_.end() ? "" : found->second;
+    }
     int kills() const { return kills_; }
     int acknowledged() const { return acknowledged_; }
 
@@ -309,11 +314,14 @@ class Agent {
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     std::size_t index(std::size_t size) { return static_cast<std::size_t>(pick(0, static_cast<int>(size) - 1)); }
     std::string fresh() { return "agent-" + std::to_string(++tokens_); }
-    void expect(const std::string& token) { expected_.insert(token); }
-    void replace(std::string& held, const std::string& token) {
+    void expect(const std::string& token, const std::string& recordId) {
+        expected_.insert(token);
+        recordOf_[token] = recordId;
+    }
+    void replace(std::string& held, const std::string& token, const std::string& recordId) {
         expected_.erase(held);
         held = token;
-        expected_.insert(token);
+        expect(token, recordId);
     }
 
     // An operation the engine acknowledged; one killed before its answer did not happen.
@@ -341,6 +349,7 @@ class Agent {
     std::vector<Note> notes_;
     std::vector<Entry> entries_;
     std::set<std::string> expected_;
+    std::map<std::string, std::string> recordOf_;
     int tokens_ = 0;
     int kills_ = 0;
     int acknowledged_ = 0;
@@ -400,7 +409,7 @@ void runAgentAgainstEditor(std::uint64_t seed, int editorSteps) {
     EXPECT_EQ(missing(edits.written, inVault), "") << "the editor's saves lost; in the trash: "
                                                    << missing(edits.written, inTrash);
     // Where the app and the editor changed the same thing, the editor's version stays and the
-    // app's goes to the trash: at most one token there for each clash the engine reported.
+    // app's goes to the trash: at most one note or entry there for each clash the engine reported.
     const std::string engineLog = readWhole(work.path("watch.log"));
     int clashes = 0;
     static const std::regex clash("merged, ([0-9]+) clash");
@@ -415,10 +424,14 @@ void runAgentAgainstEditor(std::uint64_t seed, int editorSteps) {
             (inTrash.contains(token) ? onlyInTrash : lost).insert(token);
         }
     }
-    std::cout << clashes << " clashes, " << onlyInTrash.size() << " acknowledged changes kept in the trash"
-              << std::endl;
+    std::set<std::string> recordsInTrash;
+    for (const std::string& token : onlyInTrash) {
+        recordsInTrash.insert(agent.recordOf(token));
+    }
+    std::cout << clashes << " clashes, " << onlyInTrash.size() << " acknowledged changes of "
+              << recordsInTrash.size() << " notes or entries kept in the trash" << std::endl;
     EXPECT_EQ(missing(lost, {}), "") << "acknowledged changes lost; log:\n" << engineLog;
-    EXPECT_LE(static_cast<int>(onlyInTrash.size()), clashes)
+    EXPECT_LE(static_cast<int>(recordsInTrash.size()), clashes)
         << "acknowledged changes only in the trash, more than the clashes: " << missing(onlyInTrash, {});
 }
 

@@ -181,6 +181,18 @@ TEST_F(ReconcileTest, an_entry_id_two_files_hold_stays_with_the_note_the_app_has
     EXPECT_EQ(store.entryById("e-moved")->noteId, "note-work");
 }
 
+// A folder made outside with no note in it yet was left out of the model, while the next open
+// made it a notebook: the model and a fresh read of the folder disagreed.
+TEST_F(ReconcileTest, a_new_empty_folder_becomes_a_notebook_as_the_open_makes_it) {
+    std::filesystem::create_directories(vault.path("Someday"));
+    changed({"Someday"});
+    ASSERT_TRUE(std::filesystem::exists(vault.path("Someday/Someday.md")));
+    const std::string text = vault.read("Someday/Someday.md");
+    const std::string id = text.substr(text.find("id: ") + 4, 36);
+    ASSERT_NE(store.noteById(id), nullptr);
+    EXPECT_EQ(store.noteById(id)->title, "Someday");
+}
+
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
     std::filesystem::remove(vault.path("Projects/projects.md"));
     changed({"Projects/projects.md"});
