@@ -6,6 +6,7 @@
 #include "core/model/calendar_tree.hpp"
 #include "core/model/note_tree.hpp"
 #include "core/model/outbox.hpp"
+#include "core/model/set_data.hpp"
 #include "core/model/tag_operations.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_engine.hpp"
@@ -182,6 +183,40 @@ int VaultEngine::mergeAppChanges(ReconcileResult& result,
     return clashed;
 }
 
+// Entries created in the app whose creation is still queued but which the model lost: their note
+// was read under another id for a while (a file changing while the open read it). Now that the
+// note is known again, they are put back from the queue.
+void VaultEngine::restoreQueuedEntries() {
+    const model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return;
+    }
+    std::vector<model::ChangeEvent> lost;
+    for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
+        if (entry.event.type != model::EventType::EntryCreated) {
+            continue;
+        }
+        const auto carried = entry.event.payload.find("entry");
+        if (carried == entry.event.payload.end() || !carried->is_object()) {
+            continue;
+        }
+        const std::string entryId = carried->value("id", "");
+        if (!entryId.empty() && !store_.entryById(entryId) && !outbox->deletedHere(entryId) &&
+            store_.noteById(carried->value("noteId", ""))) {
+            lost.push_back(entry.event);
+        }
+    }
+    if (lost.empty()) {
+        return;
+    }
+    model::Snapshot snapshot;
+    snapshot.notes = store_.notes();
+    snapshot.entries = store_.data().entries.toVector();
+    snapshot = model::overlayEvents(std::move(snapshot), lost);
+    store_.setEntries(model::RecordList<model::Entry>(snapshot.entries));
+    log("[local] " + name() + ": " + std::to_string(lost.size()) + " entry(ies) put back from the queue");
+}
+
 void VaultEngine::applyReconcile(ReconcileResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     // What writing a note out needs, gathered from the model only once a note's version is kept.
@@ -356,6 +391,8 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         allPlacements.insert(allPlacements.end(), placements.begin(), placements.end());
         store_.setPlacements(model::RecordList<model::Placement>(allPlacements));
     });
+
+    restoreQueuedEntries();
 
     heldMedia_.insert(result.media.heldSidecars.begin(), result.media.heldSidecars.end());
     for (const std::string& line : applyMediaChanges(store_, shell_.fs, root_, result.media, heldMedia_)) {

@@ -115,9 +115,17 @@ class EventSorter {
         case EventType::LinkCreated:
             want(idx, carriedText(event, "link", "noteId"));
             return;
-        case EventType::EntryCreated:
+        case EventType::EntryCreated: {
+            // A creation the model does not hold (its note was read under another id for a
+            // while) stays queued: the next open lays it over the files again.
+            const std::string entryId = carriedText(event, "entry", "id");
+            if (!store_.entryById(entryId) && !entryGoneHere(entryId)) {
+                work_.notHeld.insert(idx);
+                return;
+            }
             want(idx, carriedText(event, "entry", "noteId"));
             return;
+        }
         case EventType::EntryFieldUpdated: {
             const auto owner = ownerOf(event);
             if (!owner) {

@@ -101,8 +101,8 @@ std::string withParagraph(const std::string& text, const std::string& paragraph)
 }
 
 // Saves like an editor: reads the file, takes a moment, writes what it read with its paragraph
-// added — in place (truncate, then write) or by writing a file beside it and renaming it over.
-// Before writing it looks at the file once more and records what its save writes over.
+// added — in place (truncate, then write) or by writing a file beside it and renaming it over —
+// and records what its save wrote over.
 void runEditor(const EditorRun& run) {
     std::mt19937_64 random(run.seed);
     const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -123,26 +123,36 @@ void runEditor(const EditorRun& run) {
         const std::string saved = withParagraph(read, token);
         std::this_thread::sleep_for(std::chrono::milliseconds(pick(0, 15)));
         const bool inPlace = pick(0, 1) == 0;
-        const std::string now = readWhole(path);
-        const std::vector<std::string> kept = tokensOf(saved, "agent");
-        std::string overwritten;
-        for (const std::string& lost : tokensOf(now, "agent")) {
-            if (std::find(kept.begin(), kept.end(), lost) == kept.end()) {
-                overwritten += " " + lost;
-            }
-        }
+        // What the save writes over is what the file held at the moment of writing, read from the
+        // very file the save replaces: any later write is not the editor's doing.
+        std::string replaced;
         bool done = false;
         if (inPlace) {
-            const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             if (fd >= 0) {
-                done = ::write(fd, saved.data(), saved.size()) == static_cast<ssize_t>(saved.size());
+                char buffer[4096];
+                for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+                    replaced.append(buffer, static_cast<std::size_t>(got));
+                }
+                done = ::ftruncate(fd, 0) == 0 &&
+                       ::pwrite(fd, saved.data(), saved.size(), 0) == static_cast<ssize_t>(saved.size());
                 ::close(fd);
             }
         } else {
             const std::string beside = fs::path(path).parent_path().string() + "/.editor-save.tmp";
             std::ofstream(beside, std::ios::binary | std::ios::trunc) << saved;
-            done = fs::exists(path) && ::rename(beside.c_str(), path.c_str()) == 0;
+            done = ::renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+            if (done) {
+                replaced = readWhole(beside);
+            }
             ::unlink(beside.c_str());
+        }
+        const std::vector<std::string> kept = tokensOf(saved, "agent");
+        std::string overwritten;
+        for (const std::string& lost : tokensOf(replaced, "agent")) {
+            if (std::find(kept.begin(), kept.end(), lost) == kept.end()) {
+                overwritten += " " + lost;
+            }
         }
         if (done) {
             log << "w " << token << "\n";

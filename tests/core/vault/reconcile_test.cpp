@@ -193,6 +193,23 @@ TEST_F(ReconcileTest, a_new_empty_folder_becomes_a_notebook_as_the_open_makes_it
     EXPECT_EQ(store.noteById(id)->title, "Someday");
 }
 
+// A note read under its path id for a while (its file changed while the open read it) lost the
+// entries the queue was still to write into it; the queue then dropped them once the note was
+// written without them.
+TEST_F(ReconcileTest, an_entry_whose_creation_is_queued_but_missing_from_the_model_is_put_back) {
+    model::Entry entry;
+    entry.id = "e-queued";
+    entry.noteId = "note-work";
+    entry.date = "2026-12-13";
+    entry.content = model::Body("Still to be written.");
+    outbox.enqueue(model::events::entryCreated(entry), model::localSpace(engine->vaultId()));
+    ASSERT_EQ(store.entryById("e-queued"), nullptr);
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch moved.\n");
+    changed({"Projects/Launch.md"});
+    ASSERT_NE(store.entryById("e-queued"), nullptr);
+    EXPECT_EQ(store.entryById("e-queued")->noteId, "note-work");
+}
+
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
     std::filesystem::remove(vault.path("Projects/projects.md"));
     changed({"Projects/projects.md"});
