@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { Editor } from "@tiptap/core";
 import { editorExtensions } from "./extensions";
+import { isSafeHref } from "./marks";
 
 let editor: Editor | null = null;
 
@@ -38,5 +39,39 @@ describe("typing after a marked run", () => {
     const last = typedAfter(marks);
     expect(last?.text).toBe(text);
     expect((last?.marks ?? []).map((mark) => mark.type)).toEqual(expected);
+  });
+});
+
+describe("isSafeHref", () => {
+  // A browser removes tabs and newlines anywhere and controls at the ends before it reads the
+  // scheme, and an attribute's character references are decoded first.
+  it.each([
+    ["https://example.com/a", true],
+    ["mailto:someone@example.com", true],
+    ["tamble://note/abc", true],
+    ["notes/a.md", true],
+    ["#heading", true],
+    ["javascript:alert(1)", false],
+    ["JavaScript:alert(1)", false],
+    ["java\tscript:alert(1)", false],
+    ["java\nscript:alert(1)", false],
+    ["java\rscript:alert(1)", false],
+    ["\u0000javascript:alert(1)", false],
+    ["java\u0000script:alert(1)", false],
+    [" \u0001javascript:alert(1)", false],
+    ["java&#9;script:alert(1)", false],
+    ["java&#x09;script:alert(1)", false],
+    ["java&Tab;script:alert(1)", false],
+    ["javascript&colon;alert(1)", false],
+    ["&#106;avascript:alert(1)", false],
+    ["&#x6A;avascript:alert(1)", false],
+    ["java&amp;#9;script:alert(1)", false],
+    ["data:text/html,<script>alert(1)</script>", false],
+    ["vbscript:msgbox", false],
+    ["file:///etc/passwd", false],
+    ["\t", false],
+    ["", false],
+  ])("%j is safe: %s", (href, safe) => {
+    expect(isSafeHref(href)).toBe(safe);
   });
 });

@@ -1,11 +1,40 @@
 // The marks of a body's document tree as editor extensions, with their typing shortcuts.
 import { Mark, markInputRule, markPasteRule } from "@tiptap/core";
 
+// The character references that can hide a scheme: numeric ones, the named colon, tab and
+// newline, and the ampersand that can hide another reference. Letters have no named references.
+const kCharacterReference = /&(?:#(\d+)|#[xX]([0-9a-fA-F]+)|(colon|Tab|NewLine|amp));?/g;
+const kNamedReference: Record<string, string> = { colon: ":", Tab: "\t", NewLine: "\n", amp: "&" };
+
+function decodeReferences(text: string): string {
+  return text.replace(kCharacterReference, (_match, decimal: string, hex: string, name: string) => {
+    if (name) return kNamedReference[name];
+    const code = decimal !== undefined ? Number.parseInt(decimal, 10) : Number.parseInt(hex, 16);
+    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : "\ufffd";
+  });
+}
+
+/** An address as far as its scheme goes: references decoded until none is left (a browser decodes
+ * once; more can only uncover a scheme), then every control character and space removed. A browser
+ * drops tabs and newlines anywhere and controls at the ends, so "java&#9;script:" is read as
+ * "javascript:"; removing more than it does can only make an address look less safe. */
+function schemeView(href: string): string {
+  let text = href;
+  for (let round = 0; round < 4; round++) {
+    const decoded = decodeReferences(text);
+    if (decoded === text) break;
+    text = decoded;
+  }
+  return text.replace(/[\u0000-\u0020\u007f-\u009f]/g, "");
+}
+
 /** Whether an address may be followed from the editor: web, mail and the app's own links only. */
 export function isSafeHref(href: unknown): href is string {
-  if (typeof href !== "string" || href.trim() === "") return false;
-  const scheme = /^([a-zA-Z][a-zA-Z0-9+.-]*):/.exec(href.trim());
-  if (!scheme) return true;
+  if (typeof href !== "string") return false;
+  const seen = schemeView(href);
+  if (seen === "") return false;
+  const scheme = /^([a-zA-Z][a-zA-Z0-9+.-]*):/.exec(seen);
+  if (!scheme) return !seen.includes(":") || /^[^:]*[/?#]/.test(seen);
   return ["http", "https", "mailto", "tamble"].includes(scheme[1].toLowerCase());
 }
 
