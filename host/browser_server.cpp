@@ -78,10 +78,32 @@ void BrowserServer::readRequest(QTcpSocket* socket) {
         target.truncate(query);
     }
     bool upgrade = false;
-    for (const QByteArray& line : lines) {
-        if (line.toLower().startsWith("upgrade:") && line.toLower().contains("websocket")) {
-            upgrade = true;
+    std::optional<QByteArray> host;
+    std::optional<QByteArray> origin;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0) {
+            continue;
         }
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "upgrade" && value.toLower().contains("websocket")) {
+            upgrade = true;
+        } else if (name == "host") {
+            host = value;
+        } else if (name == "origin") {
+            origin = value;
+        }
+    }
+    // Only this machine's browser, on this address, may talk to the app: a foreign Host is a
+    // rebound name, and a foreign Origin a page elsewhere using the token. The bridge demands
+    // its own Origin; a plain request from a browser may come without one.
+    const bool ownHost = host && isOwnAuthority(*host);
+    const bool ownOrigin = origin ? isOwnOrigin(*origin) : !upgrade;
+    if (!ownHost || !ownOrigin) {
+        socket->read(end + 4);
+        respond(socket, 403, "Forbidden", "text/plain; charset=utf-8", "forbidden\n", method == "HEAD");
+        return;
     }
 
     const QByteArray prefix = '/' + token_.toLatin1();
@@ -117,6 +139,17 @@ void BrowserServer::readRequest(QTcpSocket* socket) {
     respond(socket, 200, "OK", file->mediaType, file->body, method == "HEAD");
 }
 
+bool BrowserServer::isOwnAuthority(const QByteArray& authority) const {
+    const QByteArray port = ':' + QByteArray::number(this->port());
+    const QByteArray lower = authority.toLower();
+    return lower == "127.0.0.1" + port || lower == "localhost" + port;
+}
+
+bool BrowserServer::isOwnOrigin(const QByteArray& origin) const {
+    const QByteArray lower = origin.toLower();
+    return lower.startsWith("http://") && isOwnAuthority(lower.mid(7));
+}
+
 void BrowserServer::respond(QTcpSocket* socket, int status, const QByteArray& reason,
                             const QByteArray& mediaType, const QByteArray& body, bool headOnly) {
     QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
@@ -124,6 +157,8 @@ void BrowserServer::respond(QTcpSocket* socket, int status, const QByteArray& re
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response +=
         "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n";
+    // No other page may frame the app and click through it.
+    response += "X-Frame-Options: DENY\r\nContent-Security-Policy: frame-ancestors 'none'\r\n";
     response += "Connection: close\r\n\r\n";
     if (!headOnly) {
         response += body;

@@ -30,6 +30,10 @@ class BrowserServer : public QObject {
   private:
     void accept();
     void readRequest(QTcpSocket* socket);
+    /// Whether a Host value names this server: 127.0.0.1 or localhost with its port.
+    bool isOwnAuthority(const QByteArray& authority) const;
+    /// Whether an Origin value is the app's own address in either spelling.
+    bool isOwnOrigin(const QByteArray& origin) const;
     void respond(QTcpSocket* socket, int status, const QByteArray& reason, const QByteArray& mediaType,
                  const QByteArray& body, bool headOnly);
 

@@ -4,6 +4,8 @@
 #include "host/update_commands.hpp"
 #include "host/updater.hpp"
 
+#include "tests/host/host_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,17 +21,9 @@
 #include <map>
 
 using namespace tamble::host;
+using tamble::host::testing::ensureApplication;
 
 namespace {
-
-void ensureApplication() {
-    static int argc = 1;
-    static char name[] = "tamble_host_tests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        new QCoreApplication(argc, argv); // lives for the whole test run
-    }
-}
 
 // A key pair made for the test run only, with the minisign framing around it.
 struct TestKey {
