@@ -24,11 +24,8 @@ std::optional<QString> assetPathFor(const QUrl& url, const FsScope& assetScope) 
         encoded.remove(0, 1);
     }
     const QString path = QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
-    const QString clean = normalizedAbsolutePath(path);
-    if (clean.isEmpty() || !assetScope.contains(clean)) {
-        return std::nullopt;
-    }
-    return clean;
+    // The file served is the real one, checked after following every link.
+    return assetScope.resolve(path);
 }
 
 AssetSchemeHandler::AssetSchemeHandler(const FsScope& assetScope, QObject* parent)

@@ -25,10 +25,11 @@ std::optional<QString> askForFolder(const QString& title, const QString& startIn
     return chosen;
 }
 
-DesktopHostSeam::DesktopHostSeam(QObject* mainThread, QString defaultVault, std::function<void(const QString&)> grant,
-                                 std::function<bool()> hasWindow)
+DesktopHostSeam::DesktopHostSeam(QObject* mainThread, QString defaultVault,
+                                 std::function<void(const QString&)> grant,
+                                 std::function<void(const QString&)> choose, std::function<bool()> hasWindow)
     : mainThread_(mainThread), defaultVault_(std::move(defaultVault)), grant_(std::move(grant)),
-      hasWindow_(std::move(hasWindow)) {}
+      choose_(std::move(choose)), hasWindow_(std::move(hasWindow)) {}
 
 platform::FsResult<std::optional<std::string>> DesktopHostSeam::pickFolder(const std::string& title,
                                                                            const std::string& defaultPath) {
@@ -36,7 +37,12 @@ platform::FsResult<std::optional<std::string>> DesktopHostSeam::pickFolder(const
         return platform::notDesktopError();
     }
     std::optional<QString> chosen;
-    const auto ask = [&] { chosen = askForFolder(QString::fromStdString(title), QString::fromStdString(defaultPath)); };
+    const auto ask = [&] {
+        chosen = askForFolder(QString::fromStdString(title), QString::fromStdString(defaultPath));
+        if (chosen && choose_) {
+            choose_(*chosen);
+        }
+    };
     if (QThread::currentThread() == mainThread_->thread()) {
         ask();
     } else {

@@ -15,9 +15,10 @@ namespace tamble::host {
 class DesktopHostSeam : public platform::HostSeam {
   public:
     /// `mainThread` is an object living on the window's thread; `grant` gives the page access to a
-    /// vault folder (run on that thread); `hasWindow` tells whether a picker can be shown.
+    /// vault folder and `choose` records a folder the person picked (both run on that thread);
+    /// `hasWindow` tells whether a picker can be shown.
     DesktopHostSeam(QObject* mainThread, QString defaultVault, std::function<void(const QString&)> grant,
-                    std::function<bool()> hasWindow);
+                    std::function<void(const QString&)> choose, std::function<bool()> hasWindow);
 
     platform::FsResult<std::optional<std::string>> pickFolder(const std::string& title,
                                                               const std::string& defaultPath) override;
@@ -32,6 +33,7 @@ class DesktopHostSeam : public platform::HostSeam {
     QObject* mainThread_;
     QString defaultVault_;
     std::function<void(const QString&)> grant_;
+    std::function<void(const QString&)> choose_;
     std::function<bool()> hasWindow_;
 };
 

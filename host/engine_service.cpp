@@ -309,6 +309,12 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         if (path.empty() || !std::filesystem::path(path).is_absolute()) {
             return fail("the folder must be an absolute path");
         }
+        // Checked before anything is made on disk: a path the page names on its own opens nothing.
+        if (folderCheck_) {
+            if (std::optional<std::string> refused = folderCheck_(path)) {
+                return fail(*refused);
+            }
+        }
         std::error_code error;
         std::filesystem::create_directories(path, error);
         if (error || !std::filesystem::is_directory(path)) {

@@ -24,6 +24,8 @@ class EngineService {
     /// Answers `{"ok": …}` or `{"error": "…"}`.
     using Reply = std::function<void(base::Json answer)>;
     using ChangeSink = std::function<void(base::Json batch)>;
+    /// Why a folder may not be opened as a vault, or nothing when it may.
+    using FolderCheck = std::function<std::optional<std::string>(const std::string& folder)>;
 
     /// `dataFolder` holds `tamble.db`; `defaultVault` is where a first run puts the notes.
     EngineService(std::string dataFolder, std::string defaultVault, platform::HostSeam& host);
@@ -34,6 +36,10 @@ class EngineService {
     /// Opens the storage and the listed vaults on the engine thread. An error text when the
     /// storage cannot be opened.
     std::optional<std::string> start(ChangeSink changes, std::function<void(const std::string&)> log);
+
+    /// Lets only the folders the check accepts become vaults; set before `start`. Without one
+    /// every folder may.
+    void setFolderCheck(FolderCheck check) { folderCheck_ = std::move(check); }
 
     /// Runs the request on the engine thread and replies there.
     void request(std::string method, base::Json args, Reply reply);
@@ -61,6 +67,7 @@ class EngineService {
     std::unique_ptr<model::Store> store_;
     std::unique_ptr<vault::Vaults> vaults_;
     ChangeSink changes_;
+    FolderCheck folderCheck_;
     std::function<void(const std::string&)> log_;
     bool stopped_ = false;
 

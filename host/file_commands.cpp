@@ -20,7 +20,10 @@ struct ScopedPath {
     std::optional<Answer> refusal;
 };
 
-ScopedPath scopedPath(const FsScope& scope, const Json& args, const char* name) {
+// The command then acts on the real path, so a link inside a vault that leads out of it is
+// refused rather than followed.
+ScopedPath scopedPath(const FsScope& scope, const Json& args, const char* name,
+                      LastLink last = LastLink::Follow) {
     std::optional<QString> raw = stringArg(args, name);
     if (!raw || raw->isEmpty()) {
         return {{}, Answer::fail(QStringLiteral("missing path"))};
@@ -29,10 +32,11 @@ ScopedPath scopedPath(const FsScope& scope, const Json& args, const char* name) 
     if (clean.isEmpty()) {
         return {{}, Answer::fail(QStringLiteral("path must be absolute"))};
     }
-    if (!scope.contains(clean)) {
+    std::optional<QString> real = scope.resolve(*raw, last);
+    if (!real) {
         return {{}, Answer::fail(QStringLiteral("forbidden path: %1").arg(clean))};
     }
-    return {clean, std::nullopt};
+    return {*real, std::nullopt};
 }
 
 Json statOf(const QFileInfo& info) {
@@ -104,7 +108,7 @@ void registerFileCommands(HostCommands& commands, const FsScope& scope) {
                                      args.value("append", false))
                         : Answer::fail(QStringLiteral("missing contents"));
     });
-    addPathCommand(commands, scope, "fs_read_dir", [](const QString& path, const Json&) {
+    addPathCommand(commands, scope, "fs_read_dir", [&scope](const QString& path, const Json&) {
         QDir dir(path);
         if (!dir.exists()) {
             return Answer::fail(QStringLiteral("not a folder"));
@@ -113,9 +117,12 @@ void registerFileCommands(HostCommands& commands, const FsScope& scope) {
         const auto entries = dir.entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo& info : entries) {
+            // A link whose target lies outside the scope is listed by name only: neither a
+            // file nor a folder the page could go into.
+            const bool reachable = !info.isSymLink() || scope.contains(info.absoluteFilePath());
             items.push_back(Json{{"name", info.fileName().toStdString()},
-                                 {"isFile", info.isFile()},
-                                 {"isDirectory", info.isDir()},
+                                 {"isFile", reachable && info.isFile()},
+                                 {"isDirectory", reachable && info.isDir()},
                                  {"isSymlink", info.isSymLink()}});
         }
         return Answer::ok(items);
@@ -125,11 +132,12 @@ void registerFileCommands(HostCommands& commands, const FsScope& scope) {
         return made ? Answer::ok() : Answer::fail(QStringLiteral("cannot create the folder"));
     });
     commands.add(QStringLiteral("fs_rename"), [&scope](const Json& args) {
-        ScopedPath from = scopedPath(scope, args, "from");
+        // A rename moves a link itself, never what it points at.
+        ScopedPath from = scopedPath(scope, args, "from", LastLink::Keep);
         if (from.refusal) {
             return *from.refusal;
         }
-        ScopedPath to = scopedPath(scope, args, "to");
+        ScopedPath to = scopedPath(scope, args, "to", LastLink::Keep);
         if (to.refusal) {
             return *to.refusal;
         }

@@ -1,6 +1,12 @@
 #include "host/fs_scope.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+
+#include <climits>
 
 namespace tamble::host {
 
@@ -75,7 +81,100 @@ bool componentsMatch(const QStringList& pattern, qsizetype pi, const QStringList
            componentsMatch(pattern, pi + 1, path, si + 1, hidden);
 }
 
+// The pattern with its literal leading folders replaced by their real path, so that a grant of
+// a folder reached through a link also covers the paths the system reaches it by.
+QString realPattern(const QString& pattern) {
+    const QStringList parts = pattern.split(u'/');
+    qsizetype literal = 0;
+    QString prefix;
+    for (; literal < parts.size(); ++literal) {
+        const QString& part = parts[literal];
+        bool wildcard = false;
+        QString plain;
+        for (qsizetype at = 0; at < part.size(); ++at) {
+            if (part[at] == u'\\' && at + 1 < part.size()) {
+                plain += part[++at];
+            } else if (part[at] == u'*' || part[at] == u'?') {
+                wildcard = true;
+                break;
+            } else {
+                plain += part[at];
+            }
+        }
+        if (wildcard) {
+            break;
+        }
+        prefix += (literal == 0 ? QString() : QStringLiteral("/")) + plain;
+    }
+    if (!prefix.startsWith(u'/')) {
+        return pattern;
+    }
+    const QString real = realPathOf(prefix);
+    if (real.isEmpty() || real == prefix) {
+        return pattern;
+    }
+    QStringList rest = parts.mid(literal);
+    QString out = escapeGlob(real);
+    for (const QString& part : rest) {
+        out += (out.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+    }
+    return out;
+}
+
+constexpr int kMaxLinks = 40;
+
 } // namespace
+
+QString realPathOf(const QString& path, LastLink last) {
+    if (!QDir::isAbsolutePath(path)) {
+        return {};
+    }
+    QStringList pending = path.split(u'/', Qt::SkipEmptyParts);
+    QStringList reached;
+    int links = 0;
+    bool missing = false;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String(".")) {
+            continue;
+        }
+        if (part == QLatin1String("..")) {
+            if (!reached.isEmpty()) {
+                reached.removeLast();
+            }
+            continue;
+        }
+        reached.append(part);
+        if (missing || (pending.isEmpty() && last == LastLink::Keep)) {
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(QLatin1Char('/') + reached.join(u'/'));
+        struct stat info {};
+        if (::lstat(native.constData(), &info) != 0) {
+            // What does not exist yet is created where the path says.
+            missing = true;
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            continue;
+        }
+        if (++links > kMaxLinks) {
+            return {};
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(native.constData(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            return {};
+        }
+        reached.removeLast();
+        const QString text = QFile::decodeName(QByteArray(target, static_cast<qsizetype>(length)));
+        if (text.startsWith(u'/')) {
+            reached.clear();
+        }
+        pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
+    }
+    return QLatin1Char('/') + reached.join(u'/');
+}
 
 QString escapeGlob(const QString& path) {
     QString out;
@@ -165,11 +264,7 @@ void FsScope::addForbidden(const QString& pattern) {
     }
 }
 
-bool FsScope::contains(const QString& path) const {
-    QString clean = normalizedAbsolutePath(path);
-    if (clean.isEmpty()) {
-        return false;
-    }
+bool FsScope::matchesAsWritten(const QString& clean) const {
     for (const QString& pattern : forbidden_) {
         if (globMatches(pattern, clean, HiddenNames::Match)) {
             return false;
@@ -181,6 +276,35 @@ bool FsScope::contains(const QString& path) const {
         }
     }
     return false;
+}
+
+bool FsScope::matchesAsReached(const QString& real) const {
+    // Patterns are resolved on every check, so a folder replaced by a link since its grant
+    // is judged by where it leads now.
+    for (const QString& pattern : forbidden_) {
+        if (globMatches(pattern, real, HiddenNames::Match) ||
+            globMatches(realPattern(pattern), real, HiddenNames::Match)) {
+            return false;
+        }
+    }
+    for (const QString& pattern : allowed_) {
+        if (globMatches(realPattern(pattern), real)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> FsScope::resolve(const QString& path, LastLink last) const {
+    const QString clean = normalizedAbsolutePath(path);
+    if (clean.isEmpty() || !matchesAsWritten(clean)) {
+        return std::nullopt;
+    }
+    const QString real = realPathOf(path, last);
+    if (real.isEmpty() || !matchesAsReached(real)) {
+        return std::nullopt;
+    }
+    return real;
 }
 
 } // namespace tamble::host

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tamble::host {
 
@@ -17,6 +18,20 @@ enum class HiddenNames {
     Match,
 };
 
+/// Whether resolving a path follows a symbolic link in its last component.
+enum class LastLink {
+    /// Reading, writing and listing reach what the link points at.
+    Follow,
+    /// A rename moves the link itself, whatever it points at.
+    Keep,
+};
+
+/// The path as the system walks it: every symbolic link followed (the last one only with
+/// LastLink::Follow), "." and ".." applied where they stand, so ".." after a link leaves the
+/// link's target. The part from the first missing component on is kept as written. Empty for
+/// a relative path or a loop of links.
+QString realPathOf(const QString& path, LastLink last = LastLink::Follow);
+
 /// Whether a glob pattern matches an absolute path. `*` and `?` stay inside one component,
 /// `**` spans whole components, `\` escapes the next character.
 bool globMatches(const QString& pattern, const QString& path, HiddenNames hidden = HiddenNames::MustBeNamed);
@@ -25,7 +40,8 @@ bool globMatches(const QString& pattern, const QString& path, HiddenNames hidden
 QString escapeGlob(const QString& path);
 
 /// A set of allowed and forbidden path patterns. A path is inside the scope when an allowed
-/// pattern matches it and no forbidden pattern does.
+/// pattern matches it and no forbidden pattern does, both as written and as the system reaches
+/// it: a symbolic link inside a granted folder that points elsewhere leads outside the scope.
 class FsScope {
   public:
     /// Grants a folder with its subtree (hidden components excepted unless named).
@@ -37,8 +53,11 @@ class FsScope {
     void forbidPath(const QString& path);
     void forbidPattern(const QString& pattern);
 
-    /// Whether the path (absolute; "." and ".." segments resolved first) is inside the scope.
-    bool contains(const QString& path) const;
+    /// Whether the path (absolute) is inside the scope as written and once its links are followed.
+    bool contains(const QString& path) const { return resolve(path).has_value(); }
+    /// The real path when the path is inside the scope; nothing when it is not. Callers act on
+    /// the answer rather than on the path as given, so what was checked is what is touched.
+    std::optional<QString> resolve(const QString& path, LastLink last = LastLink::Follow) const;
 
     const QStringList& allowedPatterns() const { return allowed_; }
     const QStringList& forbiddenPatterns() const { return forbidden_; }
@@ -48,6 +67,8 @@ class FsScope {
 
   private:
     void addAllowed(const QString& pattern);
+    bool matchesAsWritten(const QString& clean) const;
+    bool matchesAsReached(const QString& real) const;
     void addForbidden(const QString& pattern);
 
     QStringList allowed_;

@@ -56,6 +56,16 @@ void GrantStore::restore() {
     scope_.onChanged([this] { save(); });
 }
 
+QStringList GrantStore::grantedPatterns() const {
+    QStringList granted;
+    for (const QString& pattern : scope_.allowedPatterns()) {
+        if (!baseAllowed_.contains(pattern)) {
+            granted.append(pattern);
+        }
+    }
+    return granted;
+}
+
 bool GrantStore::save() const {
     QJsonObject object;
     object.insert(QStringLiteral("allowed_paths"), arrayWithout(scope_.allowedPatterns(), baseAllowed_));

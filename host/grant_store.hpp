@@ -24,6 +24,10 @@ class GrantStore {
 
     QString filePath() const { return filePath_; }
 
+    /// The allowed patterns granted at run time, in this run or an earlier one: the scope's
+    /// patterns without its fixed base.
+    QStringList grantedPatterns() const;
+
   private:
     QString filePath_;
     FsScope& scope_;

@@ -6,6 +6,7 @@
 #include "host/asset_scheme.hpp"
 #include "host/browser_server.hpp"
 #include "host/bundle.hpp"
+#include "host/chosen_folders.hpp"
 #include "host/close_handshake.hpp"
 #include "host/configuration.hpp"
 #include "host/desktop_host_seam.hpp"
@@ -53,6 +54,9 @@ namespace {
 struct Options {
     bool browser = false;
     quint16 port = 0;
+    /// Folders named with --folder: chosen by the person, as in the folder picker (browser mode
+    /// has no picker).
+    QStringList folders;
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -62,6 +66,9 @@ Options parseOptions(int argc, char** argv) {
             options.browser = true;
         } else if (std::strcmp(argv[arg_idx], "--port") == 0 && arg_idx + 1 < argc) {
             options.port = static_cast<quint16>(std::atoi(argv[++arg_idx]));
+        } else if (std::strcmp(argv[arg_idx], "--folder") == 0 && arg_idx + 1 < argc) {
+            options.folders.append(
+                QDir(QDir::currentPath()).absoluteFilePath(QString::fromLocal8Bit(argv[++arg_idx])));
         }
     }
     return options;
@@ -181,11 +188,28 @@ int main(int argc, char** argv) {
     grants.restore();
     FsScope assetScope;
 
+    // Only folders the person chose become vaults: the default one, those granted in earlier
+    // runs, and those picked or named on the command line in this one.
+    const QString defaultVault = folders.documents.isEmpty()
+                                     ? QString()
+                                     : QDir::cleanPath(folders.documents + QStringLiteral("/tamble"));
+    ChosenFolders chosen(defaultVault);
+    for (const QString& folder : foldersGrantedIn(grants.grantedPatterns())) {
+        chosen.choose(folder);
+    }
+    const auto choose = [&chosen, &scope](const QString& folder) {
+        chosen.choose(folder);
+        scope.allowSubtree(folder);
+    };
+    for (const QString& folder : options.folders) {
+        choose(folder);
+    }
+
     Updater updater(UpdaterSettings::fromBuild(), &log);
 
     HostCommands commands;
     registerAppInfoCommand(commands);
-    registerVaultCommands(commands, folders, scope, assetScope);
+    registerVaultCommands(commands, folders, scope, assetScope, chosen);
     registerVaultItemCommands(commands, scope);
     registerLogCommands(commands, folders);
     registerFileCommands(commands, scope);
@@ -201,18 +225,25 @@ int main(int argc, char** argv) {
     std::unique_ptr<MainWindow> window;
 
     // The notebook engine on its own thread, reached by the page as `engine`.
-    const QString defaultVault =
-        folders.documents.isEmpty() ? QString() : QDir::cleanPath(folders.documents + QStringLiteral("/tamble"));
     DesktopHostSeam seam(
         &hostObject, defaultVault,
-        [&scope, &assetScope](const QString& folder) {
-            scope.allowSubtree(folder);
-            scope.allowSubtree(folder + QStringLiteral("/.tamble"));
-            scope.allowSubtree(folder + QStringLiteral("/.trash"));
-            assetScope.allowSubtree(folder);
+        [&scope, &assetScope, &chosen, &log](const QString& folder) {
+            // A vault remembered from before folders had to be chosen is opened by the engine
+            // but not granted to the page.
+            if (std::optional<QString> refused = chosen.refusal(folder)) {
+                log.write(QStringLiteral("tamble"), LogLevel::Warn, *refused);
+                return;
+            }
+            grantVault(scope, assetScope, folder);
         },
-        [&window] { return window != nullptr; });
+        choose, [&window] { return window != nullptr; });
     EngineService engineService(folders.data.toStdString(), defaultVault.toStdString(), seam);
+    engineService.setFolderCheck([&chosen](const std::string& folder) -> std::optional<std::string> {
+        if (std::optional<QString> refused = chosen.refusal(QString::fromStdString(folder))) {
+            return refused->toStdString();
+        }
+        return std::nullopt;
+    });
     EngineObject engineObject(engineService);
     channel.registerObject(QStringLiteral("engine"), &engineObject);
     if (auto failed = engineService.start(
@@ -223,14 +254,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tamble: %s\n", failed->c_str());
         return 1;
     }
-    commands.add(QStringLiteral("pick_folder"), [&window](const Json& args) {
+    commands.add(QStringLiteral("pick_folder"), [&window, &choose](const Json& args) {
         if (!window) {
             return Answer::fail(QStringLiteral("There is no folder picker in browser mode; type the folder’s path."));
         }
         const std::optional<QString> title = stringArg(args, "title");
-        const std::optional<QString> chosen =
+        const std::optional<QString> picked =
             askForFolder(title ? *title : QStringLiteral("Open a local folder"), QString());
-        return chosen ? Answer::ok(chosen->toStdString()) : Answer::ok(nullptr);
+        if (picked) {
+            choose(*picked);
+        }
+        return picked ? Answer::ok(picked->toStdString()) : Answer::ok(nullptr);
     });
     bool relaunchRequested = false;
 

@@ -14,8 +14,15 @@
 
 namespace tamble::host {
 
+void grantVault(FsScope& scope, FsScope& assetScope, const QString& folder) {
+    scope.allowSubtree(folder);
+    scope.allowSubtree(folder + QStringLiteral("/.tamble"));
+    scope.allowSubtree(folder + QStringLiteral("/.trash"));
+    assetScope.allowSubtree(folder);
+}
+
 void registerVaultCommands(HostCommands& commands, const AppFolders& folders, FsScope& scope,
-                           FsScope& assetScope) {
+                           FsScope& assetScope, const ChosenFolders& chosen) {
     commands.add(QStringLiteral("ensure_default_vault"), [&folders](const Json&) {
         if (folders.documents.isEmpty()) {
             return Answer::fail(QStringLiteral("unknown path"));
@@ -26,34 +33,30 @@ void registerVaultCommands(HostCommands& commands, const AppFolders& folders, Fs
         }
         return Answer::ok(vault.toStdString());
     });
-    commands.add(QStringLiteral("allow_vault"), [&scope, &assetScope](const Json& args) {
+    // The page renews the grant of a folder the person chose; it cannot widen its own reach.
+    commands.add(QStringLiteral("allow_vault"), [&scope, &assetScope, &chosen](const Json& args) {
         std::optional<QString> path = stringArg(args, "path");
         if (!path || normalizedAbsolutePath(*path).isEmpty()) {
             return Answer::fail(QStringLiteral("path must be absolute"));
         }
-        QString folder = normalizedAbsolutePath(*path);
-        scope.allowSubtree(folder);
-        scope.allowSubtree(folder + QStringLiteral("/.tamble"));
-        scope.allowSubtree(folder + QStringLiteral("/.trash"));
-        assetScope.allowSubtree(folder);
+        if (std::optional<QString> refused = chosen.refusal(*path)) {
+            return Answer::fail(*refused);
+        }
+        grantVault(scope, assetScope, normalizedAbsolutePath(*path));
         return Answer::ok();
     });
 }
 
 namespace {
 
-// The `path` argument when it lies inside the scope; every path-taking command checks this
-// before anything else.
+// The real path of the `path` argument when it lies inside the scope; every path-taking
+// command checks this before anything else and then acts on the real path.
 std::optional<QString> pathInScope(const FsScope& scope, const Json& args) {
     std::optional<QString> path = stringArg(args, "path");
     if (!path) {
         return std::nullopt;
     }
-    QString clean = normalizedAbsolutePath(*path);
-    if (clean.isEmpty() || !scope.contains(clean)) {
-        return std::nullopt;
-    }
-    return clean;
+    return scope.resolve(*path);
 }
 
 Answer fromFailure(const std::optional<QString>& failure) {

@@ -173,6 +173,28 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
     }
 }
 
+TEST_F(EngineServiceTest, OnlyFoldersTheCheckAcceptsBecomeVaultsAndNothingIsMadeForTheOthers) {
+    service->stop();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+    const std::string chosen = root + "/Chosen";
+    service->setFolderCheck([chosen](const std::string& folder) -> std::optional<std::string> {
+        if (folder == chosen) {
+            return std::nullopt;
+        }
+        return "“" + folder + "” is not a folder you chose.";
+    });
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    for (const std::string& path : {root + "/Elsewhere", std::string("/")}) {
+        const base::Json answer = ask("openVault", {{"path", path}});
+        ASSERT_TRUE(answer.contains("error")) << path;
+        EXPECT_EQ(answer["error"], "“" + path + "” is not a folder you chose.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/Elsewhere"));
+    const base::Json state = okOf("openVault", {{"path", chosen}});
+    ASSERT_EQ(state["vaults"].size(), 1u);
+    EXPECT_EQ(state["vaults"][0]["root"], chosen);
+}
+
 TEST_F(EngineServiceTest, PageSettingsAreKept) {
     okOf("setSetting", {{"key", "sidebar"}, {"value", "wide"}});
     EXPECT_EQ(okOf("getSetting", {{"key", "sidebar"}})["value"], "wide");

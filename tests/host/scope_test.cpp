@@ -68,7 +68,8 @@ TEST(GrantStore, grants_survive_a_restart_and_base_folders_are_not_written) {
         FsScope assets;
         HostCommands commands;
         AppFolders folders;
-        registerVaultCommands(commands, folders, scope, assets);
+        ChosenFolders chosen(vault);
+        registerVaultCommands(commands, folders, scope, assets, chosen);
         ASSERT_FALSE(
             commands.invoke(QStringLiteral("allow_vault"), QStringLiteral("{\"path\":\"%1\"}").arg(vault))
                 .error);

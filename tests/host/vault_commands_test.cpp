@@ -1,3 +1,4 @@
+#include "host/grant_store.hpp"
 #include "host/vault_commands.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace tamble::host;
 
@@ -22,7 +25,9 @@ class VaultCommands : public ::testing::Test {
         touch(root + QStringLiteral("/v/file.md"));
         touch(root + QStringLiteral("/w/.trash"));
         QDir().mkpath(root + QStringLiteral("/outside/.trash"));
-        registerVaultCommands(commands, folders, scope, assets);
+        chosen.choose(root + QStringLiteral("/v"));
+        chosen.choose(root + QStringLiteral("/w"));
+        registerVaultCommands(commands, folders, scope, assets, chosen);
         registerVaultItemCommands(commands, scope);
         ASSERT_FALSE(call("allow_vault", root + QStringLiteral("/v")).error);
         ASSERT_FALSE(call("allow_vault", root + QStringLiteral("/w")).error);
@@ -49,6 +54,7 @@ class VaultCommands : public ::testing::Test {
     AppFolders folders;
     FsScope scope;
     FsScope assets;
+    ChosenFolders chosen{QString()};
     HostCommands commands;
 };
 
@@ -120,14 +126,82 @@ TEST_F(VaultCommands, allow_vault_grants_metadata_and_trash_but_not_other_hidden
               QStringLiteral("no Files app on this platform"));
 }
 
+TEST(AllowVault, grants_only_folders_the_person_chose_and_never_widens_the_saved_grants) {
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    for (const char* folder : {"/Documents/tamble", "/Picked/sub", "/PickedMore", "/outside"}) {
+        QDir().mkpath(root + QString::fromUtf8(folder));
+    }
+    ASSERT_EQ(::symlink(QFile::encodeName(root + QStringLiteral("/outside")).constData(),
+                        QFile::encodeName(root + QStringLiteral("/Picked/out")).constData()),
+              0);
+    const QString grantsFile = root + QStringLiteral("/data/.persisted-scope");
+    FsScope scope;
+    FsScope assets;
+    GrantStore grants(grantsFile, scope);
+    grants.restore();
+    ChosenFolders chosen(root + QStringLiteral("/Documents/tamble"));
+    chosen.choose(root + QStringLiteral("/Picked"));
+    HostCommands commands;
+    AppFolders folders;
+    registerVaultCommands(commands, folders, scope, assets, chosen);
+    auto allow = [&](const QString& path) {
+        Answer answer =
+            commands.invoke(QStringLiteral("allow_vault"), QStringLiteral("{\"path\":\"%1\"}").arg(path));
+        return answer.error ? *answer.error : QStringLiteral("<ok>");
+    };
+    struct Case {
+        QString path;
+        bool granted;
+    } cases[] = {
+        {QStringLiteral("/"), false},
+        {QStringLiteral("/etc"), false},
+        {root + QStringLiteral("/outside"), false},
+        {root + QStringLiteral("/Picked/../outside"), false},
+        {root + QStringLiteral("/Picked/out"), false}, // a link inside the chosen folder leads out
+        {root + QStringLiteral("/PickedMore"), false}, // the chosen folder's name is only a prefix
+        {root + QStringLiteral("/Picked"), true},
+        {root + QStringLiteral("/Picked/sub"), true},
+        {root + QStringLiteral("/Documents/tamble"), true},
+    };
+    for (const Case& c : cases) {
+        const QString error = allow(c.path);
+        if (c.granted) {
+            EXPECT_EQ(error, QStringLiteral("<ok>")) << c.path.toStdString();
+        } else {
+            EXPECT_TRUE(error.contains(QStringLiteral("is not a folder you chose")))
+                << c.path.toStdString() << ": " << error.toStdString();
+            EXPECT_FALSE(scope.contains(c.path + QStringLiteral("/x.md"))) << c.path.toStdString();
+            EXPECT_FALSE(assets.contains(c.path + QStringLiteral("/x.png"))) << c.path.toStdString();
+        }
+    }
+    QFile saved(grantsFile);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("outside")));
+    EXPECT_FALSE(text.contains(QStringLiteral("\"/**\"")));
+    EXPECT_FALSE(text.contains(QStringLiteral("/etc")));
+
+    // The next run knows the granted folders as chosen, but not their metadata folders.
+    FsScope next;
+    GrantStore reread(grantsFile, next);
+    reread.restore();
+    const QStringList remembered = foldersGrantedIn(reread.grantedPatterns());
+    EXPECT_TRUE(remembered.contains(root + QStringLiteral("/Picked")));
+    EXPECT_TRUE(remembered.contains(root + QStringLiteral("/Picked/sub")));
+    EXPECT_FALSE(remembered.contains(root + QStringLiteral("/Picked/.tamble")));
+    EXPECT_FALSE(remembered.contains(root + QStringLiteral("/outside")));
+}
+
 TEST(EnsureDefaultVault, creates_documents_tamble_once) {
     QTemporaryDir dir;
     AppFolders folders;
     folders.documents = dir.path() + QStringLiteral("/Documents");
     FsScope scope;
     FsScope assets;
+    ChosenFolders chosen(QString{});
     HostCommands commands;
-    registerVaultCommands(commands, folders, scope, assets);
+    registerVaultCommands(commands, folders, scope, assets, chosen);
     Answer first = commands.invoke(QStringLiteral("ensure_default_vault"), {});
     Answer second = commands.invoke(QStringLiteral("ensure_default_vault"), {});
     ASSERT_FALSE(first.error);

@@ -215,6 +215,25 @@ TEST(VaultScan, an_unreadable_file_is_skipped_and_a_folder_note_keeps_its_indexe
     EXPECT_EQ(vault.read("Work/Work.md"), "---\nid: note-work\n---\n\nWork things.\n");
 }
 
+// A vault received from someone else may hold links to the rest of the disk: the open reads
+// and writes nothing through them.
+TEST(VaultScan, links_to_files_and_folders_are_not_followed) {
+    TempVault vault;
+    TempVault outside;
+    vault.write("Inside.md", "# Inside\n");
+    outside.write("Secret.md", "# Secret\n");
+    outside.write("Deep/Plan.md", "# Plan\n");
+    std::filesystem::create_symlink(outside.root(), vault.path("Elsewhere"));
+    std::filesystem::create_symlink(outside.path("Secret.md"), vault.path("Linked.md"));
+    const ScanResult result = scan(vault);
+
+    EXPECT_THAT(titles(result.children), ElementsAre("Inside"));
+    EXPECT_EQ(outside.read("Secret.md"), "# Secret\n") << "no id is written through a link";
+    EXPECT_EQ(outside.read("Deep/Plan.md"), "# Plan\n");
+    EXPECT_FALSE(outside.exists("Deep/Deep.md"));
+    EXPECT_FALSE(outside.exists(".tamble"));
+}
+
 TEST(VaultScan, reports_nested_registries_and_sweeps_only_stale_temporary_files) {
     FixtureVault vault("nested_registry");
     vault.write("Old.md.tamble-k3j2.tmp", "half written");

@@ -89,8 +89,8 @@ export async function launchWindow({ home = freshHome(), args = [] } = {}) {
 }
 
 /** Starts browser mode and resolves with the address it prints. */
-export async function launchBrowserMode({ home = freshHome() } = {}) {
-  const child = spawn(appBinary, ["--browser"], {
+export async function launchBrowserMode({ home = freshHome(), args = [] } = {}) {
+  const child = spawn(appBinary, ["--browser", ...args], {
     env: baseEnv({ ...home.env, DISPLAY: "" }),
     stdio: ["ignore", "pipe", "pipe"],
   });

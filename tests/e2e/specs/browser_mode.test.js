@@ -1,7 +1,8 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { launchBrowserMode, launchChromium, stop } from "../lib/app.js";
+import { freshHome, launchBrowserMode, launchChromium, stop } from "../lib/app.js";
 
 const server = await launchBrowserMode();
 const browser = await launchChromium();
@@ -61,4 +62,49 @@ test("the server listens on loopback only", async () => {
     .find((address) => address && address.family === "IPv4" && !address.internal);
   if (!external) return; // a machine with loopback alone has nothing else to try
   await assert.rejects(fetch(`http://${external.address}:${port}/`));
+});
+
+test("a typed folder opens only when it was named at start; any other is refused with the reason", async () => {
+  const home = freshHome();
+  const named = join(home.home, "Notes");
+  mkdirSync(named, { recursive: true });
+  writeFileSync(join(named, "Plans.md"), "# Plans\n");
+  const started = await launchBrowserMode({ home, args: ["--folder", named] });
+  const page = await browser.newPage();
+  try {
+    await page.goto(started.url);
+    await page.click("[data-testid=choose-folder]");
+    await page.fill("[data-testid=folder-path-input]", "/etc");
+    await page.press("[data-testid=folder-path-input]", "Enter");
+    const failure = page.locator("[data-testid=first-run-failure]");
+    await failure.waitFor();
+    assert.match(await failure.textContent(), /“\/etc” is not a folder you chose/);
+    await page.screenshot({ path: new URL("../out/browser-mode-refused-folder.png", import.meta.url).pathname });
+    await page.fill("[data-testid=folder-path-input]", named);
+    await page.press("[data-testid=folder-path-input]", "Enter");
+    await page.waitForSelector(".tree-title:text('Plans')");
+  } finally {
+    await page.close();
+    await stop(started.child);
+  }
+});
+
+test("another site's page, or a name that is not this machine's, cannot reach the app", async () => {
+  const { origin, port } = new URL(server.url);
+  const token = new URL(server.url).pathname.split("/")[1];
+  const { request } = await import("node:http");
+  const statusOf = (headers) =>
+    new Promise((resolve, reject) => {
+      const call = request({ host: "127.0.0.1", port, path: `/${token}/index.html`, headers, setHost: false }, (answer) => {
+        answer.resume();
+        resolve(answer.statusCode);
+      });
+      call.on("error", reject);
+      call.end();
+    });
+  assert.equal(await statusOf({ Host: `127.0.0.1:${port}` }), 200);
+  assert.equal(await statusOf({ Host: `evil.example:${port}` }), 403);
+  assert.equal(await statusOf({ Host: `127.0.0.1:${port}`, Origin: "http://evil.example" }), 403);
+  const framed = await fetch(`${origin}/${token}/index.html`);
+  assert.equal(framed.headers.get("x-frame-options"), "DENY");
 });
