@@ -86,7 +86,8 @@ test("pictures show through the asset scheme only inside a granted vault", async
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
     "base64",
   );
-  const vault = join(home.home, "My Notes");
+  // The default folder is one the person may choose; "Other" was never chosen.
+  const vault = join(home.home, "Documents", "tamble");
   const other = join(home.home, "Other");
   mkdirSync(join(vault, "assets"), { recursive: true });
   mkdirSync(other, { recursive: true });
@@ -106,6 +107,11 @@ test("pictures show through the asset scheme only inside a granted vault", async
   assert.equal(await loads(join(vault, "assets", "dot.png")), "refused", "nothing is granted yet");
   await page.evaluate((path) => window.tamble.invoke("allow_vault", { path }), vault);
   assert.equal(await loads(join(vault, "assets", "dot.png")), 1);
+  const refusal = await page.evaluate(
+    (path) => window.tamble.invoke("allow_vault", { path }).then(() => "granted", (error) => error.message),
+    other,
+  );
+  assert.match(refusal, /is not a folder you chose/);
   assert.equal(await loads(join(other, "dot.png")), "refused");
 });
 
