@@ -1,10 +1,10 @@
 // tamble-cli: the notebook engine without a window, for scripts, agents and tests.
 
-#include "core/base/content_hash.hpp"
-#include "core/base/version.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
 #include "cli/vault_command.hpp"
+#include "core/base/content_hash.hpp"
+#include "core/base/version.hpp"
 
 #include <cstdio>
 #include <string_view>

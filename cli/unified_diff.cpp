@@ -41,7 +41,8 @@ std::vector<Step> editSteps(const std::vector<std::string_view>& a, const std::v
         ++head;
     }
     std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    while (tail < a.size() - head && tail < b.size() - head &&
+           a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
         ++tail;
     }
     std::vector<Step> steps;
@@ -55,7 +56,8 @@ std::vector<Step> editSteps(const std::vector<std::string_view>& a, const std::v
         std::vector<std::vector<unsigned>> lcs(n + 1, std::vector<unsigned>(m + 1, 0));
         for (std::size_t i = n; i-- > 0;) {
             for (std::size_t j = m; j-- > 0;) {
-                lcs[i][j] = a[head + i] == b[head + j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+                lcs[i][j] = a[head + i] == b[head + j] ? lcs[i + 1][j + 1] + 1
+                                                       : std::max(lcs[i + 1][j], lcs[i][j + 1]);
             }
         }
         std::size_t i = 0;
@@ -144,9 +146,9 @@ std::string unifiedDiff(const std::string& path, const std::string& before, cons
                 ++newCount;
             }
         }
-        out += "@@ -" + std::to_string(oldCount == 0 ? oldLine - 1 : oldLine) + "," + std::to_string(oldCount) +
-               " +" + std::to_string(newCount == 0 ? newLine - 1 : newLine) + "," + std::to_string(newCount) +
-               " @@\n" + body;
+        out += "@@ -" + std::to_string(oldCount == 0 ? oldLine - 1 : oldLine) + "," +
+               std::to_string(oldCount) + " +" + std::to_string(newCount == 0 ? newLine - 1 : newLine) + "," +
+               std::to_string(newCount) + " @@\n" + body;
         oldLine += oldCount;
         newLine += newCount;
         idx = end;

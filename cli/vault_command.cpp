@@ -96,7 +96,9 @@ base::Json stringList(const std::vector<std::string>& items) {
 base::Json scanJson(const std::string& root, const model::Store& store, const vault::ScanResult& result) {
     const model::StoreData& data = store.data();
     base::Json json = base::Json::object();
-    json["vault"] = {{"id", base::vaultIdForPath(root)}, {"path", root}, {"home", result.home},
+    json["vault"] = {{"id", base::vaultIdForPath(root)},
+                     {"path", root},
+                     {"home", result.home},
                      {"calendar", result.hasCalendar}};
     json["notes"] = model::noteTreeToJson(data.notes);
     json["entries"] = listJson(data.entries);
@@ -128,9 +130,10 @@ base::Json scanJson(const std::string& root, const model::Store& store, const va
 
 void printSummary(const std::string& root, std::size_t notes, const vault::ScanResult& result) {
     std::printf("vault %s (%s)\n", root.c_str(), base::vaultIdForPath(root).c_str());
-    std::printf("notes: %zu\nentries: %zu\nmedia: %zu\nids written: %d\nnot downloaded: %zu\nunreadable: %zu\n",
-                notes, result.entries.size(), result.media.size(), result.idsWritten, result.notDownloaded.size(),
-                result.unreadable.size());
+    std::printf(
+        "notes: %zu\nentries: %zu\nmedia: %zu\nids written: %d\nnot downloaded: %zu\nunreadable: %zu\n",
+        notes, result.entries.size(), result.media.size(), result.idsWritten, result.notDownloaded.size(),
+        result.unreadable.size());
     for (const vault::HeldRegistry& held : result.heldRegistries) {
         std::printf("held: .tamble/%s (%s)\n", std::string(vault::registryFileName(held.registry)).c_str(),
                     std::string(vault::holdReasonText(held.reason)).c_str());
@@ -144,7 +147,8 @@ void printSummary(const std::string& root, std::size_t notes, const vault::ScanR
     const vault::ScanTimings& time = result.timings;
     std::printf("time (ms): registries %.1f, walking %.1f, reading %.1f, identifying %.1f, building %.1f, "
                 "media %.1f, total %.1f\n",
-                time.registries, time.walking, time.reading, time.identifying, time.building, time.media, time.total);
+                time.registries, time.walking, time.reading, time.identifying, time.building, time.media,
+                time.total);
 }
 
 int scanCommand(int argc, char** argv) {
@@ -302,8 +306,9 @@ int checkCommand(const std::string& root, const std::optional<std::string>& edit
             continue;
         }
         ++checked;
-        const std::string rendered = vault::renderNoteFile(*note, entries[record.id], links[record.id], record.relPath,
-                                                           record.isPeriodBody, text.value(), context);
+        const std::string rendered =
+            vault::renderNoteFile(*note, entries[record.id], links[record.id], record.relPath,
+                                  record.isPeriodBody, text.value(), context);
         const std::string diff = unifiedDiff(record.relPath, text.value(), rendered);
         if (diff.empty()) {
             std::printf("unchanged: %s\n", record.relPath.c_str());

@@ -63,12 +63,13 @@ std::optional<std::string> nextLine() {
 // The note or entry an operation names that the model does not hold. Creating an entry with an
 // id of its own names no existing entry.
 std::optional<std::string> missingRecord(const model::Store& store, const base::Json& args) {
-    if (const auto entryId = args.find("entryId"); entryId != args.end() && entryId->is_string() &&
-                                                   !store.entryById(entryId->get<std::string>())) {
-        return "no entry " + entryId->get<std::string>() + " — deleted, or dropped by a save of its note's file";
+    if (const auto entryId = args.find("entryId");
+        entryId != args.end() && entryId->is_string() && !store.entryById(entryId->get<std::string>())) {
+        return "no entry " + entryId->get<std::string>() +
+               " — deleted, or dropped by a save of its note's file";
     }
-    if (const auto noteId = args.find("noteId"); noteId != args.end() && noteId->is_string() &&
-                                                 !store.noteById(noteId->get<std::string>())) {
+    if (const auto noteId = args.find("noteId");
+        noteId != args.end() && noteId->is_string() && !store.noteById(noteId->get<std::string>())) {
         return "no note " + noteId->get<std::string>();
     }
     return std::nullopt;
@@ -80,8 +81,8 @@ std::string defaultCliDataFolder() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     const std::string base = dataHome != nullptr && *dataHome != '\0' ? dataHome
-                             : home != nullptr                      ? std::string(home) + "/.local/share"
-                                                                    : ".";
+                             : home != nullptr                        ? std::string(home) + "/.local/share"
+                                                                      : ".";
     return base + "/tamble-cli";
 }
 
@@ -132,7 +133,8 @@ int runVaultWatch(const std::string& root, const std::string& dataFolder) {
         }
         const base::Json request = base::Json::parse(*line, nullptr, false);
         base::Json answer;
-        if (request.is_discarded() || !request.is_object() || !request.contains("op") || !request["op"].is_string()) {
+        if (request.is_discarded() || !request.is_object() || !request.contains("op") ||
+            !request["op"].is_string()) {
             answer = {{"error", "each line must be a JSON object with an \"op\""}};
         } else {
             answer = onEngine(loop, [&] {

@@ -63,13 +63,15 @@ platform::FsResult<std::string> DesktopHostSeam::defaultVaultPath() {
 
 platform::FsResult<platform::Done> DesktopHostSeam::grantAccess(const std::string& path) {
     const QString folder = QString::fromStdString(path);
-    QMetaObject::invokeMethod(mainThread_, [grant = grant_, folder] { grant(folder); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mainThread_, [grant = grant_, folder] { grant(folder); }, Qt::QueuedConnection);
     return platform::Done{};
 }
 
 platform::FsResult<platform::Done> DesktopHostSeam::revealPath(const std::string& path) {
     const QString target = QString::fromStdString(path);
-    QMetaObject::invokeMethod(mainThread_, [target] { revealInFileManager(target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        mainThread_, [target] { revealInFileManager(target); }, Qt::QueuedConnection);
     return platform::Done{};
 }
 

@@ -15,7 +15,8 @@ void EngineObject::request(int id, const QString& method, const QString& argsJso
     }
     QPointer<EngineObject> self(this);
     service_.request(method.toStdString(), std::move(args), [self, id](base::Json answer) {
-        const QString text = QString::fromStdString(answer.dump(-1, ' ', false, base::Json::error_handler_t::replace));
+        const QString text =
+            QString::fromStdString(answer.dump(-1, ' ', false, base::Json::error_handler_t::replace));
         // The answer is made on the engine thread and sent from the object's own.
         QMetaObject::invokeMethod(
             self.data(),
@@ -29,7 +30,8 @@ void EngineObject::request(int id, const QString& method, const QString& argsJso
 }
 
 void EngineObject::deliverChanges(const base::Json& batch) {
-    const QString text = QString::fromStdString(batch.dump(-1, ' ', false, base::Json::error_handler_t::replace));
+    const QString text =
+        QString::fromStdString(batch.dump(-1, ' ', false, base::Json::error_handler_t::replace));
     QPointer<EngineObject> self(this);
     QMetaObject::invokeMethod(
         this,

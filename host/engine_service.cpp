@@ -3,8 +3,8 @@
 #include "core/base/ids.hpp"
 #include "core/model/model_queries.hpp"
 #include "core/model/note_operations.hpp"
-#include "core/model/reserved_ids.hpp"
 #include "core/model/operation_calls.hpp"
+#include "core/model/reserved_ids.hpp"
 #include "core/vault/strip_vault.hpp"
 #include "core/vault/sweep_unused.hpp"
 #include "core/vault/trash.hpp"
@@ -82,7 +82,8 @@ EngineService::~EngineService() {
     stop();
 }
 
-std::optional<std::string> EngineService::start(ChangeSink changes, std::function<void(const std::string&)> log) {
+std::optional<std::string> EngineService::start(ChangeSink changes,
+                                                std::function<void(const std::string&)> log) {
     std::error_code error;
     std::filesystem::create_directories(dataFolder_, error);
     auto storage = model::LocalStorage::open(dataFolder_ + "/tamble.db");
@@ -126,7 +127,8 @@ std::optional<std::string> EngineService::start(ChangeSink changes, std::functio
         });
         vaults_->onNotice([this](const vault::VaultNotice& notice) {
             notifications_.push_back(
-                {{"name", "tamble:vault-notice"}, {"detail", {{"title", notice.title}, {"description", notice.description}}}});
+                {{"name", "tamble:vault-notice"},
+                 {"detail", {{"title", notice.title}, {"description", notice.description}}}});
             noteChange();
         });
         vaults_->onSaveFailure([this](const vault::SaveFailure& failure) {
@@ -288,7 +290,8 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         const std::string name = stringArg(args, "op");
         if (name == "ensureJotsNote" || name == "ensureAllNote") {
             name == "ensureJotsNote" ? model::ensureJotsNote(*store_) : model::ensureAllNote(*store_);
-            return ok({{"noteId", name == "ensureJotsNote" ? std::string(model::kJotsNoteId) : std::string(model::kAllNoteId)}});
+            return ok({{"noteId", name == "ensureJotsNote" ? std::string(model::kJotsNoteId)
+                                                           : std::string(model::kAllNoteId)}});
         }
         const std::int64_t guardBefore = store_->guardNotice() ? store_->guardNotice()->atMs : -1;
         auto result = model::callOperation(*store_, name, args);
@@ -382,8 +385,9 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         }
         const auto value = args.find("value");
         const auto error = value == args.end() || value->is_null() ? storage_->remove(stored)
-                           : value->is_string()                     ? storage_->set(stored, value->get<std::string>())
-                                                                    : std::optional<std::string>("value must be a string or null");
+                           : value->is_string()
+                               ? storage_->set(stored, value->get<std::string>())
+                               : std::optional<std::string>("value must be a string or null");
         return error ? fail(*error) : ok();
     }
     return fail("unknown request " + method);
@@ -400,9 +404,10 @@ void EngineService::noteChange() {
 
 void EngineService::sendChanges() {
     sendQueued_ = false;
-    base::Json batch{{"collections", base::Json(std::vector<std::string>(collections_.begin(), collections_.end()))},
-                     {"noteIds", base::Json(std::vector<std::string>(notes_.begin(), notes_.end()))},
-                     {"notifications", std::move(notifications_)}};
+    base::Json batch{
+        {"collections", base::Json(std::vector<std::string>(collections_.begin(), collections_.end()))},
+        {"noteIds", base::Json(std::vector<std::string>(notes_.begin(), notes_.end()))},
+        {"notifications", std::move(notifications_)}};
     if (!outside_.empty()) {
         batch["outsideChanges"] = std::vector<std::string>(outside_.begin(), outside_.end());
     }

@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
     }
     commands.add(QStringLiteral("pick_folder"), [&window, &choose](const Json& args) {
         if (!window) {
-            return Answer::fail(QStringLiteral("There is no folder picker in browser mode; type the folder’s path."));
+            return Answer::fail(
+                QStringLiteral("There is no folder picker in browser mode; type the folder’s path."));
         }
         const std::optional<QString> title = stringArg(args, "title");
         const std::optional<QString> picked =

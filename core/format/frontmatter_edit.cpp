@@ -2,9 +2,9 @@
 
 #include "core/base/unicode.hpp"
 #include "core/format/entry_header.hpp"
-#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/frontmatter.hpp"
 #include "core/format/legacy_entry_markers.hpp"
+#include "core/format/markdown/fenced_code.hpp"
 #include "core/format/property_values.hpp"
 #include "core/format/yaml_reader.hpp"
 #include "core/format/yaml_writer.hpp"

@@ -6,8 +6,8 @@
 #include <unicode/utf8.h>
 
 #include <array>
-#include <regex>
 #include <cmath>
+#include <regex>
 
 namespace tamble::format {
 

@@ -25,7 +25,8 @@ base::Json treeRow(const Note& note) {
         row["tags"] = *note.tags;
     }
     if (note.bookmarkedAt) {
-        row["bookmarkedAt"] = note.bookmarkedAt->has_value() ? base::Json(**note.bookmarkedAt) : base::Json(nullptr);
+        row["bookmarkedAt"] =
+            note.bookmarkedAt->has_value() ? base::Json(**note.bookmarkedAt) : base::Json(nullptr);
     }
     if (note.vaultId) {
         row["vaultId"] = *note.vaultId;
@@ -72,7 +73,9 @@ base::Result<base::Json> noteWithEntries(const Store& store, std::string_view no
     for (const EntryPtr& entry : orderedEntries(store, noteId)) {
         entries.push_back(entry->toJson());
     }
-    return base::Json{{"note", std::move(noteJson)}, {"entries", std::move(entries)}, {"handOrder", usesHandOrder(store, noteId)}};
+    return base::Json{{"note", std::move(noteJson)},
+                      {"entries", std::move(entries)},
+                      {"handOrder", usesHandOrder(store, noteId)}};
 }
 
 base::Json tagList(const Store& store) {

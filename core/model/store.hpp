@@ -238,7 +238,9 @@ class Store {
     }
     /// Told each event as it is logged (after its batch, for a batch), e.g. to tell which notes an
     /// open page shows have changed.
-    void onEventLogged(std::function<void(const ChangeEvent&)> listener) { eventListener_ = std::move(listener); }
+    void onEventLogged(std::function<void(const ChangeEvent&)> listener) {
+        eventListener_ = std::move(listener);
+    }
     /// The local activity time (ISO) of a record under "notes", "createdNotes" or "entries".
     std::optional<std::string> activityMark(std::string_view kind, std::string_view id) const;
 

@@ -181,7 +181,8 @@ FsResult<Done> DiskFileSystem::atomicWrite(const std::string& path, const std::s
     return flushFolderOf(path);
 }
 
-FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path,
+                                                  const std::optional<std::string>& expected,
                                                   const std::string& text) {
     if (auto refusal = refuseOutOfScope(path)) {
         return *refusal;
@@ -197,7 +198,8 @@ FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path, const
     const int error = fault(WriteStep::Rename);
     if (!expected) {
         // Only where no file is: a file another program created meanwhile stays.
-        if (error != 0 || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (error != 0 ||
+            ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
             const int code = error ? error : errno;
             ::unlink(temporary.c_str());
             if (code == EEXIST) {
@@ -210,7 +212,8 @@ FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path, const
         }
         return true;
     }
-    if (error != 0 || ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+    if (error != 0 ||
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
         const int code = error ? error : errno;
         ::unlink(temporary.c_str());
         // A file that vanished since it was read holds something else now: nothing.
@@ -242,7 +245,8 @@ FsResult<bool> DiskFileSystem::replaceIfUnchanged(const std::string& path, const
         const std::size_t dot = name.rfind('.');
         const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
         const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-        const std::string beside = folder + "/" + stem + " (saved " + std::to_string(nowMs_()) + ")" + extension;
+        const std::string beside =
+            folder + "/" + stem + " (saved " + std::to_string(nowMs_()) + ")" + extension;
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, beside.c_str(), RENAME_NOREPLACE) != 0) {
             return systemError(errno, path);
         }

@@ -8,7 +8,8 @@ FsError notDesktopError() {
 }
 
 // Without a way to swap two files in one step the check and the write stay two steps.
-FsResult<bool> FileSystem::replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+FsResult<bool> FileSystem::replaceIfUnchanged(const std::string& path,
+                                              const std::optional<std::string>& expected,
                                               const std::string& text) {
     auto present = exists(path);
     if (!present) {

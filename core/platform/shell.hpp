@@ -54,7 +54,8 @@ class FileSystem {
     /// Puts `text` in place of the file only while it still holds `expected` (nothing: only while
     /// there is no file). Answers false, writing nothing, when the file holds anything else; a
     /// save another program makes while the check runs stays in the file.
-    virtual FsResult<bool> replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+    virtual FsResult<bool> replaceIfUnchanged(const std::string& path,
+                                              const std::optional<std::string>& expected,
                                               const std::string& text);
     virtual FsResult<std::vector<DirEntry>> readDir(const std::string& path) = 0;
     virtual FsResult<FileStatus> stat(const std::string& path) = 0;

@@ -22,15 +22,16 @@ std::optional<std::string> VaultEngine::startWatching() {
     const std::uint64_t generation = generation_;
     std::shared_ptr<WatchBatch> batch = watchBatch_;
     model::Clock& clock = store_.clock();
-    auto handle = shell_.fs.watch(root_, [this, batch, &clock, generation](const std::vector<std::string>& paths) {
-        std::lock_guard lock(batch->mutex);
-        batch->paths.insert(batch->paths.end(), paths.begin(), paths.end());
-        batch->lastReportMs = clock.nowMs();
-        if (!batch->timerSet) {
-            batch->timerSet = true;
-            clock.schedule(kWatchBatchMs, [this, generation] { takeWatchBatch(generation); });
-        }
-    });
+    auto handle =
+        shell_.fs.watch(root_, [this, batch, &clock, generation](const std::vector<std::string>& paths) {
+            std::lock_guard lock(batch->mutex);
+            batch->paths.insert(batch->paths.end(), paths.begin(), paths.end());
+            batch->lastReportMs = clock.nowMs();
+            if (!batch->timerSet) {
+                batch->timerSet = true;
+                clock.schedule(kWatchBatchMs, [this, generation] { takeWatchBatch(generation); });
+            }
+        });
     if (!handle) {
         return handle.error().message;
     }
@@ -56,7 +57,8 @@ void VaultEngine::takeWatchBatch(std::uint64_t generation) {
         std::lock_guard lock(watchBatch_->mutex);
         const std::int64_t quietFor = store_.clock().nowMs() - watchBatch_->lastReportMs;
         if (quietFor < kWatchBatchMs) {
-            store_.clock().schedule(kWatchBatchMs - quietFor, [this, generation] { takeWatchBatch(generation); });
+            store_.clock().schedule(kWatchBatchMs - quietFor,
+                                    [this, generation] { takeWatchBatch(generation); });
             return;
         }
         paths.swap(watchBatch_->paths);
@@ -128,8 +130,9 @@ void VaultEngine::acknowledgeEditsOf(const std::set<std::string>& removedIds) {
     for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
         const model::ChangeEvent& event = entry.event;
         const auto entryRecord = event.payload.find("entry");
-        const std::string carriedNote =
-            entryRecord != event.payload.end() && entryRecord->is_object() ? entryRecord->value("noteId", "") : "";
+        const std::string carriedNote = entryRecord != event.payload.end() && entryRecord->is_object()
+                                            ? entryRecord->value("noteId", "")
+                                            : "";
         if (removedIds.contains(event.recordKey()) || removedIds.contains(event.text("noteId")) ||
             removedIds.contains(carriedNote)) {
             done.push_back(entry.id);
@@ -259,7 +262,8 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         const RenderContext context{tags, defs, media, index_};
         const auto kept = keepAppVersion(shell_.fs, root_, *note, entries, own, context);
         if (!kept) {
-            log("[local] " + name() + ": could not keep the app’s version of " + note->title + ": " + kept.error().message);
+            log("[local] " + name() + ": could not keep the app’s version of " + note->title + ": " +
+                kept.error().message);
         }
         return kept.ok();
     };
@@ -387,7 +391,8 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         std::vector<model::LinkPtr> allLinks = store_.data().links.filter(keepLink).toVector();
         allLinks.insert(allLinks.end(), newLinks.begin(), newLinks.end());
         store_.setLinks(model::RecordList<model::Link>(allLinks));
-        std::vector<model::PlacementPtr> allPlacements = store_.data().placements.filter(keepPlacement).toVector();
+        std::vector<model::PlacementPtr> allPlacements =
+            store_.data().placements.filter(keepPlacement).toVector();
         allPlacements.insert(allPlacements.end(), placements.begin(), placements.end());
         store_.setPlacements(model::RecordList<model::Placement>(allPlacements));
     });
@@ -419,7 +424,8 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
 
     if (!result.upserts.empty() || !result.removals.empty()) {
         log("[local] " + name() + ": reconciled " + std::to_string(result.upserts.size()) + " changed, " +
-            std::to_string(result.removals.size()) + " removed, " + std::to_string(result.echoes) + " unchanged");
+            std::to_string(result.removals.size()) + " removed, " + std::to_string(result.echoes) +
+            " unchanged");
     }
     for (const std::string& line : result.log) {
         log(line);
@@ -440,10 +446,10 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
             }
         }
         if (stayed > 0) {
-            noticeListener_(VaultNotice{stayed == 1 ? "A day note in " + name() + " stayed as a file"
-                                                    : std::to_string(stayed) + " day notes in " + name() +
-                                                          " stayed as files",
-                                        "The calendar shows your home folder’s days. The files are untouched."});
+            noticeListener_(VaultNotice{
+                stayed == 1 ? "A day note in " + name() + " stayed as a file"
+                            : std::to_string(stayed) + " day notes in " + name() + " stayed as files",
+                "The calendar shows your home folder’s days. The files are untouched."});
         }
     }
     // Ids minted for entries and mended asset links reach the files at once.

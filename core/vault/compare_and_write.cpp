@@ -2,8 +2,9 @@
 
 namespace tamble::vault {
 
-CompareAndWrite compareAndWrite(platform::FileSystem& fs, const std::string& path, const std::string& expectedText,
-                                const std::string& newText, platform::FsError* error) {
+CompareAndWrite compareAndWrite(platform::FileSystem& fs, const std::string& path,
+                                const std::string& expectedText, const std::string& newText,
+                                platform::FsError* error) {
     const auto fail = [&](platform::FsError failure) {
         if (error != nullptr) {
             *error = std::move(failure);

@@ -17,7 +17,8 @@ enum class CompareAndWrite {
 
 /// Writes `newText` to `path` only while the file still holds `expectedText` (a missing file reads
 /// as empty), so a file another program edited since it was read is never written over.
-CompareAndWrite compareAndWrite(platform::FileSystem& fs, const std::string& path, const std::string& expectedText,
-                                const std::string& newText, platform::FsError* error = nullptr);
+CompareAndWrite compareAndWrite(platform::FileSystem& fs, const std::string& path,
+                                const std::string& expectedText, const std::string& newText,
+                                platform::FsError* error = nullptr);
 
 } // namespace tamble::vault

@@ -20,8 +20,9 @@ bool writeIdentity(platform::FileSystem& fs, const IdentifyRequest& request, con
         return true;
     case CompareAndWrite::Changed:
         out.changedMeanwhile = true;
-        out.warnings.push_back(request.relPath +
-                               ": changed while it was being read — identified by its path until it’s read again");
+        out.warnings.push_back(
+            request.relPath +
+            ": changed while it was being read — identified by its path until it’s read again");
         return false;
     case CompareAndWrite::Failed:
         out.logLines.push_back("[local] " + request.relPath + ": " + error.message);
@@ -62,7 +63,8 @@ Identified identifyNoteFile(platform::FileSystem& fs, const IdentifyRequest& req
         const auto newText = format::insertNoteId(request.text, newId);
         if (!newText) {
             out.id = pathId;
-            out.warnings.push_back(request.relPath + ": frontmatter is not valid YAML — identified by path, not edited");
+            out.warnings.push_back(request.relPath +
+                                   ": frontmatter is not valid YAML — identified by path, not edited");
         } else if (writeIdentity(fs, request, *newText, out)) {
             out.id = newId;
         } else {

@@ -181,7 +181,8 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
     std::optional<OldBodies> oldBodies;
     std::optional<NotesLookup> lookup;
     if (context.lookup != nullptr && !oldText.empty()) {
-        format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames(names), options.fileStem});
+        format::ParsedNote old =
+            format::readNoteFile(oldText, {format::PropertyNames(names), options.fileStem});
         oldBodies.emplace();
         oldBodies->noteBody = std::move(old.body);
         for (format::ParsedEntry& entry : old.entries) {

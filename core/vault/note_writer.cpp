@@ -75,7 +75,8 @@ std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
         const std::string mediaId = attrText(node, "mediaId");
         if (mediaId.empty()) {
             missing.push_back(type + " with no id");
-        } else if (const auto found = media.find(mediaId); found == media.end() || found->second->storageKey.empty()) {
+        } else if (const auto found = media.find(mediaId);
+                   found == media.end() || found->second->storageKey.empty()) {
             missing.push_back(type + " " + mediaId);
         }
     });
@@ -85,7 +86,8 @@ std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
     const bool one = missing.size() == 1;
     return Refusal{Refusal::Kind::UnresolvedMedia,
                    note.relPath + ": " + std::to_string(missing.size()) +
-                       (one ? " card names a file this folder doesn't have (" : " cards name files this folder doesn't have (") +
+                       (one ? " card names a file this folder doesn't have ("
+                            : " cards name files this folder doesn't have (") +
                        joinList(missing) + ")"};
 }
 
@@ -126,15 +128,18 @@ std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& 
         }
         const std::string src = attrText(node, "src");
         if (!src.empty()) {
-            shown.insert(base::nfc(format::markdown::resolveVaultPath(noteDir, format::markdown::decodeUrl(src))));
+            shown.insert(
+                base::nfc(format::markdown::resolveVaultPath(noteDir, format::markdown::decodeUrl(src))));
             shown.insert(base::nfc(src));
         }
     });
     std::vector<std::string> lost;
     for (const std::string& path : held) {
-        const bool allowed = note.allowedDrops.contains(path) || std::any_of(media.begin(), media.end(), [&](const auto& item) {
-                                 return note.allowedDrops.contains(item.first) && base::nfc(item.second->storageKey) == path;
-                             });
+        const bool allowed =
+            note.allowedDrops.contains(path) ||
+            std::any_of(media.begin(), media.end(), [&](const auto& item) {
+                return note.allowedDrops.contains(item.first) && base::nfc(item.second->storageKey) == path;
+            });
         if (!shown.contains(path) && !allowed && std::find(lost.begin(), lost.end(), path) == lost.end()) {
             lost.push_back(path);
         }
@@ -143,9 +148,10 @@ std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& 
         return std::nullopt;
     }
     const bool one = lost.size() == 1;
-    return Refusal{Refusal::Kind::DroppedMedia,
-                   note.relPath + ": its body lacks " + std::to_string(lost.size()) + (one ? " card" : " cards") +
-                       " the file holds, and nothing removed " + (one ? "it" : "them") + " (" + joinList(lost) + ")"};
+    return Refusal{Refusal::Kind::DroppedMedia, note.relPath + ": its body lacks " +
+                                                    std::to_string(lost.size()) + (one ? " card" : " cards") +
+                                                    " the file holds, and nothing removed " +
+                                                    (one ? "it" : "them") + " (" + joinList(lost) + ")"};
 }
 
 Refusal fromFsError(const platform::FsError& error) {

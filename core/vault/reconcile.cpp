@@ -54,9 +54,8 @@ std::optional<std::string> insideVault(const std::string& root, const std::strin
 class Reconciler {
   public:
     Reconciler(platform::FileSystem& fs, const std::string& root, const ReconcileState& state)
-        : fs_(fs), root_(root), state_(state),
-          catalog_(state.tags, state.properties, state.mintId), rootId_(base::localRootNoteId(state.vaultId)),
-          media_(fs, root, state.media) {
+        : fs_(fs), root_(root), state_(state), catalog_(state.tags, state.properties, state.mintId),
+          rootId_(base::localRootNoteId(state.vaultId)), media_(fs, root, state.media) {
         result_.index = state.index;
         result_.ledger = state.ledger;
         for (const auto& [id, path] : state.index) {
@@ -80,9 +79,10 @@ class Reconciler {
             classify(path);
         }
         // Folders before what they hold, so a folder's own note is known before its notes.
-        std::sort(candidates_.begin(), candidates_.end(), [](const std::string& left, const std::string& right) {
-            return depthOf(left) != depthOf(right) ? depthOf(left) < depthOf(right) : left < right;
-        });
+        std::sort(candidates_.begin(), candidates_.end(),
+                  [](const std::string& left, const std::string& right) {
+                      return depthOf(left) != depthOf(right) ? depthOf(left) < depthOf(right) : left < right;
+                  });
         candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
         for (const std::string& path : candidates_) {
             readCandidate(path);
@@ -230,9 +230,9 @@ class Reconciler {
         if (compareAndWrite(fs_, abs(path), "", text) == CompareAndWrite::Written) {
             ++result_.idsWritten;
             result_.ledger[path] = base::contentHash(text);
-            result_.warnings.push_back(path +
-                                       ": the folder’s own note was deleted but the folder stays — written back empty; "
-                                       "its text is kept in .trash/");
+            result_.warnings.push_back(
+                path + ": the folder’s own note was deleted but the folder stays — written back empty; "
+                       "its text is kept in .trash/");
             keptFolderNotes_.insert(id);
             addRecord(path, id, text, note.title, true);
         } else {
@@ -247,12 +247,14 @@ class Reconciler {
                 result_.notDownloaded.push_back(path);
             } else {
                 result_.unreadable.push_back(path);
-                result_.warnings.push_back(path + ": couldn’t be read (" + text.error().message + ") — asked again later");
+                result_.warnings.push_back(path + ": couldn’t be read (" + text.error().message +
+                                           ") — asked again later");
             }
             return;
         }
         const std::string hash = base::contentHash(text.value());
-        if (const auto known = state_.ledger.find(path); known != state_.ledger.end() && known->second == hash) {
+        if (const auto known = state_.ledger.find(path);
+            known != state_.ledger.end() && known->second == hash) {
             ++result_.echoes;
             return;
         }
@@ -260,7 +262,8 @@ class Reconciler {
         const std::string folder(base::parentOfVaultPath(path));
         const bool folderNote =
             !folder.empty() && base::namesMatch(base::noteStem(path), base::lastSegment(folder));
-        const std::string titleDefault = folderNote ? std::string(base::lastSegment(folder)) : std::string(base::noteStem(path));
+        const std::string titleDefault =
+            folderNote ? std::string(base::lastSegment(folder)) : std::string(base::noteStem(path));
 
         if (state_.calendar && path.starts_with(std::string(kCalendarFolder) + "/")) {
             const CalendarFileClass kind = classifyCalendarFile(path);
@@ -281,17 +284,19 @@ class Reconciler {
         }
 
         format::ParsedNote parsed = format::readNoteFile(text.value(), {names, titleDefault});
-        IdentifyRequest request{path, abs(path), text.value(), parsed.id, std::nullopt, state_.vaultId, state_.mintId};
+        IdentifyRequest request{path,         abs(path),      text.value(), parsed.id,
+                                std::nullopt, state_.vaultId, state_.mintId};
         if (parsed.id) {
             const auto holder = result_.index.find(*parsed.id);
-            if (holder != result_.index.end() && holder->second != path && !removedPaths_.contains(holder->second) &&
-                existsOnDisk(holder->second)) {
+            if (holder != result_.index.end() && holder->second != path &&
+                !removedPaths_.contains(holder->second) && existsOnDisk(holder->second)) {
                 request.claimedBy = holder->second;
             }
         }
         Identified identified = identifyNoteFile(fs_, request);
         result_.idsWritten += identified.idWritten ? 1 : 0;
-        result_.warnings.insert(result_.warnings.end(), identified.warnings.begin(), identified.warnings.end());
+        result_.warnings.insert(result_.warnings.end(), identified.warnings.begin(),
+                                identified.warnings.end());
         result_.log.insert(result_.log.end(), identified.logLines.begin(), identified.logLines.end());
         if (identified.changedMeanwhile) {
             result_.changed.push_back(path);
@@ -308,7 +313,8 @@ class Reconciler {
 
     void addRecord(const std::string& path, const std::string& id, const std::string& text,
                    const std::string& titleDefault, bool folderNote) {
-        addRecord(path, id, format::readNoteFile(text, {format::PropertyNames(catalog_.propertyNames()), titleDefault}),
+        addRecord(path, id,
+                  format::readNoteFile(text, {format::PropertyNames(catalog_.propertyNames()), titleDefault}),
                   titleDefault, folderNote);
     }
 
@@ -330,7 +336,8 @@ class Reconciler {
         record.isFolderNote = folderNote;
         record.parsed = std::move(parsed);
         const std::string folder(base::parentOfVaultPath(path));
-        record.parentId = folderNote ? folderNoteOf(std::string(base::parentOfVaultPath(folder))) : folderNoteOf(folder);
+        record.parentId =
+            folderNote ? folderNoteOf(std::string(base::parentOfVaultPath(folder))) : folderNoteOf(folder);
         if (state_.calendar && path.starts_with(std::string(kCalendarFolder) + "/")) {
             const CalendarFileClass kind = classifyCalendarFile(path);
             if (kind.kind == CalendarFileKind::FiledUnderDay) {
@@ -347,7 +354,8 @@ class Reconciler {
         if (folder.empty()) {
             return rootId_;
         }
-        if (state_.calendar && (folder == kCalendarFolder || folder.starts_with(std::string(kCalendarFolder) + "/"))) {
+        if (state_.calendar &&
+            (folder == kCalendarFolder || folder.starts_with(std::string(kCalendarFolder) + "/"))) {
             const CalendarFolderClass kind = classifyCalendarFolder(folder);
             if (kind.kind == CalendarFolderKind::DayFolder && kind.dayId) {
                 return *kind.dayId;
@@ -439,9 +447,11 @@ class Reconciler {
             if (records.size() < 2) {
                 continue;
             }
-            const std::optional<std::string> owner = state_.entryOwner ? state_.entryOwner(entryId) : std::nullopt;
-            const auto winner = std::find_if(records.begin(), records.end(),
-                                             [&](const ScanRecord* record) { return owner && record->id == *owner; });
+            const std::optional<std::string> owner =
+                state_.entryOwner ? state_.entryOwner(entryId) : std::nullopt;
+            const auto winner = std::find_if(records.begin(), records.end(), [&](const ScanRecord* record) {
+                return owner && record->id == *owner;
+            });
             const ScanRecord* keeper = winner != records.end() ? *winner : records.front();
             for (const ScanRecord* record : records) {
                 (record == keeper ? claims[record].keeps : claims[record].yields).insert(entryId);
@@ -486,10 +496,11 @@ class Reconciler {
                     usedEntryIds.erase(kept);
                 }
             }
-            const PreparedNote prepared = prepareNote(record, catalog_, usedEntryIds, [&](const std::string& text) {
-                minted = minted || text.find("without an id") != std::string::npos;
-                (text.starts_with("[local] ") ? result_.log : result_.warnings).push_back(text);
-            });
+            const PreparedNote prepared =
+                prepareNote(record, catalog_, usedEntryIds, [&](const std::string& text) {
+                    minted = minted || text.find("without an id") != std::string::npos;
+                    (text.starts_with("[local] ") ? result_.log : result_.warnings).push_back(text);
+                });
             BuiltNote built = buildNote(prepared, context);
             NoteUpsert upsert;
             upsert.note = std::move(built.note);
@@ -578,8 +589,8 @@ std::optional<Registry> registryOf(const std::string& root, const std::string& p
     return std::nullopt;
 }
 
-ReconcileResult reconcile(platform::FileSystem& fs, const std::string& root, const std::vector<std::string>& paths,
-                          const ReconcileState& state) {
+ReconcileResult reconcile(platform::FileSystem& fs, const std::string& root,
+                          const std::vector<std::string>& paths, const ReconcileState& state) {
     return Reconciler(fs, root, state).run(paths);
 }
 

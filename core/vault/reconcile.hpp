@@ -105,7 +105,7 @@ struct ReconcileResult {
 /// Reads what changed at the reported paths: notes new, changed, moved, copied or gone, folder
 /// notes created for new folders and written back for folders that stay, files that cannot be
 /// read kept and asked again. Nothing unreadable is taken as deleted.
-ReconcileResult reconcile(platform::FileSystem& fs, const std::string& root, const std::vector<std::string>& paths,
-                          const ReconcileState& state);
+ReconcileResult reconcile(platform::FileSystem& fs, const std::string& root,
+                          const std::vector<std::string>& paths, const ReconcileState& state);
 
 } // namespace tamble::vault

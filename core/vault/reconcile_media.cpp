@@ -70,7 +70,8 @@ void MediaReconcile::gone(const std::string& path) {
 }
 
 MediaChanges MediaReconcile::finish(RecordCatalog& catalog, std::map<std::string, std::string>& ledger,
-                                    std::vector<std::string>& notDownloaded, std::vector<std::string>& unreadable,
+                                    std::vector<std::string>& notDownloaded,
+                                    std::vector<std::string>& unreadable,
                                     std::vector<std::string>& warnings) {
     MediaChanges changes;
     for (const std::string& path : removed_) {
@@ -101,7 +102,8 @@ MediaChanges MediaReconcile::finish(RecordCatalog& catalog, std::map<std::string
             auto text = fs_.readText(absolutePath(root_, path));
             if (!text) {
                 unreadable.push_back(path);
-                warnings.push_back(path + ": couldn’t be read (" + text.error().message + ") — asked again later");
+                warnings.push_back(path + ": couldn’t be read (" + text.error().message +
+                                   ") — asked again later");
                 continue;
             }
             const std::string hash = base::contentHash(std::string_view(text.value()));
@@ -130,8 +132,8 @@ MediaChanges MediaReconcile::finish(RecordCatalog& catalog, std::map<std::string
         const auto entry = entries.find(path);
         model::Media added = localMediaRecord(state_.vaultId, state_.ownerId, path, *kind,
                                               entry != entries.end() ? &entry->second : nullptr, catalog);
-        const SidecarOwner owner{entry != entries.end() && !entry->second.id.empty() ? entry->second.id : added.id,
-                                 path};
+        const SidecarOwner owner{
+            entry != entries.end() && !entry->second.id.empty() ? entry->second.id : added.id, path};
         if (*kind == model::MediaKind::Sheet) {
             const SheetRead read = readSheet(fs_, root_, owner);
             if (read.held) {
@@ -157,8 +159,9 @@ MediaChanges MediaReconcile::finish(RecordCatalog& catalog, std::map<std::string
     return changes;
 }
 
-std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSystem& fs, const std::string& root,
-                                           const MediaChanges& changes, const std::set<std::string>& heldMedia) {
+std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSystem& fs,
+                                           const std::string& root, const MediaChanges& changes,
+                                           const std::set<std::string>& heldMedia) {
     std::vector<std::string> log;
     if (changes.sheets.empty() && changes.looseAdded.empty() && changes.looseRemoved.empty()) {
         return log;
@@ -170,7 +173,9 @@ std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSy
     }
     store.batchMutations([&] {
         std::vector<model::MediaPtr> media =
-            store.data().media.filter([&](const model::MediaPtr& item) { return !replaced.contains(item->id); }).toVector();
+            store.data()
+                .media.filter([&](const model::MediaPtr& item) { return !replaced.contains(item->id); })
+                .toVector();
         for (const model::Media& added : changes.looseAdded) {
             media.push_back(std::make_shared<const model::Media>(added));
         }
@@ -190,9 +195,11 @@ std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSy
             continue;
         }
         const SheetData data = sheetFromSources(sheet.csvText, base::Json{{"data", sheet.data}});
-        if (auto written = writeSidecar(fs, root, {sheet.mediaId, sheet.path}, sheetSidecarJson(sheet.csvText, data));
+        if (auto written =
+                writeSidecar(fs, root, {sheet.mediaId, sheet.path}, sheetSidecarJson(sheet.csvText, data));
             !written) {
-            log.push_back("[local] " + sheet.path + ": sidecar not written (" + written.error().message + ")");
+            log.push_back("[local] " + sheet.path + ": sidecar not written (" + written.error().message +
+                          ")");
         }
     }
     return log;

@@ -76,8 +76,9 @@ class MediaReconcile {
 /// Lays a reconcile's media into the model: changed sheets take their cells and their sidecars
 /// are written again (unless held), new loose media join and removed ones leave with their
 /// placements. Answers log lines for what could not be written.
-std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSystem& fs, const std::string& root,
-                                           const MediaChanges& changes, const std::set<std::string>& heldMedia);
+std::vector<std::string> applyMediaChanges(model::Store& store, platform::FileSystem& fs,
+                                           const std::string& root, const MediaChanges& changes,
+                                           const std::set<std::string>& heldMedia);
 
 /// The vault's media as the model holds them, and which of them something places.
 MediaState mediaStateOf(const model::Store& store, const std::string& vaultId, const std::string& ownerId);

@@ -34,8 +34,9 @@ void mergeTags(model::Store& store, const base::Json& content) {
             continue;
         }
         const model::Tag tag = std::move(read).value();
-        const auto twin = std::find_if(store.data().tags.begin(), store.data().tags.end(),
-                                       [&](const model::TagPtr& have) { return tagKey(have->name) == tagKey(tag.name); });
+        const auto twin =
+            std::find_if(store.data().tags.begin(), store.data().tags.end(),
+                         [&](const model::TagPtr& have) { return tagKey(have->name) == tagKey(tag.name); });
         if (twin == store.data().tags.end()) {
             unknown.push_back(tag);
             continue;
@@ -74,7 +75,8 @@ std::optional<base::Json> storedValue(const model::PropertyDef& def, const base:
             return std::nullopt;
         }
         for (const model::PropertyChoice& choice : *def.options->choices) {
-            if (model::normalizePropertyName(choice.name) == model::normalizePropertyName(name.get<std::string>())) {
+            if (model::normalizePropertyName(choice.name) ==
+                model::normalizePropertyName(name.get<std::string>())) {
                 return choice.id;
             }
         }
@@ -159,9 +161,10 @@ model::RecordList<Record> withUnknown(const model::RecordList<Record>& list, con
         if (!record.ok()) {
             continue;
         }
-        const bool known = std::any_of(out.begin(), out.end(), [&](const std::shared_ptr<const Record>& have) {
-            return have->id == record.value().id;
-        });
+        const bool known =
+            std::any_of(out.begin(), out.end(), [&](const std::shared_ptr<const Record>& have) {
+                return have->id == record.value().id;
+            });
         if (!known) {
             out = out.pushBack(std::make_shared<const Record>(std::move(record).value()));
         }
@@ -184,7 +187,8 @@ void mergeViews(model::Store& store, const base::Json& content) {
 } // namespace
 
 std::string propertiesTakenInLogLine(std::string_view vaultName, const std::vector<std::string>& declared) {
-    std::string line = "[local] " + std::string(vaultName) + ": .tamble/properties.json changed on disk — taken in";
+    std::string line =
+        "[local] " + std::string(vaultName) + ": .tamble/properties.json changed on disk — taken in";
     for (std::size_t idx = 0; idx < declared.size(); ++idx) {
         line += (idx == 0 ? ", declaring " : ", ") + declared[idx];
     }

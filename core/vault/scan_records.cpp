@@ -58,7 +58,8 @@ std::string RecordCatalog::resolveTag(std::string_view name) {
     tag.id = mintId_();
     tag.name = normalised;
     const auto seed = colorSeeds_.find(normalised);
-    tag.color = seed != colorSeeds_.end() ? seed->second : base::paletteColor(ownTagCount_, base::kTagHueStep);
+    tag.color =
+        seed != colorSeeds_.end() ? seed->second : base::paletteColor(ownTagCount_, base::kTagHueStep);
     ++ownTagCount_;
     tagByName_.emplace(normalised, tags_.size());
     tags_.push_back(std::move(tag));
@@ -66,7 +67,7 @@ std::string RecordCatalog::resolveTag(std::string_view name) {
 }
 
 bool isLooseMediaName(std::string_view name) {
-    static constexpr std::string_view kExtensions[] = {"pdf", "png", "jpg",  "jpeg", "gif", "webp",
+    static constexpr std::string_view kExtensions[] = {"pdf", "png",  "jpg", "jpeg", "gif", "webp",
                                                        "svg", "avif", "bmp", "csv",  "docx"};
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string_view::npos ? "" : base::toLower(name.substr(dot + 1));
@@ -214,7 +215,8 @@ std::optional<ScanLookup::TagInfo> ScanLookup::tag(std::string_view name) const 
     return TagInfo{tag->id, tag->color.value_or("")};
 }
 
-PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog, std::set<std::string>& usedEntryIds,
+PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog,
+                         std::set<std::string>& usedEntryIds,
                          const std::function<void(const std::string&)>& warn) {
     PreparedNote prepared;
     prepared.record = &record;
@@ -271,8 +273,9 @@ model::Body readNoteBody(const std::string& text, const std::string& noteDir, co
     const auto place = [&](const std::string& vaultPath) {
         const std::string mediaId = base::localMediaId(context.vaultId, base::nfc(vaultPath));
         const std::string placementId = base::placementId(built.note.id, mediaId);
-        const bool known = std::any_of(built.placements.begin(), built.placements.end(),
-                                       [&](const model::Placement& placement) { return placement.id == placementId; });
+        const bool known =
+            std::any_of(built.placements.begin(), built.placements.end(),
+                        [&](const model::Placement& placement) { return placement.id == placementId; });
         if (known) {
             return;
         }
@@ -372,7 +375,8 @@ BuiltNote buildNote(const PreparedNote& prepared, const BuildContext& context) {
 }
 
 std::vector<BuiltNote> buildRecords(const std::vector<ScanRecord>& records, RecordCatalog& catalog,
-                                    const BuildContext& context, const std::function<void(const std::string&)>& warn) {
+                                    const BuildContext& context,
+                                    const std::function<void(const std::string&)>& warn) {
     std::set<std::string> usedEntryIds;
     std::vector<PreparedNote> prepared;
     prepared.reserve(records.size());

@@ -46,7 +46,8 @@ class RecordCatalog {
     std::vector<std::string> propertyNames() const;
     /// Property values from raw values by property name (frontmatter values or field texts);
     /// undeclared names and values that do not read are left out; nothing when none remain.
-    std::optional<model::PropertyValues> propertyValues(const std::vector<std::pair<std::string, base::Json>>& raw);
+    std::optional<model::PropertyValues>
+    propertyValues(const std::vector<std::pair<std::string, base::Json>>& raw);
 
     const std::vector<model::Tag>& tags() const { return tags_; }
     const std::vector<model::PropertyDef>& properties() const { return properties_; }
@@ -82,8 +83,8 @@ class ScanLookup : public format::markdown::VaultLookup {
     ScanLookup(std::string vaultId, const std::map<std::string, vault::MediaEntry>& mediaEntries,
                const std::set<std::string>& sidecarNames, const std::set<std::string>& files,
                const format::LinkTargetIndex& notes, const RecordCatalog& catalog)
-        : vaultId_(std::move(vaultId)), mediaEntries_(mediaEntries), sidecarNames_(sidecarNames), files_(files),
-          notes_(notes), catalog_(catalog) {}
+        : vaultId_(std::move(vaultId)), mediaEntries_(mediaEntries), sidecarNames_(sidecarNames),
+          files_(files), notes_(notes), catalog_(catalog) {}
 
     std::string vaultId() const override { return vaultId_; }
     std::optional<MediaEntry> mediaEntry(std::string_view vaultPath) const override;
@@ -125,7 +126,8 @@ struct PreparedNote {
     };
     std::vector<PreparedEntry> entries;
 };
-PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog, std::set<std::string>& usedEntryIds,
+PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog,
+                         std::set<std::string>& usedEntryIds,
                          const std::function<void(const std::string&)>& warn);
 
 /// The part of building that reads bodies; it only reads shared state, so notes can be built at
@@ -143,6 +145,7 @@ BuiltNote buildNote(const PreparedNote& prepared, const BuildContext& context);
 /// Builds every record of a list of scan records, in order: the preparation in walk order, then
 /// the bodies.
 std::vector<BuiltNote> buildRecords(const std::vector<ScanRecord>& records, RecordCatalog& catalog,
-                                    const BuildContext& context, const std::function<void(const std::string&)>& warn);
+                                    const BuildContext& context,
+                                    const std::function<void(const std::string&)>& warn);
 
 } // namespace tamble::vault

@@ -89,8 +89,8 @@ platform::FsResult<platform::Done> writeSidecar(platform::FileSystem& fs, std::s
         return replaced.error();
     }
     if (!replaced.value()) {
-        return platform::FsError{"", "the sidecar of " + media.vaultPath + " changed while it was written — read first",
-                                 path};
+        return platform::FsError{
+            "", "the sidecar of " + media.vaultPath + " changed while it was written — read first", path};
     }
     return platform::Done{};
 }

@@ -54,14 +54,15 @@ std::optional<Blocks> blocksOf(std::string_view text) {
     }
     const auto lineOffset = [&](int line) {
         return static_cast<std::size_t>(line) < lineStarts.size() ? lineStarts[static_cast<std::size_t>(line)]
-                                                                 : blocks.body.size();
+                                                                  : blocks.body.size();
     };
     for (const auto& token : format::markdown::tokenize(blocks.body)) {
         if (token.level != 0 || token.isClose() || token.map[0] < 0) {
             continue;
         }
         const Range range{lineOffset(token.map[0]), std::min(lineOffset(token.map[1]), blocks.body.size())};
-        if (!blocks.ranges.empty() && !(range == blocks.ranges.back()) && range.start < blocks.ranges.back().end) {
+        if (!blocks.ranges.empty() && !(range == blocks.ranges.back()) &&
+            range.start < blocks.ranges.back().end) {
             return std::nullopt;
         }
         blocks.ranges.push_back(range);
@@ -150,7 +151,8 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
             together = together && match[idx] >= 0 && (idx == first || match[idx] == match[idx - 1] + 1);
         }
         if (!together) {
-            std::fill(match.begin() + static_cast<long>(first), match.begin() + static_cast<long>(last) + 1, -1);
+            std::fill(match.begin() + static_cast<long>(first), match.begin() + static_cast<long>(last) + 1,
+                      -1);
         }
         first = last + 1;
     }
@@ -158,7 +160,8 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
     const std::string_view oldBody = old->body;
     const std::string_view newBody = now->body;
     const auto newBlocksText = [&](std::size_t from, std::size_t to) {
-        std::string_view text = newBody.substr(now->ranges[from].start, now->ranges[to - 1].end - now->ranges[from].start);
+        std::string_view text =
+            newBody.substr(now->ranges[from].start, now->ranges[to - 1].end - now->ranges[from].start);
         while (text.ends_with('\n')) {
             text.remove_suffix(1);
         }
@@ -211,7 +214,8 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
         const std::size_t runStop = old->ranges[runEnd - 1].end;
         if (nextNew < upTo) {
             out += newBlocksText(nextNew, upTo);
-            out.append(std::max<std::size_t>(1, trailingLineBreaks(oldBody.substr(range.start, runStop - range.start))),
+            out.append(std::max<std::size_t>(
+                           1, trailingLineBreaks(oldBody.substr(range.start, runStop - range.start))),
                        '\n');
         } else {
             removed = true;

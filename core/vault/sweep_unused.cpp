@@ -1,11 +1,11 @@
 #include "core/vault/sweep_unused.hpp"
 
 #include "core/base/content_hash.hpp"
-#include "core/base/unicode.hpp"
 #include "core/base/ids.hpp"
+#include "core/base/unicode.hpp"
 #include "core/vault/trash.hpp"
-#include "core/vault/vault_scan.hpp"
 #include "core/vault/vault_names.hpp"
+#include "core/vault/vault_scan.hpp"
 
 namespace tamble::vault {
 
@@ -200,7 +200,8 @@ SweepResult sweepVault(const platform::Shell& shell, const std::string& root) {
     ScanDeps deps;
     deps.vaultId = base::vaultIdForPath(root);
     const ScanResult result = scanVault(shell.fs, root, std::move(deps));
-    const std::set<std::string> referenced = referencedVaultPaths({scannedBodies(result), result.media, result.placements});
+    const std::set<std::string> referenced =
+        referencedVaultPaths({scannedBodies(result), result.media, result.placements});
     std::vector<SidecarOwner> owners;
     for (const model::Media& media : result.media) {
         owners.push_back({media.id, media.storageKey});

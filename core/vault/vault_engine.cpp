@@ -77,7 +77,8 @@ model::NoteTree withoutVault(const model::NoteTree& tree, const std::string& vau
             continue;
         }
         model::NoteTree children = withoutVault(note->children, vaultId);
-        const bool same = std::equal(children.begin(), children.end(), note->children.begin(), note->children.end());
+        const bool same =
+            std::equal(children.begin(), children.end(), note->children.begin(), note->children.end());
         if (same) {
             kept.push_back(note);
             continue;
@@ -188,7 +189,8 @@ void VaultEngine::open() {
         return;
     }
     // Without a desktop there is nothing to grant: the command line reaches the disk directly.
-    if (auto granted = shell_.host.grantAccess(root_); !granted && granted.error().name != "NotDesktopError") {
+    if (auto granted = shell_.host.grantAccess(root_);
+        !granted && granted.error().name != "NotDesktopError") {
         log("[local] open failed: " + granted.error().message);
         fail(granted.error().message);
         return;
@@ -235,7 +237,8 @@ void VaultEngine::open() {
 
     writeBacks_.clear();
     if (!mended_.empty()) {
-        log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) + " file(s)");
+        log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) +
+            " file(s)");
         std::vector<std::string> mendedIds;
         for (const auto& [noteId, path] : index_) {
             if (std::find(mended_.begin(), mended_.end(), path) != mended_.end()) {
@@ -271,7 +274,8 @@ void VaultEngine::open() {
                     std::string(holdReasonText(held.reason)) + ")";
         }
         log(line);
-        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+        store_.clock().schedule(kHeldRegistryRetryMs,
+                                [this, generation] { retryHeldRegistries(generation); });
     }
     notDownloaded_ = std::set<std::string>(result.notDownloaded.begin(), result.notDownloaded.end());
     unreadable_ = std::set<std::string>(result.unreadable.begin(), result.unreadable.end());
@@ -335,7 +339,8 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
         return;
     }
     if (!heldRegistries_.empty()) {
-        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+        store_.clock().schedule(kHeldRegistryRetryMs,
+                                [this, generation] { retryHeldRegistries(generation); });
     }
 }
 
@@ -374,13 +379,15 @@ void VaultEngine::holdRegistries(const std::vector<HeldRegistry>& held) {
     }
     const bool waiting = !heldRegistries_.empty();
     for (const HeldRegistry& registry : held) {
-        std::erase_if(heldRegistries_, [&](const HeldRegistry& have) { return have.registry == registry.registry; });
+        std::erase_if(heldRegistries_,
+                      [&](const HeldRegistry& have) { return have.registry == registry.registry; });
         heldRegistries_.push_back(registry);
     }
     // One retry timer at a time: a retry already waiting asks for these too.
     if (!waiting) {
         const std::uint64_t generation = generation_;
-        store_.clock().schedule(kHeldRegistryRetryMs, [this, generation] { retryHeldRegistries(generation); });
+        store_.clock().schedule(kHeldRegistryRetryMs,
+                                [this, generation] { retryHeldRegistries(generation); });
     }
 }
 
@@ -392,7 +399,8 @@ namespace {
 model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model::Snapshot& disk) {
     const model::ChangeEvent& event = queued.event;
     const auto fields = event.payload.find("fields");
-    if (!queued.base || fields == event.payload.end() || !fields->is_object() || !fields->contains("content")) {
+    if (!queued.base || fields == event.payload.end() || !fields->is_object() ||
+        !fields->contains("content")) {
         return event;
     }
     const auto base = model::Body::fromJson(queued.base->value("content", base::Json()));
@@ -455,19 +463,22 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
             continue;
         }
         const auto fields = event.payload.find("fields");
-        const auto content = fields != event.payload.end() && fields->is_object() && fields->contains("content")
-                                 ? model::Body::fromJson((*fields)["content"])
-                                 : std::nullopt;
+        const auto content =
+            fields != event.payload.end() && fields->is_object() && fields->contains("content")
+                ? model::Body::fromJson((*fields)["content"])
+                : std::nullopt;
         if (content) {
             model::Note kept;
             kept.id = entryId;
             kept.title = "Entry deleted on disk " + entryId.substr(0, 8);
             kept.content = *content;
             if (const auto written = keepAppVersion(shell_.fs, root_, kept, {}, {}, context); !written) {
-                log("[local] " + name() + ": could not keep an edit of a deleted entry: " + written.error().message);
+                log("[local] " + name() +
+                    ": could not keep an edit of a deleted entry: " + written.error().message);
                 continue;
             }
-            log("[merge] entry:" + entryId + ": merged, 1 clash(es) — deleted on disk while the app had an edit "
+            log("[merge] entry:" + entryId +
+                ": merged, 1 clash(es) — deleted on disk while the app had an edit "
                 "for it; the edit is in .trash/");
             if (noticeListener_) {
                 noticeListener_(VaultNotice{"Reloaded from disk", "Your version is in .trash/"});
@@ -578,7 +589,8 @@ void VaultEngine::install(ScanResult& result) {
         while (!pending.empty()) {
             const model::NotePtr current = pending.back();
             pending.pop_back();
-            if (const model::NotePtr before = store_.noteById(current->id); before && before->content != current->content) {
+            if (const model::NotePtr before = store_.noteById(current->id);
+                before && before->content != current->content) {
                 diskEdits.push_back(current->id);
             }
             pending.insert(pending.end(), current->children.begin(), current->children.end());
@@ -589,10 +601,12 @@ void VaultEngine::install(ScanResult& result) {
         if (store_.localMode() || !store_.signedInUser()) {
             model::seedTags(store_, result.tags);
         }
-        std::vector<model::PropertyDefPtr> defs(store_.data().propertyDefs.begin(), store_.data().propertyDefs.end());
+        std::vector<model::PropertyDefPtr> defs(store_.data().propertyDefs.begin(),
+                                                store_.data().propertyDefs.end());
         for (const model::PropertyDef& def : result.properties) {
-            const bool known = std::any_of(defs.begin(), defs.end(),
-                                           [&](const model::PropertyDefPtr& have) { return have->id == def.id; });
+            const bool known = std::any_of(defs.begin(), defs.end(), [&](const model::PropertyDefPtr& have) {
+                return have->id == def.id;
+            });
             if (!known) {
                 defs.push_back(std::make_shared<const model::PropertyDef>(def));
             }
@@ -608,7 +622,9 @@ void VaultEngine::install(ScanResult& result) {
         }
         store_.setMedia(replaced<model::Media>(
             store_.data().media,
-            [&](const model::Media& media) { return oldMedia.contains(media.id) || newMedia.contains(media.id); },
+            [&](const model::Media& media) {
+                return oldMedia.contains(media.id) || newMedia.contains(media.id);
+            },
             shared(result.media)));
         store_.setPlacements(replaced<model::Placement>(
             store_.data().placements,
@@ -618,7 +634,8 @@ void VaultEngine::install(ScanResult& result) {
             },
             shared(result.placements)));
         store_.setLinks(replaced<model::Link>(
-            store_.data().links, [&](const model::Link& link) { return ofVault(link.noteId); }, shared(result.links)));
+            store_.data().links, [&](const model::Link& link) { return ofVault(link.noteId); },
+            shared(result.links)));
         store_.setTemplates(replaced<model::Template>(
             store_.data().templates, [&](const model::Template& item) { return ofVault(item.noteId); },
             snapshot.templates));
@@ -642,13 +659,16 @@ void VaultEngine::close() {
     }
     const auto ofVault = [&](const std::string& id) { return notes.contains(id) || media.contains(id); };
     store_.setNotes(withoutVault(store_.notes(), vaultId_));
-    store_.setEntries(store_.data().entries.filter([&](const model::EntryPtr& entry) { return !ofVault(entry->noteId); }));
-    store_.setMedia(store_.data().media.filter([&](const model::MediaPtr& item) { return !media.contains(item->id); }));
+    store_.setEntries(
+        store_.data().entries.filter([&](const model::EntryPtr& entry) { return !ofVault(entry->noteId); }));
+    store_.setMedia(
+        store_.data().media.filter([&](const model::MediaPtr& item) { return !media.contains(item->id); }));
     store_.setPlacements(store_.data().placements.filter(
         [&](const model::PlacementPtr& placement) { return !ofVault(placement->containerId); }));
-    store_.setLinks(store_.data().links.filter([&](const model::LinkPtr& link) { return !ofVault(link->noteId); }));
-    store_.setTemplates(
-        store_.data().templates.filter([&](const model::TemplatePtr& item) { return !ofVault(item->noteId); }));
+    store_.setLinks(
+        store_.data().links.filter([&](const model::LinkPtr& link) { return !ofVault(link->noteId); }));
+    store_.setTemplates(store_.data().templates.filter(
+        [&](const model::TemplatePtr& item) { return !ofVault(item->noteId); }));
     index_.clear();
     ledger_.clear();
     synced_.clear();

@@ -93,7 +93,8 @@ VaultEngine& Vaults::engineFor(const VaultListItem& item) {
             }
         });
         auto writer = std::make_unique<VaultWriter>(*engine, store_, shell_);
-        writer->onReconcile([raw = engine.get()](std::vector<std::string> paths) { raw->reconcilePaths(paths); });
+        writer->onReconcile(
+            [raw = engine.get()](std::vector<std::string> paths) { raw->reconcilePaths(paths); });
         writer->onSaveFailure([this](const SaveFailure& failure) {
             if (saveFailure_) {
                 saveFailure_(failure);
@@ -142,7 +143,8 @@ base::Result<std::string> Vaults::openPath(const std::string& path) {
         return added;
     }
     const std::string id = added.value();
-    const bool listed = std::any_of(before.begin(), before.end(), [&](const VaultListItem& item) { return item.id == id; });
+    const bool listed =
+        std::any_of(before.begin(), before.end(), [&](const VaultListItem& item) { return item.id == id; });
     // The first folder opened without an account becomes the home, which keeps the calendar.
     if (!listed && before.empty() && !store_.signedInUser() && !store_.homeVault()) {
         if (auto error = setHomeVault(id)) {

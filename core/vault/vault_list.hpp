@@ -63,7 +63,9 @@ class Vaults {
     std::vector<VaultListItem> items() { return list_.items(); }
     void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
     /// Told when a note could not be saved, once per note.
-    void onSaveFailure(std::function<void(const SaveFailure&)> listener) { saveFailure_ = std::move(listener); }
+    void onSaveFailure(std::function<void(const SaveFailure&)> listener) {
+        saveFailure_ = std::move(listener);
+    }
     /// Told when a vault's status changes, with the vault's id.
     void onStatus(std::function<void(const std::string&, const VaultStatus&)> listener) {
         status_ = std::move(listener);

@@ -112,7 +112,8 @@ class Scanner {
   public:
     Scanner(platform::FileSystem& fs, const std::string& root, ScanDeps deps)
         : fs_(fs), root_(root), deps_(std::move(deps)),
-          catalog_(deps_.tags, deps_.properties, deps_.mintId ? deps_.mintId : [] { return base::mintUuid(); }) {
+          catalog_(
+              deps_.tags, deps_.properties, deps_.mintId ? deps_.mintId : [] { return base::mintUuid(); }) {
         if (!deps_.mintId) {
             deps_.mintId = [] { return base::mintUuid(); };
         }
@@ -133,9 +134,12 @@ class Scanner {
         const auto start = Clock::now();
         // Each phase is timed; the scan stops between phases once a newer open has started.
         const std::pair<void (Scanner::*)(), double ScanTimings::*> phases[] = {
-            {&Scanner::readRegistries, &ScanTimings::registries}, {&Scanner::walk, &ScanTimings::walking},
-            {&Scanner::readSlots, &ScanTimings::reading},         {&Scanner::identifySlots, &ScanTimings::identifying},
-            {&Scanner::buildNotes, &ScanTimings::building},       {&Scanner::buildMedia, &ScanTimings::media},
+            {&Scanner::readRegistries, &ScanTimings::registries},
+            {&Scanner::walk, &ScanTimings::walking},
+            {&Scanner::readSlots, &ScanTimings::reading},
+            {&Scanner::identifySlots, &ScanTimings::identifying},
+            {&Scanner::buildNotes, &ScanTimings::building},
+            {&Scanner::buildMedia, &ScanTimings::media},
         };
         for (const auto& [step, timing] : phases) {
             const auto phase = Clock::now();
@@ -276,7 +280,9 @@ class Scanner {
         }
         std::vector<platform::DirEntry> sorted = std::move(entries).value();
         std::sort(sorted.begin(), sorted.end(),
-                  [](const platform::DirEntry& left, const platform::DirEntry& right) { return left.name < right.name; });
+                  [](const platform::DirEntry& left, const platform::DirEntry& right) {
+                      return left.name < right.name;
+                  });
         Listing listing;
         for (const platform::DirEntry& entry : sorted) {
             if (entry.isDirectory) {
@@ -330,8 +336,9 @@ class Scanner {
         }
         walkFolder("", ParentRef{}, *top, "", std::nullopt);
         if (result_.hasCalendar) {
-            const auto calendar = std::find_if(top->folders.begin(), top->folders.end(),
-                                               [](const std::string& name) { return name == kCalendarFolder; });
+            const auto calendar =
+                std::find_if(top->folders.begin(), top->folders.end(),
+                             [](const std::string& name) { return name == kCalendarFolder; });
             if (calendar != top->folders.end()) {
                 if (const auto listing = list(std::string(kCalendarFolder))) {
                     walkCalendar(std::string(kCalendarFolder), *listing);
@@ -438,8 +445,8 @@ class Scanner {
                     slot.parent.id = model::timeNoteParentId(*parsedId);
                 }
             } else if (period) {
-                warn(path + ": a second body for " + slot.stem + " (the first is " + periodPaths_.at(*period) +
-                     ") — shown as an ordinary note");
+                warn(path + ": a second body for " + slot.stem + " (the first is " +
+                     periodPaths_.at(*period) + ") — shown as an ordinary note");
             } else {
                 warn(path + ": not a day, week, month or year — shown as an ordinary note at the top level");
             }
@@ -523,7 +530,8 @@ class Scanner {
             record.stem = slot.stem;
             record.titleDefault = slot.titleDefault;
             record.dayId = slot.dayId;
-            record.isFolderNote = slot.kind == SlotKind::FolderNote || slot.kind == SlotKind::MissingFolderNote;
+            record.isFolderNote =
+                slot.kind == SlotKind::FolderNote || slot.kind == SlotKind::MissingFolderNote;
             record.parentId = parentIdOf(slot);
             if (slot.kind == SlotKind::MissingFolderNote) {
                 writeFolderNote(slot, record, propertyNames);
@@ -590,7 +598,8 @@ class Scanner {
         case CompareAndWrite::Changed:
             record.id = pathId(slot.relPath);
             result_.changed.push_back(slot.relPath);
-            warn(slot.relPath + ": changed while it was being read — identified by its path until it’s read again");
+            warn(slot.relPath +
+                 ": changed while it was being read — identified by its path until it’s read again");
             break;
         case CompareAndWrite::Failed:
             record.id = pathId(slot.relPath);
@@ -603,7 +612,7 @@ class Scanner {
 
     void identify(Slot& slot, ScanRecord& record, const format::PropertyNames& propertyNames) {
         IdentifyRequest request{slot.relPath, abs(slot.relPath), std::move(slot.text), slot.parsed.id,
-                                std::nullopt, deps_.vaultId, deps_.mintId};
+                                std::nullopt, deps_.vaultId,     deps_.mintId};
         if (slot.parsed.id) {
             if (const auto claim = claimed_.find(*slot.parsed.id); claim != claimed_.end()) {
                 request.claimedBy = claim->second;
@@ -908,7 +917,8 @@ std::optional<std::string> syncedFolderWarning(const std::string& folderPath) {
     const std::string path = folderPath.ends_with('/') ? folderPath : folderPath + "/";
     for (const std::string_view marker : kSynced) {
         if (path.find(marker) != std::string::npos) {
-            return "In a synced folder (iCloud, Dropbox, Google Drive, OneDrive). Fine on one Mac; a folder shared "
+            return "In a synced folder (iCloud, Dropbox, Google Drive, OneDrive). Fine on one Mac; a folder "
+                   "shared "
                    "between two Macs isn’t supported yet.";
         }
     }

@@ -239,7 +239,8 @@ class VaultWriter::Cycle {
         for (const std::string& noteId : work_.deletedNotes) {
             const auto indexed = index.find(noteId);
             if (indexed == index.end()) {
-                log("[local] " + logName() + ": deleted note " + noteId + " has no file here — nothing to trash");
+                log("[local] " + logName() + ": deleted note " + noteId +
+                    " has no file here — nothing to trash");
                 continue;
             }
             const std::string path = indexed->second;
@@ -357,10 +358,11 @@ class VaultWriter::Cycle {
                               [&](const std::string& noteId) { return !work_.movedAway.contains(noteId); });
         for (const std::string& noteId : order) {
             if (const auto moved = work_.movedAway.find(noteId); moved != work_.movedAway.end()) {
-                const bool waits = std::any_of(moved->second.begin(), moved->second.end(), [&](const std::string& id) {
-                    const model::EntryPtr entry = store_.entryById(id);
-                    return entry && held_.contains(entry->noteId);
-                });
+                const bool waits =
+                    std::any_of(moved->second.begin(), moved->second.end(), [&](const std::string& id) {
+                        const model::EntryPtr entry = store_.entryById(id);
+                        return entry && held_.contains(entry->noteId);
+                    });
                 if (waits) {
                     held_.insert(noteId);
                     log("[local] held: " + noteId + ": an entry it held waits to be written where it moved");
@@ -755,7 +757,8 @@ void VaultWriter::drain() {
     }
     const auto start = std::chrono::steady_clock::now();
     runNow();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     log("[closing] folder " + engine_.name() + ": drained in " + std::to_string(elapsed.count()) + " ms");
 }
 

@@ -48,12 +48,12 @@ struct VaultTrashMoves {
 VaultTrashMoves vaultTrashMoves(platform::Shell shell, std::string root);
 
 /// Writes the model's changes to one vault's files: gathers the events of the vault's space of
-/// the outbox for 400 ms after the last one (2 s after the first at most), then runs one write cycle — trashing what was
-/// deleted, moving files whose titles or parents changed, writing each touched note with the
-/// smallest change to its text, writing sheets, drawings and registries — and acknowledges what
-/// reached the disk. It never writes over a file that changed since it was read, never writes a
-/// note whose new text would silently lose cards, and never writes a registry it has not read.
-/// Everything runs on the clock's thread.
+/// the outbox for 400 ms after the last one (2 s after the first at most), then runs one write cycle —
+/// trashing what was deleted, moving files whose titles or parents changed, writing each touched note with
+/// the smallest change to its text, writing sheets, drawings and registries — and acknowledges what reached
+/// the disk. It never writes over a file that changed since it was read, never writes a note whose new text
+/// would silently lose cards, and never writes a registry it has not read. Everything runs on the clock's
+/// thread.
 class VaultWriter {
   public:
     /// Moves what the cycle removes into the vault's own trash.

@@ -41,7 +41,8 @@ class EngineServiceTest : public ::testing::Test {
 
     base::Json ask(const std::string& method, base::Json args = base::Json::object()) {
         std::promise<base::Json> answer;
-        service->request(method, std::move(args), [&](base::Json value) { answer.set_value(std::move(value)); });
+        service->request(method, std::move(args),
+                         [&](base::Json value) { answer.set_value(std::move(value)); });
         return answer.get_future().get();
     }
 
@@ -104,8 +105,9 @@ TEST_F(EngineServiceTest, OperationsReachTheFileAndTheQueriesShowThem) {
 
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
     okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Trip"}});
-    base::Json paragraph = {{"type", "doc"},
-                            {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Pack boots"}}}}}}}};
+    base::Json paragraph = {
+        {"type", "doc"},
+        {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", "Pack boots"}}}}}}}};
     okOf("op", {{"op", "updateNoteContent"}, {"noteId", noteId}, {"content", paragraph}});
     okOf("flush");
 
@@ -114,7 +116,8 @@ TEST_F(EngineServiceTest, OperationsReachTheFileAndTheQueriesShowThem) {
 
     // The tree nests the note under the vault's root; the note query gives its body and entries.
     const base::Json tree = okOf("tree")["notes"];
-    const auto rootRow = std::find_if(tree.begin(), tree.end(), [&](const base::Json& row) { return row["id"] == vaultRoot; });
+    const auto rootRow =
+        std::find_if(tree.begin(), tree.end(), [&](const base::Json& row) { return row["id"] == vaultRoot; });
     ASSERT_NE(rootRow, tree.end());
     ASSERT_EQ((*rootRow)["children"].size(), 1u);
     EXPECT_EQ((*rootRow)["children"][0]["title"], "Trip");
@@ -150,7 +153,8 @@ TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
         const base::Json& ids = batch["outsideChanges"];
         return std::find(ids.begin(), ids.end(), noteId) != ids.end();
     }));
-    EXPECT_NE(okOf("note", {{"noteId", noteId}})["note"]["content"].dump().find("Written elsewhere"), std::string::npos);
+    EXPECT_NE(okOf("note", {{"noteId", noteId}})["note"]["content"].dump().find("Written elsewhere"),
+              std::string::npos);
 }
 
 TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
@@ -169,7 +173,8 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
     };
     for (const auto& bad : cases) {
         const base::Json answer = ask(bad.method, bad.args);
-        EXPECT_TRUE(answer.contains("error")) << bad.method << " " << bad.args.dump() << " → " << answer.dump();
+        EXPECT_TRUE(answer.contains("error"))
+            << bad.method << " " << bad.args.dump() << " → " << answer.dump();
     }
 }
 

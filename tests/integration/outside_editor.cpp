@@ -75,8 +75,8 @@ class Editor {
                 for (const auto& inner : fs::directory_iterator(item.path(), error)) {
                     const std::string innerName = inner.path().filename().string();
                     const bool own = innerName == name + ".md";
-                    if (inner.is_regular_file(error) && innerName.ends_with(".md") && !innerName.starts_with('.') &&
-                        (withFolderNotes || !own)) {
+                    if (inner.is_regular_file(error) && innerName.ends_with(".md") &&
+                        !innerName.starts_with('.') && (withFolderNotes || !own)) {
                         files.push_back(inner.path().string());
                     }
                 }
@@ -105,7 +105,8 @@ class Editor {
         if (readWhole(scratch) != text) {
             // A third text arrived in between: it is kept beside the others in the trash.
             fs::create_directories(editing_.root + "/.trash");
-            ::rename(scratch.c_str(), (editing_.root + "/.trash/outside-kept-" + std::to_string(++counter_) + ".md").c_str());
+            ::rename(scratch.c_str(),
+                     (editing_.root + "/.trash/outside-kept-" + std::to_string(++counter_) + ".md").c_str());
         } else {
             ::unlink(scratch.c_str());
         }
@@ -113,7 +114,8 @@ class Editor {
     }
 
     // Writes the text into the scratch file and renames it onto the path with the flags given.
-    static bool moveIn(const std::string& scratch, const std::string& path, const std::string& text, unsigned flags) {
+    static bool moveIn(const std::string& scratch, const std::string& path, const std::string& text,
+                       unsigned flags) {
         if (!writeWhole(scratch, text)) {
             return false;
         }
@@ -132,7 +134,8 @@ class Editor {
     static std::vector<std::string> ownTokens(const std::string& text) {
         static const std::regex own("w-o-[0-9]+");
         std::vector<std::string> found;
-        for (auto match = std::sregex_iterator(text.begin(), text.end(), own); match != std::sregex_iterator(); ++match) {
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), own);
+             match != std::sregex_iterator(); ++match) {
             found.push_back(match->str());
         }
         return found;

@@ -39,7 +39,8 @@ std::string readWhole(const fs::path& path) {
 std::vector<std::string> tokensOf(const std::string& text, const char* side) {
     const std::regex token(std::string(side) + "-[0-9]+");
     std::vector<std::string> found;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator();
+         ++match) {
         found.push_back(match->str());
     }
     return found;
@@ -49,7 +50,8 @@ std::vector<std::string> tokensOf(const std::string& text, const char* side) {
 enum class Where { Vault, Trash };
 std::set<std::string> tokensIn(const std::string& root, Where where) {
     std::set<std::string> found;
-    for (auto item = fs::recursive_directory_iterator(root); item != fs::recursive_directory_iterator(); ++item) {
+    for (auto item = fs::recursive_directory_iterator(root); item != fs::recursive_directory_iterator();
+         ++item) {
         const std::string relative = fs::relative(item->path(), root).string();
         const bool inTrash = relative.starts_with(".trash");
         if (!item->is_regular_file() || inTrash != (where == Where::Trash)) {
@@ -105,7 +107,9 @@ std::string withParagraph(const std::string& text, const std::string& paragraph)
 // and records what its save wrote over.
 void runEditor(const EditorRun& run) {
     std::mt19937_64 random(run.seed);
-    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     std::ofstream log(run.logPath, std::ios::app);
     int counter = 0;
     for (int step = 0; step < run.steps; ++step) {
@@ -215,11 +219,16 @@ class Agent {
         // A folder declares a property once a note of it has a value: the first value is on disk
         // before the first kill can take the declaration with it.
         const std::string token = fresh();
-        if (!call({{"op", "setNoteProperty"}, {"noteId", notes_[0].id}, {"propertyId", propertyId_}, {"value", token}})) {
+        if (!call({{"op", "setNoteProperty"},
+                   {"noteId", notes_[0].id},
+                   {"propertyId", propertyId_},
+                   {"value", token}})) {
             return false;
         }
         replace(notes_[0].property, token, notes_[0].id);
-        for (int wait = 0; wait < 100 && readWhole(vault_.path(".tamble/properties.json")).find(propertyId_) == std::string::npos;
+        for (int wait = 0;
+             wait < 100 &&
+             readWhole(vault_.path(".tamble/properties.json")).find(propertyId_) == std::string::npos;
              ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -232,7 +241,8 @@ class Agent {
             watch_->kill();
             ++kills_;
             opsLog_ << "killed" << std::endl;
-            watch_ = std::make_unique<WatchProcess>(vault_.root(), work_.path("data"), work_.path("watch.log"));
+            watch_ =
+                std::make_unique<WatchProcess>(vault_.root(), work_.path("data"), work_.path("watch.log"));
         }
         Note& note = notes_[index(notes_.size())];
         const int roll = pick(0, 99);
@@ -267,7 +277,10 @@ class Agent {
             }
         } else if (roll < 80) {
             const std::string token = fresh();
-            if (call({{"op", "setNoteProperty"}, {"noteId", note.id}, {"propertyId", propertyId_}, {"value", token}})) {
+            if (call({{"op", "setNoteProperty"},
+                      {"noteId", note.id},
+                      {"propertyId", propertyId_},
+                      {"value", token}})) {
                 replace(note.property, token, note.id);
             }
         } else if (roll < 86) {
@@ -325,7 +338,9 @@ class Agent {
                 {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", token}}}}}}}};
     }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    std::size_t index(std::size_t size) { return static_cast<std::size_t>(pick(0, static_cast<int>(size) - 1)); }
+    std::size_t index(std::size_t size) {
+        return static_cast<std::size_t>(pick(0, static_cast<int>(size) - 1));
+    }
     std::string fresh() { return "agent-" + std::to_string(++tokens_); }
     void expect(const std::string& token, const std::string& recordId) {
         expected_.insert(token);
@@ -343,7 +358,8 @@ class Agent {
         if (answer && answer->value("error", "").starts_with("no entry ")) {
             // Gone from the vault: what it held is checked like everything else, but nothing
             // more is asked of it.
-            std::erase_if(entries_, [&](const Entry& entry) { return entry.id == operation.value("entryId", ""); });
+            std::erase_if(entries_,
+                          [&](const Entry& entry) { return entry.id == operation.value("entryId", ""); });
         }
         if (!answer || !answer->contains("ok")) {
             return std::nullopt;
@@ -396,7 +412,8 @@ void runAgentAgainstEditor(std::uint64_t seed, int editorSteps, Moves moves) {
     }
     std::mt19937_64 pauses(seed + 1);
     while (::waitpid(editor, nullptr, WNOHANG) == 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(pauses)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(pauses)));
         agent.step();
     }
     ASSERT_EQ(agent.finish(), 0) << readWhole(work.path("watch.log"));
@@ -420,8 +437,8 @@ void runAgentAgainstEditor(std::uint64_t seed, int editorSteps, Moves moves) {
         fs::copy(vault.root(), std::string(keep) + "/vault", fs::copy_options::recursive);
         fs::copy(work.root(), std::string(keep) + "/work", fs::copy_options::recursive);
     }
-    EXPECT_EQ(missing(edits.written, inVault), "") << "the editor's saves lost; in the trash: "
-                                                   << missing(edits.written, inTrash);
+    EXPECT_EQ(missing(edits.written, inVault), "")
+        << "the editor's saves lost; in the trash: " << missing(edits.written, inTrash);
     // Where the app and the editor changed the same thing, the editor's version stays and the
     // app's goes to the trash: at most one note or entry there for each clash the engine reported.
     const std::string engineLog = readWhole(work.path("watch.log"));

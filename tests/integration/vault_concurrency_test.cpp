@@ -43,7 +43,8 @@ class EngineEditor {
             } else if (roll < 40) {
                 editNote(notes[index(notes.size())]);
             } else if (roll < 48) {
-                model::updateNoteTitle(live_.store(), notes[index(notes.size())], "e-t" + std::to_string(++titles_));
+                model::updateNoteTitle(live_.store(), notes[index(notes.size())],
+                                       "e-t" + std::to_string(++titles_));
             } else if (roll < 62) {
                 createEntry(notes[index(notes.size())]);
             } else if (roll < 94) {
@@ -67,7 +68,9 @@ class EngineEditor {
 
   private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    std::size_t index(std::size_t size) { return static_cast<std::size_t>(pick(0, static_cast<int>(size) - 1)); }
+    std::size_t index(std::size_t size) {
+        return static_cast<std::size_t>(pick(0, static_cast<int>(size) - 1));
+    }
     std::string token() {
         std::string fresh = "w-e-" + std::to_string(++tokens_);
         expected_.insert(fresh);
@@ -108,7 +111,8 @@ class EngineEditor {
     model::Body withToken(const std::optional<model::Body>& body) {
         base::Json document = model::toDocument(body.value_or(model::Body()));
         const std::string fresh = token();
-        const base::Json paragraph = {{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", fresh}}}}};
+        const base::Json paragraph = {{"type", "paragraph"},
+                                      {"content", {{{"type", "text"}, {"text", fresh}}}}};
         for (base::Json& block : document["content"]) {
             const std::string text = bodyText(model::Body::fromTree({{"type", "doc"}, {"content", {block}}}));
             if (block.value("type", "") == "paragraph" && tokensIn(text, 'e').size() == 1 &&
@@ -123,8 +127,8 @@ class EngineEditor {
     }
 
     void createNote() {
-        const std::string id = model::createNote(
-            live_.store(), {base::localRootNoteId(live_.engine().vaultId()), std::nullopt});
+        const std::string id =
+            model::createNote(live_.store(), {base::localRootNoteId(live_.engine().vaultId()), std::nullopt});
         model::updateNoteTitle(live_.store(), id, "e-t" + std::to_string(++titles_));
         model::updateNoteContent(live_.store(), id, withToken(std::nullopt));
     }
@@ -202,7 +206,8 @@ std::string missingFrom(const std::set<std::string>& expected, const std::set<st
 std::string logMentioning(const LiveVault& live, const std::string& text) {
     static const std::regex id("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
     std::set<std::string> ids;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), id); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), id); match != std::sregex_iterator();
+         ++match) {
         ids.insert(match->str());
     }
     std::string lines;
@@ -212,7 +217,8 @@ std::string logMentioning(const LiveVault& live, const std::string& text) {
     }
     lines += "naming the queued notes:\n";
     for (const std::string& line : log) {
-        if (std::any_of(ids.begin(), ids.end(), [&](const std::string& one) { return line.find(one) != std::string::npos; }) ||
+        if (std::any_of(ids.begin(), ids.end(),
+                        [&](const std::string& one) { return line.find(one) != std::string::npos; }) ||
             line.find("held") != std::string::npos || line.find("failed") != std::string::npos) {
             lines += line + "\n";
         }
@@ -278,7 +284,8 @@ void runAgainstOutsideEditor(std::uint64_t seed) {
         EngineEditor editor(live, seed);
         std::mt19937_64 pauses(seed + 1);
         for (int step = 0; step < kSteps; ++step) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(pauses)));
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(pauses)));
             editor.step();
         }
         int status = 0;
@@ -294,8 +301,10 @@ void runAgainstOutsideEditor(std::uint64_t seed) {
             }
             return true;
         });
-        ASSERT_TRUE(quiet) << "the engine never settled (a cycle waiting: " << live.onEngine([&] { return live.writeScheduled(); })
-                           << "); still queued:\n" << queued << "log:\n" << logMentioning(live, queued);
+        ASSERT_TRUE(quiet) << "the engine never settled (a cycle waiting: "
+                           << live.onEngine([&] { return live.writeScheduled(); }) << "); still queued:\n"
+                           << queued << "log:\n"
+                           << logMentioning(live, queued);
 
         const std::string inModel =
             live.onEngine([&] { return pictureOfModel(live.store(), live.engine().vaultId()); });
@@ -305,7 +314,9 @@ void runAgainstOutsideEditor(std::uint64_t seed) {
         const vault::ScanResult reread = vault::scanVault(fs, vault.root(), deps);
         const std::string onDisk = pictureOfScan(reread);
         EXPECT_EQ(inModel, onDisk) << "the model differs from a fresh read of the folder; log:\n"
-                                   << (inModel == onDisk ? "" : logMentioning(live, differingLines(inModel, onDisk)));
+                                   << (inModel == onDisk
+                                           ? ""
+                                           : logMentioning(live, differingLines(inModel, onDisk)));
         if (std::getenv("TAMBLE_VAULT_STRESS_LOG") != nullptr) {
             for (const std::string& line : live.log()) {
                 std::cout << line << "\n";

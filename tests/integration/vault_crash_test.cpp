@@ -15,8 +15,8 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,7 +48,8 @@ struct NoteState {
 };
 
 base::Json document(const std::string& token) {
-    return {{"type", "doc"}, {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", token}}}}}}}};
+    return {{"type", "doc"},
+            {"content", {{{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", token}}}}}}}};
 }
 
 std::string readWhole(const std::filesystem::path& path) {
@@ -117,7 +118,8 @@ class CrashRun {
 
     void call(WatchProcess& watch, const base::Json& operation, base::Json* answer = nullptr) {
         const auto reply = watch.call(operation);
-        ASSERT_TRUE(reply && reply->contains("ok")) << operation.dump() << " → " << (reply ? reply->dump() : "nothing");
+        ASSERT_TRUE(reply && reply->contains("ok"))
+            << operation.dump() << " → " << (reply ? reply->dump() : "nothing");
         if (answer != nullptr) {
             *answer = (*reply)["ok"];
         }
@@ -155,7 +157,8 @@ class CrashRun {
             }
             if (roll < 93) {
                 const std::string fresh = token();
-                call(watch, {{"op", "updateEntryContent"}, {"entryId", entry.id}, {"content", document(fresh)}});
+                call(watch,
+                     {{"op", "updateEntryContent"}, {"entryId", entry.id}, {"content", document(fresh)}});
                 entry.tokens.push_back(fresh);
             } else {
                 call(watch, {{"op", "deleteEntry"}, {"entryId", entry.id}});
@@ -184,7 +187,8 @@ class CrashRun {
         model::Outbox outbox(*storage.value(), clock);
         outbox.setOwner(std::string(model::kLocalOwner));
         std::string text;
-        for (const model::OutboxEntry& entry : outbox.entries(model::localSpace(base::vaultIdForPath(vault_.root())))) {
+        for (const model::OutboxEntry& entry :
+             outbox.entries(model::localSpace(base::vaultIdForPath(vault_.root())))) {
             text += entry.event.toJson().dump() + "\n";
         }
         return text;
@@ -199,7 +203,8 @@ class CrashRun {
             SCOPED_TRACE(path + ":\n" + text);
             const auto old = before.find(path);
             if (old != before.end() && old->second == text) {
-                const format::ParsedNote parsed = format::readNoteFile(text, {format::PropertyNames::any(), ""});
+                const format::ParsedNote parsed =
+                    format::readNoteFile(text, {format::PropertyNames::any(), ""});
                 textOfNote[parsed.id.value_or(path)] = text;
                 pathOfNote[parsed.id.value_or(path)] = path;
                 continue;
@@ -223,7 +228,8 @@ class CrashRun {
             std::istringstream lines(text);
             for (std::string line; std::getline(lines, line);) {
                 if (line.starts_with("w-c-")) {
-                    EXPECT_TRUE(std::regex_match(line, wholeToken) && own.contains(line)) << "not a whole token: " << line;
+                    EXPECT_TRUE(std::regex_match(line, wholeToken) && own.contains(line))
+                        << "not a whole token: " << line;
                 }
             }
         }
@@ -241,7 +247,8 @@ class CrashRun {
             if (!note.tokens.empty()) {
                 EXPECT_TRUE(contains(text, note.tokens.back()) || contains(queued, note.tokens.back()));
             }
-            EXPECT_TRUE(pathOfNote[note.id] == note.title + ".md" || contains(queued, "\"" + note.title + "\""))
+            EXPECT_TRUE(pathOfNote[note.id] == note.title + ".md" ||
+                        contains(queued, "\"" + note.title + "\""))
                 << "the title is neither the file's name nor queued";
             for (const EntryState& entry : note.entries) {
                 if (entry.deleted) {

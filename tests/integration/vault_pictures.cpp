@@ -121,8 +121,8 @@ std::set<std::string> tokensUnder(const std::string& folder) {
         }
         std::ifstream in(item->path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator();
-             ++match) {
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), token);
+             match != std::sregex_iterator(); ++match) {
             found.insert(match->str());
         }
     }
@@ -132,7 +132,8 @@ std::set<std::string> tokensUnder(const std::string& folder) {
 std::vector<std::string> tokensIn(const std::string& text, char side) {
     const std::regex token(std::string("w-") + side + "-[0-9]+");
     std::vector<std::string> found;
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator(); ++match) {
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), token); match != std::sregex_iterator();
+         ++match) {
         found.push_back(match->str());
     }
     return found;

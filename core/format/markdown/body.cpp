@@ -559,7 +559,8 @@ ReadBody readBody(std::string_view text, std::string_view noteDir, const VaultLo
 }
 
 base::Result<std::string> writeBody(const model::Body& body, int depth, const MediaResolver& resolveMedia,
-                                    const std::function<void()>& onPlainText, const NoteTargetResolver& resolveNote) {
+                                    const std::function<void()>& onPlainText,
+                                    const NoteTargetResolver& resolveNote) {
     Node doc = nodeFromJson(body.isText() ? model::textToDocument(body.text()) : body.tree());
     if (resolveNote) {
         restoreLinkTargets(doc, resolveNote);

@@ -113,10 +113,10 @@ TEST(YamlWriter, quotes_exactly_where_the_text_would_not_read_back) {
 }
 
 TEST(YamlWriter, written_text_reads_back_as_the_same_text) {
-    const char* texts[] = {"yes",  "null",  "~",       "0o17", ".inf", "@x",   "`x`", "%x",
-                           "a\tb", "x:",    "[a]",     "{a}",  "a, b", "'q'",  "\\",  "\u2028",
-                           "\x7f", "---",   "...",     "? x",  "! x",  "| x",  "> x", "*a",
-                           "&a",   "a # b", "1:30:00", "+1",   "1e3",  "0b101", "1_000", "0x1F", ".5", "1.", "-.inf"};
+    const char* texts[] = {"yes", "null", "~",     "0o17",  ".inf", "@x", "`x`",    "%x",    "a\tb",
+                           "x:",  "[a]",  "{a}",   "a, b",  "'q'",  "\\", "\u2028", "\x7f",  "---",
+                           "...", "? x",  "! x",   "| x",   "> x",  "*a", "&a",     "a # b", "1:30:00",
+                           "+1",  "1e3",  "0b101", "1_000", "0x1F", ".5", "1.",     "-.inf"};
     for (const char* text : texts) {
         const auto parsed = parseYaml("k: " + writeYamlScalar(Json(text)) + "\n");
         ASSERT_TRUE(parsed) << text;

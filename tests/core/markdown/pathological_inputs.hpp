@@ -74,7 +74,8 @@ inline constexpr PathologicalInput kPathologicalInputs[] = {
     {"climbing lists", [](std::size_t n) { return climbingLines("  ", "- a\n", n / 100); }},
     {"climbing list items", [](std::size_t n) { return climbingLines("- ", "a\n", n / 100); }},
     {"row of pipes", [](std::size_t n) { return "a|b\n-|-\n" + std::string(n, '|'); }},
-    {"wide table", [](std::size_t n) {
+    {"wide table",
+     [](std::size_t n) {
          return repeated("|a", n / 4) + "\n" + repeated("|-", n / 4) + "\n" + repeated("x\n", 8);
      }},
 };

@@ -203,7 +203,9 @@ TEST(DiskFileSystem, replacing_a_file_keeps_a_save_that_lands_between_the_check_
     const std::vector<RaceCase> cases = {
         {"nobody else", [](const std::string&) {}, true, "ours\n"},
         {"an editor that truncates and writes in place",
-         [](const std::string& path) { std::ofstream(path, std::ios::binary | std::ios::trunc) << "theirs\n"; },
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << "theirs\n";
+         },
          false, "theirs\n"},
         {"an editor that saves by rename",
          [](const std::string& path) {

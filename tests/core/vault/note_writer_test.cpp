@@ -36,7 +36,8 @@ class AssetsOnly : public format::markdown::VaultLookup {
 class WriterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::copy("fixtures/vaults/cards", vault.root(), std::filesystem::copy_options::recursive);
+        std::filesystem::copy("fixtures/vaults/cards", vault.root(),
+                              std::filesystem::copy_options::recursive);
         ScanDeps deps;
         deps.vaultId = base::vaultIdForPath(vault.root());
         scan = scanVault(fs, vault.root(), std::move(deps));
@@ -84,7 +85,8 @@ class WriterTest : public ::testing::Test {
 TEST_F(WriterTest, an_unchanged_note_is_not_written) {
     // Cards, pictures, and note links whose shown text differs from the note they name, known
     // or not, all read back to the same text.
-    for (const auto& [id, path] : {std::pair<std::string, std::string>{"note-cards", "Cards.md"}, {"note-other", "Other.md"}}) {
+    for (const auto& [id, path] :
+         {std::pair<std::string, std::string>{"note-cards", "Cards.md"}, {"note-other", "Other.md"}}) {
         const std::string before = vault.read(path);
         const auto result = write(note(id), path);
         ASSERT_TRUE(std::holds_alternative<NoteWritten>(result)) << path;
@@ -108,8 +110,9 @@ TEST_F(WriterTest, a_card_may_leave_the_file_only_when_it_was_removed) {
     const auto written = write(edited, "Cards.md", {"assets/Report.pdf"});
     ASSERT_TRUE(std::holds_alternative<NoteWritten>(written));
     EXPECT_TRUE(std::get<NoteWritten>(written).wrote);
-    EXPECT_EQ(vault.read("Cards.md"), std::string(before).replace(before.find("[Report.pdf]"),
-                                                                  std::string("[Report.pdf](assets/Report.pdf)\n\n").size(), ""));
+    EXPECT_EQ(vault.read("Cards.md"),
+              std::string(before).replace(before.find("[Report.pdf]"),
+                                          std::string("[Report.pdf](assets/Report.pdf)\n\n").size(), ""));
     EXPECT_EQ(kept, std::vector<std::string>{"Cards.md"});
 }
 
@@ -137,13 +140,16 @@ TEST_F(WriterTest, a_file_changed_on_disk_is_not_written_over) {
 }
 
 TEST_F(WriterTest, an_edit_rewrites_only_its_block_and_keeps_foreign_keys) {
-    vault.write("Other.md", "---\nid: note-other\ntags: [ideas]\nmood: calm\n---\n\nSee #ideas and [[Cards|the cards]].\n\n* kept\n* as is\n");
+    vault.write("Other.md", "---\nid: note-other\ntags: [ideas]\nmood: calm\n---\n\nSee #ideas and "
+                            "[[Cards|the cards]].\n\n* kept\n* as is\n");
     ScanDeps deps;
     deps.vaultId = base::vaultIdForPath(vault.root());
     scan = scanVault(fs, vault.root(), std::move(deps));
     model::Note edited = note("note-other");
     base::Json tree = edited.content->tree();
-    tree["content"][0] = {{"type", "paragraph"}, {"attrs", {{"indent", 0}}}, {"content", {{{"type", "text"}, {"text", "Changed."}}}}};
+    tree["content"][0] = {{"type", "paragraph"},
+                          {"attrs", {{"indent", 0}}},
+                          {"content", {{{"type", "text"}, {"text", "Changed."}}}}};
     edited.content = model::Body::fromTree(tree);
     const auto result = write(edited, "Other.md");
     ASSERT_TRUE(std::holds_alternative<NoteWritten>(result));

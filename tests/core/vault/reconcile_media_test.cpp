@@ -16,7 +16,8 @@ namespace {
 using base::Json;
 using testing::TempVault;
 
-constexpr const char* kColours = R"({"grid": [["a", "b"], ["1", "2"]], "colors": [["#ff0000", null], [null, "#0000ff"]]})";
+constexpr const char* kColours =
+    R"({"grid": [["a", "b"], ["1", "2"]], "colors": [["#ff0000", null], [null, "#0000ff"]]})";
 
 // A vault with a note showing a sheet, a PDF and a picture, plus a picture no note shows, opened
 // into a model; files then change behind its back.
@@ -26,9 +27,10 @@ class ReconcileMediaTest : public ::testing::Test {
         vault.write("Cards.md", "---\nid: n-cards\n---\n\n[Budget.csv](assets/Budget.csv)\n\n"
                                 "[Report.pdf](assets/Report.pdf)\n");
         vault.write("assets/Budget.csv", "a,b\n1,2");
-        vault.write(sidecarPath("assets/Budget.csv"),
-                    Json{{"version", 1}, {"csvHash", base::contentHash("a,b\n1,2")}, {"data", Json::parse(kColours)}}
-                        .dump());
+        vault.write(
+            sidecarPath("assets/Budget.csv"),
+            Json{{"version", 1}, {"csvHash", base::contentHash("a,b\n1,2")}, {"data", Json::parse(kColours)}}
+                .dump());
         vault.write("assets/Report.pdf", "%PDF-1.4\n");
         vault.write("assets/Loose.png", "png");
         outbox.setOwner(std::string(model::kLocalOwner));

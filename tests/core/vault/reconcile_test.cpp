@@ -25,7 +25,6 @@ using testing::FixtureVault;
 using ::testing::HasSubstr;
 using testing::TempVault;
 
-
 // The folder_notes fixture opened into a model, ready for changes made behind its back.
 class ReconcileTest : public ::testing::Test {
   protected:
@@ -232,14 +231,10 @@ TEST(VaultRelative, maps_reported_paths_to_vault_paths) {
         const char* path;
         std::optional<std::string> expected;
     } cases[] = {
-        {"/v/Notes/A.md", "Notes/A.md"},
-        {"/v/Notes/.A.md.icloud", "Notes/A.md"},
-        {"/v/assets/pic.png", "assets/pic.png"},
-        {"/v/assets/sub/pic.png", std::nullopt},
-        {"/v/.tamble/tags.json", std::nullopt},
-        {"/v/.hidden/A.md", std::nullopt},
-        {"/v/Work/assets/A.md", std::nullopt},
-        {"/elsewhere/A.md", std::nullopt},
+        {"/v/Notes/A.md", "Notes/A.md"},         {"/v/Notes/.A.md.icloud", "Notes/A.md"},
+        {"/v/assets/pic.png", "assets/pic.png"}, {"/v/assets/sub/pic.png", std::nullopt},
+        {"/v/.tamble/tags.json", std::nullopt},  {"/v/.hidden/A.md", std::nullopt},
+        {"/v/Work/assets/A.md", std::nullopt},   {"/elsewhere/A.md", std::nullopt},
     };
     for (const auto& test : cases) {
         EXPECT_EQ(vaultRelative("/v", test.path), test.expected) << test.path;
@@ -272,7 +267,8 @@ TEST(VaultWatch, an_outside_write_reaches_the_model_through_the_watcher) {
     while (!seen && std::chrono::steady_clock::now() < deadline) {
         seen = onEngine(loop, [&] {
             const model::NotePtr note = store.noteById("note-launch");
-            return note && note->content && note->content->toJson().dump().find("Seen by the watcher.") != std::string::npos;
+            return note && note->content &&
+                   note->content->toJson().dump().find("Seen by the watcher.") != std::string::npos;
         });
         if (!seen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

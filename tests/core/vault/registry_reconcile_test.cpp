@@ -57,7 +57,8 @@ class RegistryReconcileTest : public ::testing::Test {
     platform::DiskFileSystem fs;
     platform::HostSeam host;
     model::VirtualClock clock;
-    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(appData.path("tamble.db")).value();
+    std::unique_ptr<model::LocalStorage> storage =
+        model::LocalStorage::open(appData.path("tamble.db")).value();
     model::Outbox outbox{*storage, clock};
     model::Store store{clock, &outbox};
     std::unique_ptr<VaultEngine> engine;
@@ -65,16 +66,18 @@ class RegistryReconcileTest : public ::testing::Test {
     std::vector<std::string> log;
 };
 
-TEST_F(RegistryReconcileTest, properties_an_agent_declares_between_cycles_reach_the_model_and_stay_in_the_file) {
+TEST_F(RegistryReconcileTest,
+       properties_an_agent_declares_between_cycles_reach_the_model_and_stay_in_the_file) {
     vault.write("Note.md", "---\nid: n-1\nPriority: High\n---\n\nFirst.\n");
     open();
     typeInto("n-1", "Second.");
     ASSERT_TRUE(vault.exists(".tamble/properties.json"));
 
-    agentWrites(".tamble/properties.json",
-                R"({"version": 1, "properties": [{"id": "p-priority", "name": "Priority", "type": "select", )"
-                R"("sortOrder": 0, "options": {"choices": [{"id": "c-high", "name": "High", "color": "#c00"}]}}]})"
-                "\n");
+    agentWrites(
+        ".tamble/properties.json",
+        R"({"version": 1, "properties": [{"id": "p-priority", "name": "Priority", "type": "select", )"
+        R"("sortOrder": 0, "options": {"choices": [{"id": "c-high", "name": "High", "color": "#c00"}]}}]})"
+        "\n");
     EXPECT_EQ(countLog(".tamble/properties.json changed on disk — taken in, declaring Priority"), 1u);
     ASSERT_NE(store.propertyDefById("p-priority"), nullptr);
     // The new name makes the vault be read again, so the note's value is the declaration's choice.
@@ -124,7 +127,9 @@ TEST_F(RegistryReconcileTest, a_registry_refused_by_the_writer_is_read_and_merge
     vault.write(".tamble/tags.json", R"({"version": 1, "tags": [{"id": "t-file", "name": "urgent"}]})"
                                      "\n");
     typeInto("n-1", "Third.");
-    EXPECT_EQ(countLog("[local] tags.json: changed on disk since tamble read it — read first, not written over"), 1u);
+    EXPECT_EQ(
+        countLog("[local] tags.json: changed on disk since tamble read it — read first, not written over"),
+        1u);
     EXPECT_TRUE(engine->heldRegistries().empty());
     EXPECT_EQ(tagNamed("urgent")->id, "t-file");
 

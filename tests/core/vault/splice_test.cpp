@@ -45,9 +45,11 @@ TEST(Splice, blocks_added_and_removed_keep_the_others_as_written) {
     const Case cases[] = {
         {"new paragraph in the middle", "Second paragraph.", "New one.\n\nSecond paragraph.",
          replaced(kHandFormatted, "Second paragraph.", "New one.\n\nSecond paragraph.")},
-        {"paragraph removed", "First paragraph.\n\n", "", replaced(kHandFormatted, "First paragraph.\n\n", "")},
+        {"paragraph removed", "First paragraph.\n\n", "",
+         replaced(kHandFormatted, "First paragraph.\n\n", "")},
         {"new last block", "- two\n", "- two\n\nThe end.\n", kHandFormatted + "\nThe end.\n"},
-        {"last block removed", "\n\n- one\n- two\n", "\n", replaced(kHandFormatted, "\n\n+ one\n+ two\n", "\n")},
+        {"last block removed", "\n\n- one\n- two\n", "\n",
+         replaced(kHandFormatted, "\n\n+ one\n+ two\n", "\n")},
     };
     for (const Case& test : cases) {
         const auto splice = preserveUnchanged(kHandFormatted, replaced(base, test.from, test.to));

@@ -18,15 +18,15 @@ namespace tamble::vault {
 namespace {
 
 using ::testing::Contains;
-using ::testing::HasSubstr;
 using testing::FixtureVault;
+using ::testing::HasSubstr;
 using testing::TempVault;
-
 
 // The application's data folder with its SQLite file.
 struct AppData {
     TempVault folder;
-    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(folder.path("tamble.db")).value();
+    std::unique_ptr<model::LocalStorage> storage =
+        model::LocalStorage::open(folder.path("tamble.db")).value();
 };
 
 struct Harness {
@@ -84,8 +84,9 @@ TEST(VaultEngine, queued_edits_are_laid_over_the_files_and_their_notes_kept_befo
     const std::string vaultId = base::vaultIdForPath(vault.root());
     harness.store.setHomeVault(vaultId);
     harness.outbox.setOwner(std::string(model::kLocalOwner));
-    harness.outbox.enqueue(model::events::noteFieldUpdated("note-other", {{"content", "typed before the quit"}}),
-                           model::localSpace(vaultId));
+    harness.outbox.enqueue(
+        model::events::noteFieldUpdated("note-other", {{"content", "typed before the quit"}}),
+        model::localSpace(vaultId));
     auto engine = harness.engine(vault.root());
     engine->open();
 
@@ -117,16 +118,17 @@ TEST(VaultEngine, a_queued_body_edit_and_an_outside_change_made_while_stopped_ar
         return base::Json{{"type", "doc"}, {"content", content}};
     };
     harness.outbox.enqueue(
-        model::events::noteFieldUpdated("note-plan", {{"content", paragraphs({"First, typed here.", "Second."})}},
-                                        base::Json{{"updatedAt", nullptr}, {"content", paragraphs({"First.", "Second."})}}),
+        model::events::noteFieldUpdated(
+            "note-plan", {{"content", paragraphs({"First, typed here.", "Second."})}},
+            base::Json{{"updatedAt", nullptr}, {"content", paragraphs({"First.", "Second."})}}),
         model::localSpace(vaultId));
     auto engine = harness.engine(vault.root());
     engine->open();
 
     const model::NotePtr note = harness.store.noteById("note-plan");
     ASSERT_NE(note, nullptr);
-    EXPECT_TRUE(model::sameBlocks(*note->content,
-                                  model::Body::fromTree(paragraphs({"First, typed here.", "Second.", "Added outside."}))));
+    EXPECT_TRUE(model::sameBlocks(*note->content, model::Body::fromTree(paragraphs(
+                                                      {"First, typed here.", "Second.", "Added outside."}))));
 }
 
 // An entry edited in the app and deleted from its file by another program while the app was
@@ -137,8 +139,9 @@ TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_t
     Harness harness;
     const std::string vaultId = base::vaultIdForPath(vault.root());
     harness.outbox.setOwner(std::string(model::kLocalOwner));
-    harness.outbox.enqueue(model::events::entryFieldUpdated("entry-gone", {{"content", "Typed before the stop."}}),
-                           model::localSpace(vaultId));
+    harness.outbox.enqueue(
+        model::events::entryFieldUpdated("entry-gone", {{"content", "Typed before the stop."}}),
+        model::localSpace(vaultId));
     auto engine = harness.engine(vault.root());
     engine->open();
 
@@ -162,8 +165,9 @@ TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_reco
     engine->open();
     std::filesystem::rename(vault.root() + "-moved", vault.root());
     EXPECT_EQ(engine->status().state, VaultStatus::State::Error);
-    EXPECT_EQ(engine->status().message, "This folder isn’t at this path any more — moved or renamed? Close it, then "
-                                        "open it from where it is now.");
+    EXPECT_EQ(engine->status().message,
+              "This folder isn’t at this path any more — moved or renamed? Close it, then "
+              "open it from where it is now.");
     EXPECT_EQ(harness.store.noteById("note-work"), nullptr);
 }
 
@@ -174,8 +178,9 @@ TEST(VaultEngine, held_registries_are_asked_for_again_every_ten_seconds) {
     auto engine = harness.engine(vault.root());
     engine->open();
     ASSERT_EQ(engine->heldRegistries().size(), 1u);
-    EXPECT_THAT(harness.log, Contains(HasSubstr("1 registry file(s) couldn’t be read — held, not written over, "
-                                                "asked again: tags.json")));
+    EXPECT_THAT(harness.log,
+                Contains(HasSubstr("1 registry file(s) couldn’t be read — held, not written over, "
+                                   "asked again: tags.json")));
 
     harness.clock.advance(kHeldRegistryRetryMs);
     EXPECT_EQ(engine->heldRegistries().size(), 1u);
@@ -189,7 +194,8 @@ TEST(VaultList, keeps_folders_by_id_and_takes_in_the_older_single_entry) {
     AppData data;
     data.storage->set("local-vault-root", "\"/home/ana/Notes\"");
     VaultList list(*data.storage);
-    const std::vector<VaultListItem> expected = {{base::vaultIdForPath("/home/ana/Notes"), "/home/ana/Notes"}};
+    const std::vector<VaultListItem> expected = {
+        {base::vaultIdForPath("/home/ana/Notes"), "/home/ana/Notes"}};
     EXPECT_EQ(list.items(), expected);
     EXPECT_FALSE(data.storage->get("local-vault-root").has_value());
 
@@ -215,8 +221,8 @@ TEST(Vaults, the_first_folder_becomes_the_home_and_the_home_can_move) {
     const auto secondId = vaults.openPath(second.root());
     ASSERT_TRUE(secondId.ok());
     EXPECT_FALSE(readVaultFlags(harness.fs, second.root()).home);
-    EXPECT_EQ(harness.store.noteById(base::localRootNoteId(secondId.value()))->title, "Local · " +
-                                                                                          std::filesystem::path(second.root()).filename().string());
+    EXPECT_EQ(harness.store.noteById(base::localRootNoteId(secondId.value()))->title,
+              "Local · " + std::filesystem::path(second.root()).filename().string());
 
     ASSERT_FALSE(vaults.setHomeVault(secondId.value()).has_value());
     const VaultFlags former = readVaultFlags(harness.fs, first.root());

@@ -15,11 +15,10 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using testing::FixtureVault;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::FixtureVault;
 using testing::TempVault;
-
 
 ScanDeps depsFor(const TempVault& vault) {
     ScanDeps deps;
@@ -117,8 +116,9 @@ TEST(VaultScan, a_copied_file_and_a_copied_entry_get_fresh_ids) {
     std::sort(entryIds.begin(), entryIds.end());
     EXPECT_EQ(std::adjacent_find(entryIds.begin(), entryIds.end()), entryIds.end());
     EXPECT_THAT(entryIds, Contains("entry-lunch"));
-    EXPECT_THAT(result.log, Contains("[local] C.md: entry id entry-lunch is already another entry’s in this folder — "
-                                     "this copy gets its own"));
+    EXPECT_THAT(result.log,
+                Contains("[local] C.md: entry id entry-lunch is already another entry’s in this folder — "
+                         "this copy gets its own"));
     EXPECT_NE(before, after);
 }
 
@@ -158,10 +158,12 @@ TEST(VaultScan, a_home_vault_reads_period_files_as_the_calendar) {
 
     // Strays and a second body are ordinary notes at the top level.
     EXPECT_EQ(titles(result.children), (std::vector<std::string>{"Top", "W46", "2026-11-03"}));
-    EXPECT_THAT(result.warnings, Contains("Calendar/2026/W46.md: not a day, week, month or year — shown as an "
-                                          "ordinary note at the top level"));
-    EXPECT_THAT(result.warnings, Contains("Calendar/extra/2026-11-03.md: a second body for 2026-11-03 (the first is "
-                                          "Calendar/2026/11/2026-11-03.md) — shown as an ordinary note"));
+    EXPECT_THAT(result.warnings,
+                Contains("Calendar/2026/W46.md: not a day, week, month or year — shown as an "
+                         "ordinary note at the top level"));
+    EXPECT_THAT(result.warnings,
+                Contains("Calendar/extra/2026-11-03.md: a second body for 2026-11-03 (the first is "
+                         "Calendar/2026/11/2026-11-03.md) — shown as an ordinary note"));
 }
 
 TEST(VaultScan, without_the_calendar_flag_the_calendar_folder_is_ordinary_notes) {
@@ -282,8 +284,9 @@ TEST(VaultScan, cards_pictures_links_and_tags_become_records) {
     EXPECT_EQ(kinds, (std::map<std::string, model::MediaKind>{{"assets/Budget.csv", model::MediaKind::Sheet},
                                                               {"assets/Report.pdf", model::MediaKind::Pdf},
                                                               {"assets/pic.png", model::MediaKind::Image}}));
-    const auto sheet = std::find_if(result.media.begin(), result.media.end(),
-                                    [](const model::Media& media) { return media.kind == model::MediaKind::Sheet; });
+    const auto sheet = std::find_if(result.media.begin(), result.media.end(), [](const model::Media& media) {
+        return media.kind == model::MediaKind::Sheet;
+    });
     EXPECT_EQ(sheet->data->at("grid"), base::Json::parse(R"([["a","b"],["1","2"]])"));
     EXPECT_EQ(result.placements.size(), 3u);
     for (const model::Placement& placement : result.placements) {
@@ -330,9 +333,11 @@ TEST(VaultScan, a_file_changed_between_read_and_id_insertion_is_not_overwritten)
 
     EXPECT_EQ(vault.read("Inbox.md"), "typed elsewhere meanwhile\n");
     EXPECT_THAT(result.changed, ElementsAre("Inbox.md"));
-    EXPECT_EQ(recordAt(result, "Inbox.md")->id, base::localNoteId(base::vaultIdForPath(vault.root()), "Inbox.md"));
-    EXPECT_THAT(result.warnings, Contains("Inbox.md: changed while it was being read — identified by its path until "
-                                          "it’s read again"));
+    EXPECT_EQ(recordAt(result, "Inbox.md")->id,
+              base::localNoteId(base::vaultIdForPath(vault.root()), "Inbox.md"));
+    EXPECT_THAT(result.warnings,
+                Contains("Inbox.md: changed while it was being read — identified by its path until "
+                         "it’s read again"));
 }
 
 TEST(CompareAndWrite, writes_only_over_the_text_it_expects) {

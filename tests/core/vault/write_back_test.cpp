@@ -35,7 +35,8 @@ class WriteBackTest : public ::testing::Test {
     platform::DiskFileSystem fs;
     platform::HostSeam host;
     model::VirtualClock clock;
-    std::unique_ptr<model::LocalStorage> storage = model::LocalStorage::open(appData.path("tamble.db")).value();
+    std::unique_ptr<model::LocalStorage> storage =
+        model::LocalStorage::open(appData.path("tamble.db")).value();
     model::Outbox outbox{*storage, clock};
     model::Store store{clock, &outbox};
     std::unique_ptr<VaultEngine> engine;
@@ -75,17 +76,20 @@ TEST_F(WriteBackTest, a_closing_vault_drains_what_waits_and_says_so_only_then) {
     writer->drain();
     EXPECT_THAT(log, Not(Contains(HasSubstr("[closing]"))));
 
-    model::updateNoteContent(store, "n-1", model::Body::fromTree(model::textToDocument("Typed before closing.")));
+    model::updateNoteContent(store, "n-1",
+                             model::Body::fromTree(model::textToDocument("Typed before closing.")));
     writer->drain();
     EXPECT_THAT(vault.read("Note.md"), HasSubstr("Typed before closing."));
     EXPECT_FALSE(writer->scheduled());
     const std::string prefix = "[closing] folder " + engine->name() + ": drained in ";
     ASSERT_THAT(log, Contains(HasSubstr(prefix)));
-    const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& text) { return text.starts_with(prefix); });
+    const auto line = std::find_if(log.begin(), log.end(),
+                                   [&](const std::string& text) { return text.starts_with(prefix); });
     EXPECT_TRUE(line->ends_with(" ms"));
 }
 
-TEST_F(WriteBackTest, day_notes_of_a_folder_that_is_not_the_home_stay_files_and_the_person_is_told_once_each) {
+TEST_F(WriteBackTest,
+       day_notes_of_a_folder_that_is_not_the_home_stay_files_and_the_person_is_told_once_each) {
     vault.write(".tamble/vault.json", "{\"version\": 1, \"calendar\": true}\n");
     open();
     std::vector<VaultNotice> told;
@@ -93,13 +97,15 @@ TEST_F(WriteBackTest, day_notes_of_a_folder_that_is_not_the_home_stay_files_and_
     const std::string day = "---\nmood: calm\n---\n\nWalked.\n";
     vault.write("Calendar/2026/11/2026-11-03.md", day);
     vault.write("Calendar/2026/11/2026-11-04.md", "Rained.\n");
-    engine->reconcilePaths({vault.path("Calendar/2026/11/2026-11-03.md"), vault.path("Calendar/2026/11/2026-11-04.md")});
+    engine->reconcilePaths(
+        {vault.path("Calendar/2026/11/2026-11-03.md"), vault.path("Calendar/2026/11/2026-11-04.md")});
     vault.write("Calendar/2026/11/2026-11-03.md", "Walked far.\n");
     engine->reconcilePaths({vault.path("Calendar/2026/11/2026-11-03.md")});
     clock.advance(kWriteDebounceMs);
 
     const std::string untouched = "The calendar shows your home folder’s days. The files are untouched.";
-    EXPECT_EQ(told, (std::vector<VaultNotice>{{"2 day notes in " + engine->name() + " stayed as files", untouched}}));
+    EXPECT_EQ(told, (std::vector<VaultNotice>{
+                        {"2 day notes in " + engine->name() + " stayed as files", untouched}}));
     EXPECT_EQ(vault.read("Calendar/2026/11/2026-11-03.md"), "Walked far.\n");
     EXPECT_EQ(vault.read("Calendar/2026/11/2026-11-04.md"), "Rained.\n");
 }

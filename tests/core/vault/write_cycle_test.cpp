@@ -34,7 +34,8 @@ class FlakyDisk : public platform::DiskFileSystem {
         }
         return DiskFileSystem::writeText(path, text);
     }
-    platform::FsResult<bool> replaceIfUnchanged(const std::string& path, const std::optional<std::string>& expected,
+    platform::FsResult<bool> replaceIfUnchanged(const std::string& path,
+                                                const std::optional<std::string>& expected,
                                                 const std::string& text) override {
         if (failing) {
             return platform::FsError{"", "no space left on device", path};
