@@ -60,10 +60,16 @@ export class MemoryEngine implements Engine {
         return answer(structuredClone(found));
       }
       case "op": {
-        const { op, noteId, entryId, content } = args as { op: string; noteId?: string; entryId?: string; content?: DocNode };
+        const { op, noteId, entryId, content } = args as {
+          op: string;
+          noteId?: string;
+          entryId?: string;
+          content?: DocNode;
+        };
         if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
         for (const { entries } of Object.values(this.notes)) {
-          for (const entry of entries) if (op === "updateEntryContent" && entry.id === entryId && content) entry.content = content;
+          for (const entry of entries)
+            if (op === "updateEntryContent" && entry.id === entryId && content) entry.content = content;
         }
         return answer({});
       }

@@ -33,7 +33,8 @@ function meaningfulAttrs(attrs: Record<string, unknown> | undefined): Record<str
   const kept: Record<string, unknown> = {};
   for (const key of Object.keys(attrs).sort()) {
     const value = attrs[key];
-    if (key === "vtId" || value === null || value === undefined || value === false || value === 0 || value === "") continue;
+    if (key === "vtId" || value === null || value === undefined || value === false || value === 0 || value === "")
+      continue;
     kept[key] = value;
   }
   return Object.keys(kept).length > 0 ? kept : undefined;
@@ -138,7 +139,8 @@ function hunksOf(side: Hunk["side"], pairs: [number, number][], baseLength: numb
   let baseAt = 0;
   let sideAt = 0;
   for (const [baseIdx, sideIdx] of [...pairs, [baseLength, sideLength] as [number, number]]) {
-    if (baseIdx > baseAt || sideIdx > sideAt) hunks.push({ side, from: baseAt, to: baseIdx, sideFrom: sideAt, sideTo: sideIdx });
+    if (baseIdx > baseAt || sideIdx > sideAt)
+      hunks.push({ side, from: baseAt, to: baseIdx, sideFrom: sideAt, sideTo: sideIdx });
     baseAt = baseIdx + 1;
     sideAt = sideIdx + 1;
   }
@@ -151,14 +153,19 @@ const asDoc = (blocks: DocNode[]): DocNode => ({
 });
 
 /** Merges mine and theirs, both grown from base. */
-export function mergeBodies(base: Body | null | undefined, mine: Body | null | undefined, theirs: Body | null | undefined): MergeResult {
+export function mergeBodies(
+  base: Body | null | undefined,
+  mine: Body | null | undefined,
+  theirs: Body | null | undefined,
+): MergeResult {
   const [baseBlocks, mineBlocks, theirBlocks] = [blocksOf(base), blocksOf(mine), blocksOf(theirs)];
   const [baseKeys, mineKeys, theirKeys] = [baseBlocks, mineBlocks, theirBlocks].map((blocks) => blocks.map(blockKey));
   const equal = (a: string[], b: string[]) => a.length === b.length && a.every((key, index) => key === b[index]);
   const theirsChanged = !equal(theirKeys, baseKeys);
   const mineChanged = !equal(mineKeys, baseKeys);
   if (!theirsChanged) return { doc: asDoc(mineBlocks), clashes: 0, theirsChanged, mineChanged };
-  if (!mineChanged || equal(mineKeys, theirKeys)) return { doc: asDoc(theirBlocks), clashes: 0, theirsChanged, mineChanged };
+  if (!mineChanged || equal(mineKeys, theirKeys))
+    return { doc: asDoc(theirBlocks), clashes: 0, theirsChanged, mineChanged };
 
   const cells = (baseKeys.length + 1) * (Math.max(mineKeys.length, theirKeys.length) + 1);
   if (cells > kMaxTableCells) {
@@ -178,7 +185,8 @@ export function mergeBodies(base: Body | null | undefined, mine: Body | null | u
     const joins =
       group &&
       (hunk.from < group.end ||
-        (hunk.from === group.end && (hunk.from === hunk.to || (lastEndingHere !== undefined && lastEndingHere.from === lastEndingHere.to))));
+        (hunk.from === group.end &&
+          (hunk.from === hunk.to || (lastEndingHere !== undefined && lastEndingHere.from === lastEndingHere.to))));
     if (joins) {
       group.hunks.push(hunk);
       group.end = Math.max(group.end, hunk.to);

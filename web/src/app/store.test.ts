@@ -132,7 +132,10 @@ describe("PageStore", () => {
   });
 
   it("on a change from disk merges unsent typing with the file's text before the editors restart", async () => {
-    const paragraphs = (...texts: string[]) => ({ type: "doc", content: texts.flatMap((text) => paragraph(text).content!) });
+    const paragraphs = (...texts: string[]) => ({
+      type: "doc",
+      content: texts.flatMap((text) => paragraph(text).content!),
+    });
     engine.notes.a.entries[0].content = paragraphs("one", "two");
     await store.openNote("b");
     await store.openNote("a");

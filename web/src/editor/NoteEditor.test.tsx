@@ -7,8 +7,16 @@ import { NoteEditor, type NoteEditorHandle, type NoteEditorProps } from "./NoteE
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const para = (text: string, indent = 0): DocNode => ({ type: "paragraph", attrs: { indent }, content: [{ type: "text", text }] });
-const heading = (text: string): DocNode => ({ type: "heading", attrs: { level: 1 }, content: [{ type: "text", text }] });
+const para = (text: string, indent = 0): DocNode => ({
+  type: "paragraph",
+  attrs: { indent },
+  content: [{ type: "text", text }],
+});
+const heading = (text: string): DocNode => ({
+  type: "heading",
+  attrs: { level: 1 },
+  content: [{ type: "text", text }],
+});
 
 let host: HTMLDivElement;
 let root: Root;
@@ -26,7 +34,16 @@ function mount(props: Partial<NoteEditorProps> & Pick<NoteEditorProps, "doc">, h
 
 beforeEach(() => {
   // The clock is ours, but performance marks stay real for the latency marks.
-  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval", "requestAnimationFrame", "cancelAnimationFrame"] });
+  vi.useFakeTimers({
+    toFake: [
+      "setTimeout",
+      "clearTimeout",
+      "setInterval",
+      "clearInterval",
+      "requestAnimationFrame",
+      "cancelAnimationFrame",
+    ],
+  });
   host = document.createElement("div");
   document.body.append(host);
   root = createRoot(host);
@@ -95,7 +112,11 @@ describe("NoteEditor", () => {
     ["a paragraph above", [para("monday"), para("for the weekend")], ["monday", "for theX weekend"]],
     ["words before it in its paragraph", [para("plans for the weekend")], ["plans for theX weekend"]],
     ["text after it", [para("for the weekend"), para("sunday")], ["for theX weekend", "sunday"]],
-    ["a paragraph above and one below", [para("a"), para("for the weekend"), para("b")], ["a", "for theX weekend", "b"]],
+    [
+      "a paragraph above and one below",
+      [para("a"), para("for the weekend"), para("b")],
+      ["a", "for theX weekend", "b"],
+    ],
     ["a rewrite of its paragraph", [para("over the week")], ["over thXe week"]], // inside the change: the same offset,
   ])("typing goes on where it was when %s arrives from outside", (_, content, expected) => {
     const { editor, render } = mount({ doc: { type: "doc", content: [para("for the weekend")] }, revision: 1 });
@@ -108,12 +129,21 @@ describe("NoteEditor", () => {
   it("lets hashtags follow a merged or deleted tag without sending the body back", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const hashtag = { type: "hashtag", attrs: { tagId: "t1", tagName: "plans", color: "#111111" } };
-    const { onChange, editor, handle } = mount({ doc: { type: "doc", content: [{ type: "paragraph", attrs: { indent: 0 }, content: [hashtag] }] } });
+    const { onChange, editor, handle } = mount({
+      doc: { type: "doc", content: [{ type: "paragraph", attrs: { indent: 0 }, content: [hashtag] }] },
+    });
     act(() => handle.current!.retag("t1", { id: "t2", name: "ideas", color: "#222222" }));
-    expect(editor.getJSON().content?.[0].content?.[0].attrs).toEqual({ tagId: "t2", tagName: "ideas", color: "#222222" });
+    expect(editor.getJSON().content?.[0].content?.[0].attrs).toEqual({
+      tagId: "t2",
+      tagName: "ideas",
+      color: "#222222",
+    });
     act(() => handle.current!.untag("t2", "ideas"));
     expect(editor.getJSON().content?.[0].content).toEqual([{ type: "text", text: "ideas" }]);
-    expect(warn.mock.calls.map((call) => call[0])).toEqual(["[tags] editor re-pointed merged hashtags", "[tags] editor unwrote a deleted tag"]);
+    expect(warn.mock.calls.map((call) => call[0])).toEqual([
+      "[tags] editor re-pointed merged hashtags",
+      "[tags] editor unwrote a deleted tag",
+    ]);
     act(() => vi.advanceTimersByTime(500));
     expect(onChange).not.toHaveBeenCalled();
     warn.mockRestore();
@@ -127,7 +157,10 @@ describe("NoteEditor", () => {
 
   it("restores and remembers a note's folds", () => {
     localStorage.setItem("tamble:folds:local:n1", JSON.stringify({ "__note__:n1": ["heading-1-Plan"] }));
-    const { editor } = mount({ doc: { type: "doc", content: [heading("Plan"), para("hidden"), heading("Next")] }, noteId: "n1" });
+    const { editor } = mount({
+      doc: { type: "doc", content: [heading("Plan"), para("hidden"), heading("Next")] },
+      noteId: "n1",
+    });
     expect(host.querySelectorAll(".tamble-fold-hidden")).toHaveLength(1);
     act(() => {
       editor.commands.setTextSelection(editor.state.doc.content.size - 1);

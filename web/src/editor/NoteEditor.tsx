@@ -199,7 +199,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     retag: (fromId, to) => {
       const current = editorRef.current;
       if (!current || current.isDestroyed) return;
-      const changed = applyOutside(repointHashtags(current.state, fromId, { id: to.id, name: to.name, color: to.color ?? "" }));
+      const changed = applyOutside(
+        repointHashtags(current.state, fromId, { id: to.id, name: to.name, color: to.color ?? "" }),
+      );
       if (changed && fromId !== to.id) console.warn("[tags] editor re-pointed merged hashtags");
     },
     untag: (tagId, name) => {
@@ -244,7 +246,9 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
 
   return (
     <div className={focused && editable ? "tamble-editor-frame tamble-editor-focused" : "tamble-editor-frame"}>
-      {editor && editable && focused ? <Toolbar editor={editor} services={services} arrangement={props.toolbar} /> : null}
+      {editor && editable && focused ? (
+        <Toolbar editor={editor} services={services} arrangement={props.toolbar} />
+      ) : null}
       <EditorContent editor={editor} />
       {editor && editable ? <SelectionBar editor={editor} services={services} /> : null}
       {!faithful ? (
@@ -255,4 +259,3 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     </div>
   );
 });
-

@@ -57,7 +57,15 @@ function ToolButton({ id, onPress, active }: { id: string; onPress(): void; acti
 }
 
 /** The bar of the editor's actions, in the person's arrangement. */
-export function Toolbar({ editor, services, arrangement }: { editor: Editor; services: () => EditorServices; arrangement?: ToolbarArrangement }) {
+export function Toolbar({
+  editor,
+  services,
+  arrangement,
+}: {
+  editor: Editor;
+  services: () => EditorServices;
+  arrangement?: ToolbarArrangement;
+}) {
   // Redrawn with the selection, so that the active marks show.
   const [, setVersion] = useState(0);
   useEffect(() => {
@@ -145,7 +153,12 @@ export function SelectionBar({ editor, services }: { editor: Editor; services: (
   }, [editor, linking]);
   if (!place) return null;
   return (
-    <div className="tamble-selection-bar" role="toolbar" aria-label="Selection" style={{ left: place.left, top: place.top }}>
+    <div
+      className="tamble-selection-bar"
+      role="toolbar"
+      aria-label="Selection"
+      style={{ left: place.left, top: place.top }}
+    >
       {linking ? (
         <LinkField
           editor={editor}

@@ -24,7 +24,12 @@ export interface EditorServices {
   /** Creates a tag of a new name (already lower-cased and checked), with the default colour. */
   createTag?(name: string): TagChoice | null | Promise<TagChoice | null>;
   /** Lets the person choose a picture and places it; answers the picture's attributes. */
-  pickImage?(): Promise<{ src: string | null; storageKey?: string | null; mediaId?: string | null; alt?: string | null } | null>;
+  pickImage?(): Promise<{
+    src: string | null;
+    storageKey?: string | null;
+    mediaId?: string | null;
+    alt?: string | null;
+  } | null>;
   /** Makes a new drawing or sheet media; answers its id. */
   createMedia?(kind: "drawing" | "sheet"): Promise<string | null>;
 }
@@ -38,20 +43,35 @@ function run(editor: Editor, command: Command): boolean {
 export function insertTrigger(editor: Editor, trigger: string) {
   const { $from } = editor.state.selection;
   const before = $from.nodeBefore;
-  const needsSpace = $from.parentOffset > 0 && !(before?.type.name === "hardBreak") && !(before?.isText && /\s$/.test(before.text ?? ""));
-  editor.chain().focus().insertContent(needsSpace ? ` ${trigger}` : trigger).run();
+  const needsSpace =
+    $from.parentOffset > 0 &&
+    !(before?.type.name === "hardBreak") &&
+    !(before?.isText && /\s$/.test(before.text ?? ""));
+  editor
+    .chain()
+    .focus()
+    .insertContent(needsSpace ? ` ${trigger}` : trigger)
+    .run();
 }
 
 function insertBlocks(editor: Editor, blocks: DocNode[]) {
   const { $from } = editor.state.selection;
   const emptyLine = $from.parent.isTextblock && $from.parent.content.size === 0 && $from.depth === 1;
   const at = emptyLine ? { from: $from.before(), to: $from.after() } : $from.depth >= 1 ? $from.after(1) : $from.pos;
-  editor.chain().focus().insertContentAt(at, [...blocks, { type: "paragraph", attrs: { indent: 0 } }]).run();
+  editor
+    .chain()
+    .focus()
+    .insertContentAt(at, [...blocks, { type: "paragraph", attrs: { indent: 0 } }])
+    .run();
 }
 
 /** A table of `rows` by `columns` with a header row. */
 function emptyTable(rows: number, columns: number): DocNode {
-  const cell = (type: string): DocNode => ({ type, attrs: { backgroundColor: null }, content: [{ type: "paragraph", attrs: { indent: 0 } }] });
+  const cell = (type: string): DocNode => ({
+    type,
+    attrs: { backgroundColor: null },
+    content: [{ type: "paragraph", attrs: { indent: 0 } }],
+  });
   return {
     type: "table",
     content: Array.from({ length: rows }, (_row, index) => ({
@@ -78,7 +98,15 @@ async function insertPicture(editor: Editor, services: EditorServices) {
   insertBlocks(editor, [
     {
       type: "image",
-      attrs: { src: picked.src, alt: picked.alt ?? null, title: null, storageKey: picked.storageKey ?? null, mediaId: picked.mediaId ?? null, indent: 0, width: null },
+      attrs: {
+        src: picked.src,
+        alt: picked.alt ?? null,
+        title: null,
+        storageKey: picked.storageKey ?? null,
+        mediaId: picked.mediaId ?? null,
+        indent: 0,
+        width: null,
+      },
     },
   ]);
 }
@@ -101,11 +129,19 @@ export function canOffer(id: string, services: EditorServices): boolean {
   return true;
 }
 
-const kToolbarKinds: Record<string, BlockKindId> = { task: "taskList", bullet: "bulletList", numbered: "orderedList", quote: "blockquote", code: "codeBlock" };
+const kToolbarKinds: Record<string, BlockKindId> = {
+  task: "taskList",
+  bullet: "bulletList",
+  numbered: "orderedList",
+  quote: "blockquote",
+  code: "codeBlock",
+};
 
 /** Runs a slash item, toolbar item or block menu row. */
 export function runAction(editor: Editor, id: string, services: EditorServices): boolean {
-  const kind = kToolbarKinds[id] ?? (/^(taskList|bulletList|orderedList|blockquote|codeBlock|heading[1-6])$/.test(id) ? (id as BlockKindId) : null);
+  const kind =
+    kToolbarKinds[id] ??
+    (/^(taskList|bulletList|orderedList|blockquote|codeBlock|heading[1-6])$/.test(id) ? (id as BlockKindId) : null);
   if (kind) return run(editor, toggleKind(kind));
   switch (id) {
     case "undo":

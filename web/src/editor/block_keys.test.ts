@@ -9,7 +9,11 @@ let editor: Editor | null = null;
 afterEach(() => editor?.destroy());
 
 function open(tree: DocNode, caret: number) {
-  editor = new Editor({ element: document.createElement("div"), extensions: [...editorExtensions({}), BlockBehaviours], content: tree });
+  editor = new Editor({
+    element: document.createElement("div"),
+    extensions: [...editorExtensions({}), BlockBehaviours],
+    content: tree,
+  });
   editor.commands.setTextSelection(caret);
   return editor;
 }
@@ -18,7 +22,8 @@ function type(target: Editor, text: string) {
   for (const character of text) {
     const { from, to } = target.state.selection;
     const insert = () => target.state.tr.insertText(character, from, to);
-    if (!target.view.someProp("handleTextInput", (handler) => handler(target.view, from, to, character, insert))) target.view.dispatch(insert());
+    if (!target.view.someProp("handleTextInput", (handler) => handler(target.view, from, to, character, insert)))
+      target.view.dispatch(insert());
   }
 }
 
@@ -27,15 +32,51 @@ const press = (target: Editor, key: string, modifiers: KeyboardEventInit = {}) =
 
 describe("keys and typing shortcuts", () => {
   it.each<[string, DocNode, number, (target: Editor) => void, DocNode]>([
-    ["“- ” in an indented paragraph makes a list with that indent", doc(p("", 2)), 1, (t) => type(t, "- "), doc(ul(2, li(p())))],
+    [
+      "“- ” in an indented paragraph makes a list with that indent",
+      doc(p("", 2)),
+      1,
+      (t) => type(t, "- "),
+      doc(ul(2, li(p()))),
+    ],
     ["“## ” makes a heading", doc(p()), 1, (t) => type(t, "## "), doc(h(2, ""))],
     ["“[ ] ” makes a checklist", doc(p()), 1, (t) => type(t, "[ ] "), doc(tl(0, ti(false, p())))],
-    ["Enter splits a list item", doc(ul(0, li(p("ab")))), 5, (t) => press(t, "Enter"), doc(ul(0, li(p("ab")), li(p())))],
-    ["Enter splits a checklist item unchecked", doc(tl(0, ti(true, p("ab")))), 5, (t) => press(t, "Enter"), doc(tl(0, ti(true, p("ab")), ti(false, p())))],
-    ["Backspace at an item's start takes it out of the list", doc(ul(0, li(p("a")), li(p("b")))), 8, (t) => press(t, "Backspace"), doc(ul(0, li(p("a"))), p("b"))],
+    [
+      "Enter splits a list item",
+      doc(ul(0, li(p("ab")))),
+      5,
+      (t) => press(t, "Enter"),
+      doc(ul(0, li(p("ab")), li(p()))),
+    ],
+    [
+      "Enter splits a checklist item unchecked",
+      doc(tl(0, ti(true, p("ab")))),
+      5,
+      (t) => press(t, "Enter"),
+      doc(tl(0, ti(true, p("ab")), ti(false, p()))),
+    ],
+    [
+      "Backspace at an item's start takes it out of the list",
+      doc(ul(0, li(p("a")), li(p("b")))),
+      8,
+      (t) => press(t, "Backspace"),
+      doc(ul(0, li(p("a"))), p("b")),
+    ],
     ["Tab indents a paragraph", doc(p("a")), 1, (t) => press(t, "Tab"), doc(p("a", 1))],
-    ["Mod-l toggles a checklist keeping the indent", doc(p("a", 3)), 1, (t) => press(t, "l", { ctrlKey: true }), doc(tl(3, ti(false, p("a"))))],
-    ["Alt-ArrowDown moves the block down", doc(p("a"), p("b")), 1, (t) => press(t, "ArrowDown", { altKey: true }), doc(p("b"), p("a"))],
+    [
+      "Mod-l toggles a checklist keeping the indent",
+      doc(p("a", 3)),
+      1,
+      (t) => press(t, "l", { ctrlKey: true }),
+      doc(tl(3, ti(false, p("a")))),
+    ],
+    [
+      "Alt-ArrowDown moves the block down",
+      doc(p("a"), p("b")),
+      1,
+      (t) => press(t, "ArrowDown", { altKey: true }),
+      doc(p("b"), p("a")),
+    ],
   ])("%s", (_name, tree, caret, act, expected) => {
     const target = open(tree, caret);
     act(target);

@@ -33,7 +33,10 @@ function listIndentPlugin(): Plugin {
         const paragraph = node.firstChild?.firstChild;
         const indent = Number(paragraph?.attrs.indent) || 0;
         if (paragraph?.type.name === "paragraph" && indent > 0) {
-          tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: Math.min(8, (Number(node.attrs.indent) || 0) + indent) });
+          tr.setNodeMarkup(pos, undefined, {
+            ...node.attrs,
+            indent: Math.min(8, (Number(node.attrs.indent) || 0) + indent),
+          });
           tr.setNodeMarkup(pos + 2, undefined, { ...paragraph.attrs, indent: 0 });
         }
         return true;
@@ -71,7 +74,12 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
   addOptions: () => ({ services: () => ({}) }),
 
   addProseMirrorPlugins() {
-    return [foldPlugin(this.options.onFoldsChanged), foldViewPlugin(), listIndentPlugin(), ...triggerPlugins(this.editor, this.options.services)];
+    return [
+      foldPlugin(this.options.onFoldsChanged),
+      foldViewPlugin(),
+      listIndentPlugin(),
+      ...triggerPlugins(this.editor, this.options.services),
+    ];
   },
 
   addKeyboardShortcuts() {
@@ -91,7 +99,9 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
       "Alt-ArrowUp": () => (run(moveBlock("up"))(), true),
       "Alt-ArrowDown": () => (run(moveBlock("down"))(), true),
       "Mod-Alt-0": turn("paragraph"),
-      ...Object.fromEntries([1, 2, 3, 4, 5, 6].map((level) => [`Mod-Alt-${level}`, turn(`heading${level}` as BlockKindId)])),
+      ...Object.fromEntries(
+        [1, 2, 3, 4, 5, 6].map((level) => [`Mod-Alt-${level}`, turn(`heading${level}` as BlockKindId)]),
+      ),
       "Mod-Shift-8": turn("bulletList"),
       "Mod-Shift-7": turn("orderedList"),
       "Mod-l": run(toggleKind("taskList")),
@@ -107,7 +117,11 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
   addInputRules() {
     const { nodes } = this.editor.schema;
     return [
-      textblockTypeInputRule({ find: /^(#{1,6})\s$/, type: nodes.heading, getAttributes: (match) => ({ level: match[1].length }) }),
+      textblockTypeInputRule({
+        find: /^(#{1,6})\s$/,
+        type: nodes.heading,
+        getAttributes: (match) => ({ level: match[1].length }),
+      }),
       wrappingInputRule({ find: /^\s*([-+*])\s$/, type: nodes.bulletList }),
       wrappingInputRule({
         find: /^(\d+)\.\s$/,
@@ -117,7 +131,11 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
       }),
       wrappingInputRule({ find: /^\s*\[( |x|X)?\]\s$/, type: nodes.taskList }),
       wrappingInputRule({ find: /^\s*>\s$/, type: nodes.blockquote }),
-      textblockTypeInputRule({ find: /^```([a-z0-9+#-]+)?[\s\n]$/, type: nodes.codeBlock, getAttributes: (match) => ({ language: match[1] ?? null }) }),
+      textblockTypeInputRule({
+        find: /^```([a-z0-9+#-]+)?[\s\n]$/,
+        type: nodes.codeBlock,
+        getAttributes: (match) => ({ language: match[1] ?? null }),
+      }),
       nodeInputRule({ find: /^(?:---|—-|___\s|\*\*\*\s)$/, type: nodes.horizontalRule }),
     ];
   },

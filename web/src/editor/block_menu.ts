@@ -12,7 +12,11 @@ import { PopupMenu, caretRect, type PopupRow } from "./popup_menu";
 
 const kTurnInto: { id: BlockKindId; label: string; hint: string }[] = [
   { id: "paragraph", label: "Text", hint: keyHint("Mod-Alt-0") },
-  ...[1, 2, 3, 4, 5, 6].map((level) => ({ id: `heading${level}` as BlockKindId, label: `Heading ${level}`, hint: keyHint(`Mod-Alt-${level}`) })),
+  ...[1, 2, 3, 4, 5, 6].map((level) => ({
+    id: `heading${level}` as BlockKindId,
+    label: `Heading ${level}`,
+    hint: keyHint(`Mod-Alt-${level}`),
+  })),
   { id: "bulletList", label: "Bulleted list", hint: keyHint("Mod-Shift-8") },
   { id: "orderedList", label: "Numbered list", hint: keyHint("Mod-Shift-7") },
   { id: "taskList", label: "Checklist", hint: keyHint("Mod-l") },
@@ -42,8 +46,14 @@ export function blockMenuRows(editor: Editor): PopupRow[] {
     { id: "highlight", label: "Highlight", hint: keyHint("Mod-Shift-h") },
   ];
   if (block.inList || block.text) rows.push({ id: "indent", label: "Indent", hint: keyHint("Tab") });
-  if (block.inList || (block.text && block.indent > 0)) rows.push({ id: "outdent", label: "Outdent", hint: keyHint("Shift-Tab") });
-  if (block.unit) rows.push(block.folded ? { id: "unfold", label: "Unfold", hint: keyHint("Mod-ArrowDown") } : { id: "fold", label: "Fold", hint: keyHint("Mod-ArrowUp") });
+  if (block.inList || (block.text && block.indent > 0))
+    rows.push({ id: "outdent", label: "Outdent", hint: keyHint("Shift-Tab") });
+  if (block.unit)
+    rows.push(
+      block.folded
+        ? { id: "unfold", label: "Unfold", hint: keyHint("Mod-ArrowDown") }
+        : { id: "fold", label: "Fold", hint: keyHint("Mod-ArrowUp") },
+    );
   rows.push({ id: "duplicate", label: "Duplicate" }, { id: "copy", label: "Copy" }, { id: "delete", label: "Delete" });
   return rows;
 }
@@ -53,7 +63,12 @@ async function copyBlock(editor: Editor) {
   const slice = editor.state.doc.slice(from, to);
   const holder = document.createElement("div");
   holder.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(slice.content));
-  const text = editor.state.doc.textBetween(from, to, "\n\n", (leaf) => leaf.textContent || (leaf.type.name === "hardBreak" ? "\n" : ""));
+  const text = editor.state.doc.textBetween(
+    from,
+    to,
+    "\n\n",
+    (leaf) => leaf.textContent || (leaf.type.name === "hardBreak" ? "\n" : ""),
+  );
   try {
     await navigator.clipboard.write([
       new ClipboardItem({
@@ -67,7 +82,10 @@ async function copyBlock(editor: Editor) {
 }
 
 /** Opens the block menu by the caret; it closes on choosing, Escape, or any other key. */
-export function openBlockMenu(editor: Editor, services: () => EditorServices): { onKeyDown(event: KeyboardEvent): boolean; close(): void } {
+export function openBlockMenu(
+  editor: Editor,
+  services: () => EditorServices,
+): { onKeyDown(event: KeyboardEvent): boolean; close(): void } {
   let closed = false;
   const close = () => {
     if (closed) return;
@@ -78,7 +96,10 @@ export function openBlockMenu(editor: Editor, services: () => EditorServices): {
   const choose = (row: PopupRow) => {
     if (row.id === "turn") {
       const current = currentKind(editor.state);
-      menu.show(kTurnInto.map((kind) => ({ ...kind, id: `turn:${kind.id}`, marked: kind.id === current })), caret());
+      menu.show(
+        kTurnInto.map((kind) => ({ ...kind, id: `turn:${kind.id}`, marked: kind.id === current })),
+        caret(),
+      );
       return;
     }
     close();

@@ -110,7 +110,12 @@ export function visibleToolbar(arrangement: ToolbarArrangement, phone: boolean):
 
 /** The new `order` after the visible item `moving` is put in the place of the visible item
  *  `target`; off phones, `drag` keeps its place in the full order. */
-export function moveToolbarItem(arrangement: ToolbarArrangement, moving: string, target: string, phone: boolean): string[] {
+export function moveToolbarItem(
+  arrangement: ToolbarArrangement,
+  moving: string,
+  target: string,
+  phone: boolean,
+): string[] {
   const full = toolbarOrder(arrangement, true);
   const hidden = new Set(arrangement.hidden ?? []);
   const visible = full.filter((id) => !hidden.has(id) && (phone || id !== "drag"));

@@ -20,7 +20,16 @@ function typedAfter(marks: { type: string; attrs?: Record<string, unknown> }[]) 
     extensions: editorExtensions({}),
     content: {
       type: "doc",
-      content: [{ type: "paragraph", attrs: { indent: 0 }, content: [{ type: "text", text: "see " }, { type: "text", text: "this", marks }] }],
+      content: [
+        {
+          type: "paragraph",
+          attrs: { indent: 0 },
+          content: [
+            { type: "text", text: "see " },
+            { type: "text", text: "this", marks },
+          ],
+        },
+      ],
     },
   });
   const end = editor.state.doc.content.size - 1;

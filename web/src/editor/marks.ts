@@ -25,6 +25,8 @@ function schemeView(href: string): string {
     if (decoded === text) break;
     text = decoded;
   }
+  // Control characters are exactly what this removes.
+  // eslint-disable-next-line no-control-regex
   return text.replace(/[\u0000-\u0020\u007f-\u009f]/g, "");
 }
 
@@ -78,9 +80,23 @@ const Italic = simpleMark(
   /(?:^|\s)(\*(?!\s+\*)((?:[^*]+))\*(?!\s+\*))$/,
   /(?:^|\s)(\*(?!\s+\*)((?:[^*]+))\*(?!\s+\*))/g,
 );
-const Strike = simpleMark("strike", ["s", "del", "strike"], "s", "Mod-Shift-s", /(?:^|\s)(~~(?!\s+~~)((?:[^~]+))~~(?!\s+~~))$/, /(?:^|\s)(~~(?!\s+~~)((?:[^~]+))~~(?!\s+~~))/g);
+const Strike = simpleMark(
+  "strike",
+  ["s", "del", "strike"],
+  "s",
+  "Mod-Shift-s",
+  /(?:^|\s)(~~(?!\s+~~)((?:[^~]+))~~(?!\s+~~))$/,
+  /(?:^|\s)(~~(?!\s+~~)((?:[^~]+))~~(?!\s+~~))/g,
+);
 const Underline = simpleMark("underline", ["u"], "u", "Mod-u", null, null);
-const Highlight = simpleMark("highlight", ["mark"], "mark", "Mod-Shift-h", /(?:^|\s)(==(?!\s+==)((?:[^=]+))==(?!\s+==))$/, /(?:^|\s)(==(?!\s+==)((?:[^=]+))==(?!\s+==))/g);
+const Highlight = simpleMark(
+  "highlight",
+  ["mark"],
+  "mark",
+  "Mod-Shift-h",
+  /(?:^|\s)(==(?!\s+==)((?:[^=]+))==(?!\s+==))$/,
+  /(?:^|\s)(==(?!\s+==)((?:[^=]+))==(?!\s+==))/g,
+);
 
 const Code = Mark.create({
   name: "code",

@@ -91,7 +91,11 @@ function cardNode(kind: CardKind, extraAttributes: Record<string, typeof nullabl
     addOptions: () => ({}),
     addAttributes: () => ({ mediaId: nullable, ...extraAttributes }),
     parseHTML: () => [{ tag: `div[data-card="${kind}"]` }],
-    renderHTML: ({ node }) => ["div", { "data-card": kind, "data-media-id": node.attrs.mediaId ?? "" }, cardKinds[kind]],
+    renderHTML: ({ node }) => [
+      "div",
+      { "data-card": kind, "data-media-id": node.attrs.mediaId ?? "" },
+      cardKinds[kind],
+    ],
     addNodeView() {
       return ({ node }) => {
         const card = document.createElement("div");

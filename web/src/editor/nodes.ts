@@ -45,7 +45,11 @@ const Heading = Node.create({
   defining: true,
   addAttributes: () => ({ level: { default: 1, rendered: false } }),
   parseHTML: () => [1, 2, 3, 4, 5, 6].map((level) => ({ tag: `h${level}`, attrs: { level } })),
-  renderHTML: ({ node, HTMLAttributes }) => [`h${Math.min(6, Math.max(1, Number(node.attrs.level) || 1))}`, HTMLAttributes, 0],
+  renderHTML: ({ node, HTMLAttributes }) => [
+    `h${Math.min(6, Math.max(1, Number(node.attrs.level) || 1))}`,
+    HTMLAttributes,
+    0,
+  ],
 });
 
 const Blockquote = Node.create({
@@ -156,10 +160,15 @@ const TaskItem = Node.create({
       const content = document.createElement("div");
       content.className = "tamble-task-content";
       item.append(box, content);
-      const view = drawnNodeView(item, node, (current) => {
-        input.checked = Boolean(current.attrs.checked);
-        item.setAttribute("data-checked", current.attrs.checked ? "true" : "false");
-      }, content);
+      const view = drawnNodeView(
+        item,
+        node,
+        (current) => {
+          input.checked = Boolean(current.attrs.checked);
+          item.setAttribute("data-checked", current.attrs.checked ? "true" : "false");
+        },
+        content,
+      );
       input.addEventListener("mousedown", (event) => event.preventDefault());
       input.addEventListener("change", () => {
         const pos = typeof getPos === "function" ? getPos() : undefined;
@@ -168,7 +177,9 @@ const TaskItem = Node.create({
           input.checked = Boolean(current.attrs.checked);
           return;
         }
-        editor.view.dispatch(editor.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, checked: input.checked }));
+        editor.view.dispatch(
+          editor.state.tr.setNodeMarkup(pos, undefined, { ...current.attrs, checked: input.checked }),
+        );
       });
       return view;
     };
@@ -254,10 +265,11 @@ const HardBreak = Node.create({
   renderHTML: ({ HTMLAttributes }) => ["br", HTMLAttributes],
   renderText: () => "\n",
   addKeyboardShortcuts() {
-    const insertBreak = () => this.editor.commands.first(({ commands }) => [
-      () => commands.exitCode(),
-      () => commands.insertContent({ type: this.name }),
-    ]);
+    const insertBreak = () =>
+      this.editor.commands.first(({ commands }) => [
+        () => commands.exitCode(),
+        () => commands.insertContent({ type: this.name }),
+      ]);
     return { "Shift-Enter": insertBreak, "Mod-Enter": insertBreak };
   },
 });
@@ -285,4 +297,3 @@ export const documentNodes = [
   DetailsContent,
   HardBreak,
 ];
-

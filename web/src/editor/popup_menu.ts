@@ -2,7 +2,10 @@
 // Focus stays in the editor; the owner forwards the arrow keys, Enter, Tab and Escape.
 
 /** The screen box of a document position, or null where it cannot be measured. */
-export function caretRect(view: { coordsAtPos(pos: number): { left: number; top: number; bottom: number } }, pos: number): DOMRect | null {
+export function caretRect(
+  view: { coordsAtPos(pos: number): { left: number; top: number; bottom: number } },
+  pos: number,
+): DOMRect | null {
   try {
     const coords = view.coordsAtPos(pos);
     return new DOMRect(coords.left, coords.top, 0, coords.bottom - coords.top);

@@ -22,7 +22,12 @@ function blockGaps(old: PMNode, next: PMNode): BlockGap[] {
   let head = 0;
   while (head < oldCount && head < newCount && old.child(head).eq(next.child(head))) head++;
   let tail = 0;
-  while (tail < oldCount - head && tail < newCount - head && old.child(oldCount - 1 - tail).eq(next.child(newCount - 1 - tail))) tail++;
+  while (
+    tail < oldCount - head &&
+    tail < newCount - head &&
+    old.child(oldCount - 1 - tail).eq(next.child(newCount - 1 - tail))
+  )
+    tail++;
   const rows = oldCount - head - tail;
   const cols = newCount - head - tail;
   if (rows === 0 && cols === 0) return [];
@@ -43,7 +48,8 @@ function blockGaps(old: PMNode, next: PMNode): BlockGap[] {
   let gapRow = 0;
   let gapCol = 0;
   const closeGap = () => {
-    if (row > gapRow || col > gapCol) gaps.push({ oldFrom: head + gapRow, oldTo: head + row, newFrom: head + gapCol, newTo: head + col });
+    if (row > gapRow || col > gapCol)
+      gaps.push({ oldFrom: head + gapRow, oldTo: head + row, newFrom: head + gapCol, newTo: head + col });
   };
   while (row < rows && col < cols) {
     if (old.child(head + row).eq(next.child(head + col))) {
@@ -78,8 +84,12 @@ export function replaceChangedRange(state: EditorState, next: PMNode): Transacti
   for (const gap of blockGaps(old, next).reverse()) {
     const oldStart = childPos(old, gap.oldFrom);
     const newStart = childPos(next, gap.newFrom);
-    const oldPart = Fragment.from(Array.from({ length: gap.oldTo - gap.oldFrom }, (_, i) => old.child(gap.oldFrom + i)));
-    const newPart = Fragment.from(Array.from({ length: gap.newTo - gap.newFrom }, (_, i) => next.child(gap.newFrom + i)));
+    const oldPart = Fragment.from(
+      Array.from({ length: gap.oldTo - gap.oldFrom }, (_, i) => old.child(gap.oldFrom + i)),
+    );
+    const newPart = Fragment.from(
+      Array.from({ length: gap.newTo - gap.newFrom }, (_, i) => next.child(gap.newFrom + i)),
+    );
     // Within the gap, the same text at either end (inside a changed paragraph) stays too.
     const start = oldPart.findDiffStart(newPart) ?? 0;
     let { a: endOld, b: endNew } = oldPart.findDiffEnd(newPart) ?? { a: oldPart.size, b: newPart.size };
@@ -104,6 +114,8 @@ export function replaceChangedRange(state: EditorState, next: PMNode): Transacti
     mapPos = (pos) => pos;
   }
   const size = tr.doc.content.size;
-  tr.setSelection(TextSelection.between(tr.doc.resolve(Math.min(mapPos(from), size)), tr.doc.resolve(Math.min(mapPos(to), size))));
+  tr.setSelection(
+    TextSelection.between(tr.doc.resolve(Math.min(mapPos(from), size)), tr.doc.resolve(Math.min(mapPos(to), size))),
+  );
   return tr;
 }

@@ -17,13 +17,18 @@ const samples: [string, DocNode][] = [
   ["indented paragraph and empty paragraph", doc(p("Hello", 3), { type: "paragraph", attrs: { indent: 0 } })],
   ["heading", doc({ type: "heading", attrs: { level: 4 }, content: [{ type: "text", text: "Plan" }] })],
   ["quote and divider", doc({ type: "blockquote", content: [p("Said")] }, { type: "horizontalRule" })],
-  ["code block", doc({ type: "codeBlock", attrs: { language: "mermaid" }, content: [{ type: "text", text: "a\n  b" }] })],
+  [
+    "code block",
+    doc({ type: "codeBlock", attrs: { language: "mermaid" }, content: [{ type: "text", text: "a\n  b" }] }),
+  ],
   ["code block without language", doc({ type: "codeBlock", attrs: { language: null } })],
   [
     "nested lists",
-    doc(
-      { type: "bulletList", attrs: { indent: 2 }, content: [item(p("a"), { type: "orderedList", attrs: { start: 4, indent: 0 }, content: [item(p("b"))] })] },
-    ),
+    doc({
+      type: "bulletList",
+      attrs: { indent: 2 },
+      content: [item(p("a"), { type: "orderedList", attrs: { start: 4, indent: 0 }, content: [item(p("b"))] })],
+    }),
   ],
   [
     "task items nest",
@@ -34,7 +39,14 @@ const samples: [string, DocNode][] = [
         {
           type: "taskItem",
           attrs: { checked: true, vtId: null },
-          content: [p("done"), { type: "taskList", attrs: { indent: 0 }, content: [{ type: "taskItem", attrs: { checked: false, vtId: "k1" }, content: [p("open")] }] }],
+          content: [
+            p("done"),
+            {
+              type: "taskList",
+              attrs: { indent: 0 },
+              content: [{ type: "taskItem", attrs: { checked: false, vtId: "k1" }, content: [p("open")] }],
+            },
+          ],
         },
       ],
     }),
@@ -45,13 +57,34 @@ const samples: [string, DocNode][] = [
       type: "table",
       content: [
         { type: "tableRow", content: [{ type: "tableHeader", attrs: { backgroundColor: null }, content: [p("H")] }] },
-        { type: "tableRow", content: [{ type: "tableCell", attrs: { backgroundColor: "#ffeeaa" }, content: [{ type: "paragraph", attrs: { indent: 0 } }] }] },
+        {
+          type: "tableRow",
+          content: [
+            {
+              type: "tableCell",
+              attrs: { backgroundColor: "#ffeeaa" },
+              content: [{ type: "paragraph", attrs: { indent: 0 } }],
+            },
+          ],
+        },
       ],
     }),
   ],
   [
     "picture",
-    doc({ type: "image", attrs: { src: "assets/x y.png", alt: "x", title: null, storageKey: "assets/x y.png", mediaId: "lm-1", indent: 2, width: 320, href: "https://example.com" } }),
+    doc({
+      type: "image",
+      attrs: {
+        src: "assets/x y.png",
+        alt: "x",
+        title: null,
+        storageKey: "assets/x y.png",
+        mediaId: "lm-1",
+        indent: 2,
+        width: 320,
+        href: "https://example.com",
+      },
+    }),
   ],
   [
     "cards",
@@ -89,7 +122,15 @@ const samples: [string, DocNode][] = [
   [
     "marks in rank order",
     doc(
-      p("all", 0, [{ type: "bold" }, { type: "italic" }, { type: "strike" }, { type: "underline" }, { type: "highlight" }, { type: "link", attrs: { href: "https://x.org" } }, { type: "comment", attrs: { threadId: "c1" } }]),
+      p("all", 0, [
+        { type: "bold" },
+        { type: "italic" },
+        { type: "strike" },
+        { type: "underline" },
+        { type: "highlight" },
+        { type: "link", attrs: { href: "https://x.org" } },
+        { type: "comment", attrs: { threadId: "c1" } },
+      ]),
       p("code", 0, [{ type: "code" }, { type: "link", attrs: { href: "javascript:alert(1)" } }]),
     ),
   ],
@@ -113,14 +154,23 @@ describe("document round trip", () => {
 
   it("moves an indent on a list's first paragraph up to the list", () => {
     const editor = new Editor({ extensions: schemaExtensions() });
-    const opened = openBody(doc({ type: "bulletList", attrs: { indent: 1 }, content: [item(p("a", 2)), item(p("b"))] }), editor.schema);
-    expect(opened.doc.toJSON()).toEqual(doc({ type: "bulletList", attrs: { indent: 3 }, content: [item(p("a")), item(p("b"))] }));
+    const opened = openBody(
+      doc({ type: "bulletList", attrs: { indent: 1 }, content: [item(p("a", 2)), item(p("b"))] }),
+      editor.schema,
+    );
+    expect(opened.doc.toJSON()).toEqual(
+      doc({ type: "bulletList", attrs: { indent: 3 }, content: [item(p("a")), item(p("b"))] }),
+    );
     editor.destroy();
   });
 
   it.each([
     ["an unknown node", doc({ type: "callout", content: [p("keep me")] }), "keep me"],
-    ["a list item without its paragraph", doc({ type: "bulletList", attrs: { indent: 0 }, content: [{ type: "listItem", content: [] }] }), ""],
+    [
+      "a list item without its paragraph",
+      doc({ type: "bulletList", attrs: { indent: 0 }, content: [{ type: "listItem", content: [] }] }),
+      "",
+    ],
   ])("shows %s read-only with its text", (_name, tree, text) => {
     const editor = new Editor({ extensions: schemaExtensions() });
     const opened = openBody(tree, editor.schema);

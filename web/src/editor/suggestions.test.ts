@@ -11,7 +11,8 @@ const tags = [
 ];
 const services: EditorServices = {
   suggestTags: (query) => tags.filter((tag) => tag.name.includes(query)),
-  suggestNotes: (query) => [{ id: "n1", title: "Road trip plans" }].filter((note) => note.title.toLowerCase().includes(query.toLowerCase())),
+  suggestNotes: (query) =>
+    [{ id: "n1", title: "Road trip plans" }].filter((note) => note.title.toLowerCase().includes(query.toLowerCase())),
   createTag: (name) => ({ id: `new-${name}`, name, color: "#123456" }),
 };
 
@@ -23,7 +24,10 @@ function editorWith(text: string) {
   editor = new Editor({
     element,
     extensions: [...editorExtensions({}), BlockBehaviours.configure({ services: () => services })],
-    content: { type: "doc", content: [{ type: "paragraph", attrs: { indent: 0 }, content: text ? [{ type: "text", text }] : [] }] },
+    content: {
+      type: "doc",
+      content: [{ type: "paragraph", attrs: { indent: 0 }, content: text ? [{ type: "text", text }] : [] }],
+    },
   });
   editor.commands.setTextSelection(text.length + 1);
   return editor;
@@ -33,7 +37,9 @@ function editorWith(text: string) {
 function type(target: Editor, text: string) {
   for (const character of text) {
     const { from, to } = target.state.selection;
-    const handled = target.view.someProp("handleTextInput", (handler) => handler(target.view, from, to, character, () => target.state.tr.insertText(character, from, to)));
+    const handled = target.view.someProp("handleTextInput", (handler) =>
+      handler(target.view, from, to, character, () => target.state.tr.insertText(character, from, to)),
+    );
     if (!handled) target.view.dispatch(target.state.tr.insertText(character, from, to));
   }
 }
@@ -67,7 +73,11 @@ describe("the slash menu trigger", () => {
     type(target, "Plan /h2");
     await settle();
     press("Enter");
-    expect(target.getJSON().content?.[0]).toEqual({ type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: "Plan " }] });
+    expect(target.getJSON().content?.[0]).toEqual({
+      type: "heading",
+      attrs: { level: 2 },
+      content: [{ type: "text", text: "Plan " }],
+    });
   });
 });
 
@@ -91,7 +101,10 @@ describe("tag and note suggestions", () => {
     await settle();
     expect(rows()).toEqual(["Road trip plans"]);
     press("Enter");
-    expect(target.getJSON().content?.[0].content?.[0]).toEqual({ type: "noteLink", attrs: { noteId: "n1", title: "Road trip plans", anchor: "" } });
+    expect(target.getJSON().content?.[0].content?.[0]).toEqual({
+      type: "noteLink",
+      attrs: { noteId: "n1", title: "Road trip plans", anchor: "" },
+    });
   });
 
   it.each<[string, string[]]>([

@@ -8,6 +8,8 @@ import { slashMenu } from "./catalogue";
 import { PopupMenu, caretRect, type PopupRow } from "./popup_menu";
 
 // Letters, marks, numbers, other symbols, pictographs and emoji modifiers, joiners, "_", "/", "-".
+// The joiner and the variation selector stand alone in the class on purpose.
+// eslint-disable-next-line no-misleading-character-class
 const kTagCharacters = /^[\p{L}\p{M}\p{N}\p{So}\p{Extended_Pictographic}\p{Emoji_Modifier}\u200D\uFE0F_/-]+$/u;
 
 /** Whether a typed name can be a tag: tag characters only, not all of them numbers. */
@@ -19,7 +21,12 @@ export function isValidTagName(name: string): boolean {
 export function tagRows(query: string, services: EditorServices): (PopupRow & { tag?: TagChoice })[] {
   const typed = query.toLowerCase();
   const tags = services.suggestTags?.(typed) ?? [];
-  const rows: (PopupRow & { tag?: TagChoice })[] = tags.map((tag) => ({ id: tag.id, label: `#${tag.name}`, colour: tag.color, tag }));
+  const rows: (PopupRow & { tag?: TagChoice })[] = tags.map((tag) => ({
+    id: tag.id,
+    label: `#${tag.name}`,
+    colour: tag.color,
+    tag,
+  }));
   if (services.createTag && isValidTagName(typed) && !tags.some((tag) => tag.name === typed)) {
     rows.push({ id: `create:${typed}`, label: `Create #${typed}`, hint: "New tag" });
   }
@@ -92,7 +99,8 @@ export function triggerPlugins(editor: Editor, services: () => EditorServices): 
       char: "/",
       label: "Insert block",
       allowedPrefixes: [" "],
-      rows: (query) => slashMenu(query, (id) => canOffer(id, services())).map((item) => ({ id: item.id, label: item.title })),
+      rows: (query) =>
+        slashMenu(query, (id) => canOffer(id, services())).map((item) => ({ id: item.id, label: item.title })),
       apply: (target, range, row) => {
         target.chain().focus().deleteRange(range).run();
         runAction(target, row.id, services());
@@ -114,12 +122,20 @@ export function triggerPlugins(editor: Editor, services: () => EditorServices): 
       label: "Notes",
       allowSpaces: true,
       allowedPrefixes: [" "],
-      rows: (query) => (services().suggestNotes?.(query) ?? []).map((note) => ({ id: note.id, label: note.title || "Untitled", title: note.title })),
+      rows: (query) =>
+        (services().suggestNotes?.(query) ?? []).map((note) => ({
+          id: note.id,
+          label: note.title || "Untitled",
+          title: note.title,
+        })),
       apply: (target, range, row) => {
         target
           .chain()
           .focus()
-          .insertContentAt(range, [{ type: "noteLink", attrs: { noteId: row.id, title: row.title } }, { type: "text", text: " " }])
+          .insertContentAt(range, [
+            { type: "noteLink", attrs: { noteId: row.id, title: row.title } },
+            { type: "text", text: " " },
+          ])
           .run();
       },
     }),

@@ -21,7 +21,9 @@ export function describeArguments(args: readonly unknown[]): string {
 }
 
 /** Starts forwarding; answers the function that stops it and restores the console. */
-export function startLogForwarding(write: (level: Level, message: string) => Promise<unknown> = defaultWrite): () => void {
+export function startLogForwarding(
+  write: (level: Level, message: string) => Promise<unknown> = defaultWrite,
+): () => void {
   const original = { warn: console.warn, error: console.error };
   const forward = (level: Level, args: unknown[]) => {
     write(level, describeArguments(args)).catch(() => undefined);

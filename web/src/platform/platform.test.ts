@@ -23,7 +23,10 @@ describe("parseCallback", () => {
     [`tamble://auth/callback#code=${code32}`, { kind: "code", code: code32 }],
     [`TAMBLE://AUTH/callback?code=${code32}`, { kind: "code", code: code32 }],
     ["tamble://auth/callback#error=access_denied", { kind: "error", message: "access_denied" }],
-    ["tamble://auth/callback?error=x&error_description=Not%01allowed%20here", { kind: "error", message: "Notallowed here" }],
+    [
+      "tamble://auth/callback?error=x&error_description=Not%01allowed%20here",
+      { kind: "error", message: "Notallowed here" },
+    ],
     ["tamble://auth/callback?error=&error_description=", { kind: "error", message: "Sign-in failed" }],
     ["tamble://auth/callback?error_code=500", { kind: "error", message: "Sign-in failed" }],
     [`tamble://auth/callback?error=${"e".repeat(300)}`, { kind: "error", message: "e".repeat(200) }],
@@ -124,7 +127,9 @@ describe("closing", () => {
     offs.forEach((off) => off());
     expect(ran.sort()).toEqual(["async", "throws"]);
     expect(invokeMock).toHaveBeenCalledWith("close_now");
-    expect(console.warn).toHaveBeenCalledWith(expect.stringMatching(/^\[closing\] flushed and drained in \d+ ms; close_now$/));
+    expect(console.warn).toHaveBeenCalledWith(
+      expect.stringMatching(/^\[closing\] flushed and drained in \d+ ms; close_now$/),
+    );
   });
 
   it("calls close_now at the ceiling when a flush never settles", async () => {

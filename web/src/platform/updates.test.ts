@@ -100,7 +100,10 @@ describe("checkForUpdates", () => {
 
   it.each([
     ["the check", { updater_check: new Error("could not reach tamble.app: connection refused") }],
-    ["the download", { updater_check: release, updater_download_and_install: new Error("the package signature is not valid") }],
+    [
+      "the download",
+      { updater_check: release, updater_download_and_install: new Error("the package signature is not valid") },
+    ],
   ])("a failure in %s warns once, and tells the user only when asked", async (_step, script) => {
     const message = String((Object.values(script).find((v) => v instanceof Error) as Error).message);
     for (const interactive of [false, true]) {

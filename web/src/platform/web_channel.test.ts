@@ -14,7 +14,18 @@ function fakeHost() {
       const reply = (data: unknown) =>
         queueMicrotask(() => transport.onmessage?.({ data: JSON.stringify({ type: 10, id: message.id, data }) }));
       if (message.type === 3) {
-        reply({ host: { methods: [["deleteLater", 0], ["invoke", 5]], signals: [["destroyed", 0], ["event", 7]] } });
+        reply({
+          host: {
+            methods: [
+              ["deleteLater", 0],
+              ["invoke", 5],
+            ],
+            signals: [
+              ["destroyed", 0],
+              ["event", 7],
+            ],
+          },
+        });
       } else if (message.type === 6) {
         reply(JSON.stringify({ ok: { method: message.method, args: message.args } }));
       }

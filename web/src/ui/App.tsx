@@ -49,7 +49,8 @@ function useStore(): Connection {
         setConnection({ state: "ready", store });
         void store.start();
       },
-      (error: unknown) => live && setConnection({ state: "failed", message: String((error as Error).message ?? error) }),
+      (error: unknown) =>
+        live && setConnection({ state: "failed", message: String((error as Error).message ?? error) }),
     );
     return () => {
       live = false;
@@ -142,7 +143,12 @@ function Sidebar({ store }: { store: PageStore }) {
       ))}
       <div className="sidebar-section">
         <span>Notebooks</span>
-        <button className="icon-button" aria-label="New note" data-testid="new-note" onClick={() => void createNoteIn(store)}>
+        <button
+          className="icon-button"
+          aria-label="New note"
+          data-testid="new-note"
+          onClick={() => void createNoteIn(store)}
+        >
           +
         </button>
       </div>

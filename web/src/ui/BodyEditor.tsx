@@ -82,7 +82,9 @@ export const BodyEditor = memo(function BodyEditor({
       onChange={(tree) => store.editBody(target, tree, 0)}
       suggestTags={(query) => {
         const wanted = query.toLowerCase();
-        return lookups.current.tags.filter((tag) => tag.name.toLowerCase().startsWith(wanted)).slice(0, kSuggestionLimit);
+        return lookups.current.tags
+          .filter((tag) => tag.name.toLowerCase().startsWith(wanted))
+          .slice(0, kSuggestionLimit);
       }}
       suggestNotes={(query) => {
         const wanted = query.toLowerCase();

@@ -20,7 +20,11 @@ function inlineText(node: DocNode): string {
 /** A body's lines, one per text block in reading order, for a light stand-in of its editor. */
 export function previewLines(body: Body | null | undefined): PreviewLine[] {
   if (body == null) return [{ text: "", level: 0 }];
-  if (typeof body === "string") return body.replace(/\r\n?/g, "\n").split("\n").map((text) => ({ text, level: 0 }));
+  if (typeof body === "string")
+    return body
+      .replace(/\r\n?/g, "\n")
+      .split("\n")
+      .map((text) => ({ text, level: 0 }));
   const lines: PreviewLine[] = [];
   const walk = (node: DocNode) => {
     if (kTextBlocks.has(node.type)) {

@@ -51,7 +51,7 @@ export function ConfirmDialogHost() {
       labelledBy="confirm-title"
       testId="confirm-dialog"
       onDismiss={() => asked.answer(false)}
-  >
+    >
       <h2 id="confirm-title">{asked.title}</h2>
       {asked.description && <p>{asked.description}</p>}
       <div className="dialog-buttons">

@@ -169,14 +169,26 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
 
   if (!entry.date) {
     return (
-      <button className="entry-undated" data-testid="entry-undated" title="Give it a date" onClick={() => setDate(today())}>
+      <button
+        className="entry-undated"
+        data-testid="entry-undated"
+        title="Give it a date"
+        onClick={() => setDate(today())}
+      >
         undated
       </button>
     );
   }
   return (
     <span className="entry-when">
-      <CommitField type="date" className="entry-date" testId="entry-date" ariaLabel="Date" value={entry.date} onCommit={setDate} />
+      <CommitField
+        type="date"
+        className="entry-date"
+        testId="entry-date"
+        ariaLabel="Date"
+        value={entry.date}
+        onCommit={setDate}
+      />
       {entry.dateEnd || addingEnd ? (
         <>
           <span className="entry-dash">–</span>
@@ -194,11 +206,23 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
           />
         </>
       ) : (
-        <button className="icon-button" title="Add an end date" data-testid="entry-add-end" onClick={() => setAddingEnd(true)}>
+        <button
+          className="icon-button"
+          title="Add an end date"
+          data-testid="entry-add-end"
+          onClick={() => setAddingEnd(true)}
+        >
           →
         </button>
       )}
-      <CommitField type="time" className="entry-time" testId="entry-time-start" ariaLabel="Start time" value={entry.timeStart ?? ""} onCommit={setStart} />
+      <CommitField
+        type="time"
+        className="entry-time"
+        testId="entry-time-start"
+        ariaLabel="Start time"
+        value={entry.timeStart ?? ""}
+        onCommit={setStart}
+      />
       {entry.timeStart && (
         <>
           <span className="entry-dash">–</span>
@@ -212,7 +236,12 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
           />
         </>
       )}
-      <button className="icon-button" aria-label="Make it undated" data-testid="entry-clear-date" onClick={() => setDate("")}>
+      <button
+        className="icon-button"
+        aria-label="Make it undated"
+        data-testid="entry-clear-date"
+        onClick={() => setDate("")}
+      >
         ×
       </button>
     </span>

@@ -34,7 +34,7 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
     });
   }, [defaultPath]);
 
-  const use = async (path?: string) => {
+  const openFolder = async (path?: string) => {
     setBusy(true);
     setFailure(null);
     try {
@@ -51,7 +51,7 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
   const choose = async () => {
     setFailure(null);
     const picked = await pickFolder(defaultPath);
-    if (picked.kind === "picked") await use(picked.path);
+    if (picked.kind === "picked") await openFolder(picked.path);
     // Without a folder picker (a browser), the path is typed instead.
     else if (picked.kind === "unavailable") setTypedPath(typedPath ?? "");
   };
@@ -59,7 +59,9 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
   return (
     <div className="first-run" data-testid="first-run">
       <h1>Welcome to tamble</h1>
-      <p className="first-run-lead">Your notes are Markdown files in a folder you choose. Any other editor can open them too.</p>
+      <p className="first-run-lead">
+        Your notes are Markdown files in a folder you choose. Any other editor can open them too.
+      </p>
       <section className="first-run-choice">
         <h2>Use without an account</h2>
         <p>Keep your notebooks in a folder on this computer.</p>
@@ -67,7 +69,12 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
           <span className="first-run-path" data-testid="vault-path">
             {shownDefault}
           </span>
-          <button className="primary-button" data-testid="use-default-folder" disabled={busy} onClick={() => void use()}>
+          <button
+            className="primary-button"
+            data-testid="use-default-folder"
+            disabled={busy}
+            onClick={() => void openFolder()}
+          >
             Use this folder
           </button>
         </div>
@@ -79,7 +86,7 @@ export function FirstRun({ store, defaultPath }: { store: PageStore; defaultPath
             className="first-run-typed"
             onSubmit={(event) => {
               event.preventDefault();
-              if (typedPath.trim()) void use(typedPath.trim());
+              if (typedPath.trim()) void openFolder(typedPath.trim());
             }}
           >
             <label htmlFor="first-run-path">Folder</label>

@@ -97,7 +97,11 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
           {!fixed && (
             <div className="field">
               <span className="field-name">color</span>
-              <ColorChoice value={note.color} testId="note-color" onChange={(color) => op("updateNoteColor", { color })} />
+              <ColorChoice
+                value={note.color}
+                testId="note-color"
+                onChange={(color) => op("updateNoteColor", { color })}
+              />
             </div>
           )}
           {properties.map((def) => (

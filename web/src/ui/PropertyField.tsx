@@ -37,7 +37,11 @@ export function PropertyField({
       break;
     case "select":
       input = (
-        <select data-testid={testId} value={typeof value === "string" ? value : ""} onChange={(event) => onChange(event.target.value || null)}>
+        <select
+          data-testid={testId}
+          value={typeof value === "string" ? value : ""}
+          onChange={(event) => onChange(event.target.value || null)}
+        >
           <option value="">—</option>
           {choicesOf(def).map((choice) => (
             <option key={choice.id} value={choice.id}>

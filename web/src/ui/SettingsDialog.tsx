@@ -46,7 +46,9 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
         </button>
       </div>
       <h3>Storage</h3>
-      <p className="settings-hint">Your notebooks live in these folders. Each keeps what it removes in its own .trash/.</p>
+      <p className="settings-hint">
+        Your notebooks live in these folders. Each keeps what it removes in its own .trash/.
+      </p>
       {vaults
         .filter((vault) => vault.state !== "closed")
         .map((vault) => (
@@ -132,7 +134,8 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
       keep: { title: `Close ${vault.name}?`, description: "Its files stay as they are.", confirmLabel: "Close" },
       strip: {
         title: `Remove tamble’s properties from ${vault.name}?`,
-        description: "Ids and the app’s own fields are taken out of every note, and .tamble/ goes to the Trash. Titles, tags and properties stay.",
+        description:
+          "Ids and the app’s own fields are taken out of every note, and .tamble/ goes to the Trash. Titles, tags and properties stay.",
         confirmLabel: "Remove and close",
       },
       trash: {

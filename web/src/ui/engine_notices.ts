@@ -32,7 +32,9 @@ export function countOfItems(items: readonly TrashedItem[]): string {
 }
 
 /** The notice shown after a deletion reached the trash, or null when nothing is to be said. */
-export function trashedNotice(items: readonly TrashedItem[]): { title: string; description: string; undo: boolean } | null {
+export function trashedNotice(
+  items: readonly TrashedItem[],
+): { title: string; description: string; undo: boolean } | null {
   if (items.length === 0) return null;
   const own = items.filter((item) => !item.foreign);
   const foreign = items.length - own.length;

@@ -83,7 +83,12 @@ describe("the sidebar and the note page", () => {
     engine = new MemoryEngine();
     engine.state = { ...engine.state, vaults: [vault] };
     engine.tree = vaultTree();
-    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeStart: "09:00", timeEnd: "10:00", label: "Standup" };
+    engine.notes.a.entries[0] = {
+      ...engine.notes.a.entries[0],
+      timeStart: "09:00",
+      timeEnd: "10:00",
+      label: "Standup",
+    };
     store = new PageStore(engine);
     await store.start();
     host = document.createElement("div");
@@ -204,7 +209,8 @@ class NearnessDouble {
   }
   static comeNear(element: Element) {
     for (const observer of NearnessDouble.all) {
-      if (observer.targets.some((target) => target.contains(element))) observer.report([{ isIntersecting: true, target: element }]);
+      if (observer.targets.some((target) => target.contains(element)))
+        observer.report([{ isIntersecting: true, target: element }]);
     }
   }
 }
@@ -222,7 +228,12 @@ describe("a note with many entries", () => {
     engine = new MemoryEngine();
     engine.notes.long = {
       note: { id: "long", title: "Long", childIds: [] },
-      entries: Array.from({ length: count }, (_, index) => ({ id: `x${index}`, noteId: "long", date: "", content: paragraph(`item ${index}`) })),
+      entries: Array.from({ length: count }, (_, index) => ({
+        id: `x${index}`,
+        noteId: "long",
+        date: "",
+        content: paragraph(`item ${index}`),
+      })),
       handOrder: false,
     };
     ({ store, host, root } = await pageOver(engine));
@@ -264,15 +275,34 @@ describe("a note with many entries", () => {
 describe("body previews", () => {
   it.each<[string, Parameters<typeof previewLines>[0], { text: string; level: number }[]]>([
     ["nothing", undefined, [{ text: "", level: 0 }]],
-    ["plain text", "one\n\nthree", [{ text: "one", level: 0 }, { text: "", level: 0 }, { text: "three", level: 0 }]],
+    [
+      "plain text",
+      "one\n\nthree",
+      [
+        { text: "one", level: 0 },
+        { text: "", level: 0 },
+        { text: "three", level: 0 },
+      ],
+    ],
     [
       "a heading, a hashtag and a list",
       {
         type: "doc",
         content: [
           { type: "heading", attrs: { level: 2 }, content: [{ type: "text", text: "Plan" }] },
-          { type: "paragraph", content: [{ type: "text", text: "see " }, { type: "hashtag", attrs: { tagName: "work" } }] },
-          { type: "bulletList", content: [{ type: "listItem", content: [{ type: "paragraph", content: [{ type: "text", text: "milk" }] }] }] },
+          {
+            type: "paragraph",
+            content: [
+              { type: "text", text: "see " },
+              { type: "hashtag", attrs: { tagName: "work" } },
+            ],
+          },
+          {
+            type: "bulletList",
+            content: [
+              { type: "listItem", content: [{ type: "paragraph", content: [{ type: "text", text: "milk" }] }] },
+            ],
+          },
         ],
       },
       [

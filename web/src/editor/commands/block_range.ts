@@ -38,7 +38,8 @@ export function blockRange(state: EditorState): { from: number; to: number } {
 function withoutKeys(fragment: Fragment): Fragment {
   const nodes: PMNode[] = [];
   fragment.forEach((node) => {
-    const attrs = kItemTypes.has(node.type.name) && node.attrs.vtId !== undefined ? { ...node.attrs, vtId: null } : node.attrs;
+    const attrs =
+      kItemTypes.has(node.type.name) && node.attrs.vtId !== undefined ? { ...node.attrs, vtId: null } : node.attrs;
     nodes.push(node.isText ? node : node.type.create(attrs, withoutKeys(node.content), node.marks));
   });
   return Fragment.fromArray(nodes);

@@ -1,7 +1,17 @@
 import { describe, expect, it } from "vitest";
 import { TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { DocNode } from "../../engine/engine";
-import { changesOnlyText, foldAtCaret, foldKeys, foldPlugin, foldPluginKey, foldedUnits, restoreFolds, unfoldAtCaret, type Command } from "./fold";
+import {
+  changesOnlyText,
+  foldAtCaret,
+  foldKeys,
+  foldPlugin,
+  foldPluginKey,
+  foldedUnits,
+  restoreFolds,
+  unfoldAtCaret,
+  type Command,
+} from "./fold";
 import { doc, h, hr, img, li, p, schema, stateOf, ul } from "./test_docs";
 import { foldKey, foldUnits } from "./units";
 
@@ -42,7 +52,11 @@ describe("fold units", () => {
         ["list-item-0-z", "w/more"],
       ],
     ],
-    ["keys take the first 40 characters, trimmed", doc(h(1, `${"x".repeat(39)} tail`), p("a")), [[`heading-1-${"x".repeat(39)}`, "a"]]],
+    [
+      "keys take the first 40 characters, trimmed",
+      doc(h(1, `${"x".repeat(39)} tail`), p("a")),
+      [[`heading-1-${"x".repeat(39)}`, "a"]],
+    ],
   ])("%s", (_name, tree, expected) => {
     expect(unitsOf(tree)).toEqual(expected);
   });
@@ -58,15 +72,32 @@ function run(state: EditorState, ...commands: Command[]): EditorState {
 describe("folding at the caret", () => {
   it.each<[string, DocNode, Command[], string[]]>([
     ["folds the heading the caret is on", doc(h(2, "Pl|an"), p("a"), h(2, "Next")), [foldAtCaret], ["heading-2-Plan"]],
-    ["prefers the list item around the caret", doc(h(1, "T"), ul(0, li(p("x|"), ul(0, li(p("y")))))), [foldAtCaret], ["list-item-0-x"]],
+    [
+      "prefers the list item around the caret",
+      doc(h(1, "T"), ul(0, li(p("x|"), ul(0, li(p("y")))))),
+      [foldAtCaret],
+      ["list-item-0-x"],
+    ],
     ["from inside a section folds its heading", doc(h(1, "T"), p("a|"), p("b")), [foldAtCaret], ["heading-1-T"]],
-    ["folds a less indented paragraph above the caret", doc(p("top"), p("a|", 1), p("b", 1)), [foldAtCaret], ["paragraph-0-top"]],
+    [
+      "folds a less indented paragraph above the caret",
+      doc(p("top"), p("a|", 1), p("b", 1)),
+      [foldAtCaret],
+      ["paragraph-0-top"],
+    ],
     ["does nothing with nothing foldable", doc(p("a|"), p("b")), [foldAtCaret], []],
     ["unfolds what it folded", doc(h(1, "T|"), p("a")), [foldAtCaret, unfoldAtCaret], []],
     [
       "unfolds the nearest earlier fold",
       doc(h(1, "A|"), p("a"), h(1, "B"), p("b"), p("c")),
-      [foldAtCaret, (state, dispatch) => (dispatch?.(state.tr.setSelection(TextSelection.create(state.doc, state.doc.content.size - 1))), true), unfoldAtCaret],
+      [
+        foldAtCaret,
+        (state, dispatch) => (
+          dispatch?.(state.tr.setSelection(TextSelection.create(state.doc, state.doc.content.size - 1))),
+          true
+        ),
+        unfoldAtCaret,
+      ],
       [],
     ],
   ])("%s", (_name, tree, commands, keys) => {
@@ -79,7 +110,11 @@ describe("folding at the caret", () => {
   });
 
   it("carries folds through edits above and drops a fold the caret enters or whose unit goes", () => {
-    let state = run(withFolds(doc(p("intro|"), h(1, "T"), p("a"))), (s, d) => (d?.(s.tr.setSelection(TextSelection.create(s.doc, 8))), true), foldAtCaret);
+    let state = run(
+      withFolds(doc(p("intro|"), h(1, "T"), p("a"))),
+      (s, d) => (d?.(s.tr.setSelection(TextSelection.create(s.doc, 8))), true),
+      foldAtCaret,
+    );
     expect(foldKeys(state)).toEqual(["heading-1-T"]);
     state = state.apply(state.tr.insertText("more ", 1));
     expect(foldKeys(state)).toEqual(["heading-1-T"]);

@@ -94,7 +94,11 @@ export function foldPlugin(onChange?: (state: EditorState) => void): Plugin<Fold
           // The units are what they were: move the folds along and drop any the caret went into.
           if (value.spans.length === 0 && value.fresh.length === 0) return value;
           const moved = tr.docChanged
-            ? value.spans.map((span) => ({ pos: tr.mapping.map(span.pos, 1), from: tr.mapping.map(span.from), to: tr.mapping.map(span.to) }))
+            ? value.spans.map((span) => ({
+                pos: tr.mapping.map(span.pos, 1),
+                from: tr.mapping.map(span.from),
+                to: tr.mapping.map(span.to),
+              }))
             : value.spans;
           const kept = moved.filter((span) => !caretInside(span, next));
           if (!tr.docChanged && kept.length === value.spans.length && value.fresh.length === 0) return value;

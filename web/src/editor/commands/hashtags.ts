@@ -28,7 +28,8 @@ export function repointHashtags(state: EditorState, fromId: string, to: TagName)
 export function unwriteHashtags(state: EditorState, tagId: string, name: string): Transaction | null {
   const found: { pos: number; size: number; marks: readonly Mark[] }[] = [];
   state.doc.descendants((node, pos) => {
-    if (node.type.name === "hashtag" && node.attrs.tagId === tagId) found.push({ pos, size: node.nodeSize, marks: node.marks });
+    if (node.type.name === "hashtag" && node.attrs.tagId === tagId)
+      found.push({ pos, size: node.nodeSize, marks: node.marks });
     return true;
   });
   if (found.length === 0) return null;

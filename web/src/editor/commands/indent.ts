@@ -27,7 +27,8 @@ function setIndentAt(state: EditorState, pos: number, indent: number, dispatch?:
   const next = Math.min(kMaxIndent, Math.max(0, indent));
   if (dispatch && next !== node.attrs.indent) {
     const tr = state.tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: next });
-    if (state.selection instanceof NodeSelection && state.selection.from === pos) tr.setSelection(NodeSelection.create(tr.doc, pos));
+    if (state.selection instanceof NodeSelection && state.selection.from === pos)
+      tr.setSelection(NodeSelection.create(tr.doc, pos));
     dispatch(tr);
   }
   return true;

@@ -9,14 +9,31 @@ import { schemaExtensions } from "../extensions";
 export const schema = getSchema(schemaExtensions());
 
 // Empty text blocks have no content at all, as the editor writes them.
-const content = (value: string): Pick<DocNode, "content"> => (value ? { content: [{ type: "text", text: value }] } : {});
+const content = (value: string): Pick<DocNode, "content"> =>
+  value ? { content: [{ type: "text", text: value }] } : {};
 export const p = (value = "", indent = 0): DocNode => ({ type: "paragraph", attrs: { indent }, ...content(value) });
 export const h = (level: number, value: string): DocNode => ({ type: "heading", attrs: { level }, ...content(value) });
 export const li = (...content: DocNode[]): DocNode => ({ type: "listItem", content });
-export const ti = (checked: boolean, ...content: DocNode[]): DocNode => ({ type: "taskItem", attrs: { checked, vtId: null }, content });
-export const ul = (indent: number, ...items: DocNode[]): DocNode => ({ type: "bulletList", attrs: { indent }, content: items });
-export const ol = (indent: number, ...items: DocNode[]): DocNode => ({ type: "orderedList", attrs: { start: 1, indent }, content: items });
-export const tl = (indent: number, ...items: DocNode[]): DocNode => ({ type: "taskList", attrs: { indent }, content: items });
+export const ti = (checked: boolean, ...content: DocNode[]): DocNode => ({
+  type: "taskItem",
+  attrs: { checked, vtId: null },
+  content,
+});
+export const ul = (indent: number, ...items: DocNode[]): DocNode => ({
+  type: "bulletList",
+  attrs: { indent },
+  content: items,
+});
+export const ol = (indent: number, ...items: DocNode[]): DocNode => ({
+  type: "orderedList",
+  attrs: { start: 1, indent },
+  content: items,
+});
+export const tl = (indent: number, ...items: DocNode[]): DocNode => ({
+  type: "taskList",
+  attrs: { indent },
+  content: items,
+});
 export const quote = (...content: DocNode[]): DocNode => ({ type: "blockquote", content });
 export const code = (value: string): DocNode => ({ type: "codeBlock", attrs: { language: null }, ...content(value) });
 export const hr = (): DocNode => ({ type: "horizontalRule" });

@@ -26,7 +26,8 @@ export type BlockKindId =
 export function currentKind(state: EditorState): BlockKindId {
   const { $from } = state.selection;
   const textblock = $from.parent;
-  if (textblock.type.name === "heading") return `heading${Math.min(6, Math.max(1, Number(textblock.attrs.level) || 1))}` as BlockKindId;
+  if (textblock.type.name === "heading")
+    return `heading${Math.min(6, Math.max(1, Number(textblock.attrs.level) || 1))}` as BlockKindId;
   if (textblock.type.name === "codeBlock") return "codeBlock";
   for (let depth = $from.depth - 1; depth > 0; depth--) {
     const name = $from.node(depth).type.name;
@@ -82,7 +83,8 @@ function wrapInListKind(tr: Transaction, from: number, to: number, listType: Nod
   const first = range.parent.child(range.startIndex);
   const indent = Number(first.attrs.indent) || 0;
   tr.doc.nodesBetween(range.start, range.end, (node, pos) => {
-    if (node.type.name === "paragraph" && node.attrs.indent) tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: 0 });
+    if (node.type.name === "paragraph" && node.attrs.indent)
+      tr.setNodeMarkup(pos, undefined, { ...node.attrs, indent: 0 });
     return false;
   });
   const mapped = tr.doc.resolve(from).blockRange(tr.doc.resolve(to));

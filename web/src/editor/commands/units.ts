@@ -55,7 +55,8 @@ export function foldEndIndex(blocks: TopBlock[], index: number): number | null {
   const block = blocks[index];
   if (block.kind === "heading") {
     let end = index + 1;
-    while (end < blocks.length && !(blocks[end].kind === "heading" && (blocks[end].level ?? 0) <= (block.level ?? 0))) end++;
+    while (end < blocks.length && !(blocks[end].kind === "heading" && (blocks[end].level ?? 0) <= (block.level ?? 0)))
+      end++;
     return end > index + 1 ? end : null;
   }
   if (block.kind === "paragraph") {
@@ -93,7 +94,8 @@ export function foldUnits(doc: PMNode): FoldUnit[] {
       if (end === null) continue;
       const from = block.pos + block.node.nodeSize;
       const to = end < blocks.length ? blocks[end].pos : doc.content.size;
-      if (to > from) units.push({ kind: block.kind, pos: block.pos, level: block.level ?? 0, node: block.node, from, to });
+      if (to > from)
+        units.push({ kind: block.kind, pos: block.pos, level: block.level ?? 0, node: block.node, from, to });
     } else if (block.kind === "list") {
       collectItemUnits(block.node, block.pos, units, blocks, block);
     }
@@ -114,7 +116,8 @@ function collectItemUnits(list: PMNode, listPos: number, units: FoldUnit[], bloc
       // The last item of a top-level list also folds the more indented blocks that follow it.
       if (top && index === list.childCount - 1) {
         let next = top.index + 1;
-        while (next < blocks.length && blocks[next].level !== null && (blocks[next].level ?? 0) > (top.level ?? 0)) next++;
+        while (next < blocks.length && blocks[next].level !== null && (blocks[next].level ?? 0) > (top.level ?? 0))
+          next++;
         if (next > top.index + 1) to = blocks[next - 1].pos + blocks[next - 1].node.nodeSize;
       }
       units.push({ kind: "list-item", pos: itemPos, level: 0, node: item, from, to });
