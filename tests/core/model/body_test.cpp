@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tamble::model {
 namespace {
 
@@ -19,21 +21,15 @@ Json doc(Json blocks) {
 }
 const Json kEmptyDoc = doc(Json::array({Json{{"type", "paragraph"}}}));
 
+// The table is shared with the interface's tests, so the engine and the page turn text into the
+// same tree.
 TEST(Body, text_becomes_one_paragraph_per_run_between_blank_lines) {
-    struct Case {
-        const char* text;
-        Json document;
-    };
-    const Case cases[] = {
-        {"one\n\n\ntwo", doc({paragraph({text("one")}), paragraph({text("two")})})},
-        {"one\r\n \t\r\ntwo\n", doc({paragraph({text("one")}), paragraph({text("two")})})},
-        {"line one\nline two",
-         doc({paragraph({text("line one"), Json{{"type", "hardBreak"}}, text("line two")})})},
-        {"", kEmptyDoc},
-        {"  \n\n ", kEmptyDoc},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(toDocument(Body(c.text)), c.document) << c.text;
+    std::ifstream in("fixtures/plain_text_documents.json");
+    ASSERT_TRUE(in) << "run from the tests folder";
+    const Json table = Json::parse(in);
+    ASSERT_GE(table["cases"].size(), 10u);
+    for (const Json& c : table["cases"]) {
+        EXPECT_EQ(toDocument(Body(c["text"].get<std::string>())), c["doc"]) << c["name"].get<std::string>();
     }
 }
 

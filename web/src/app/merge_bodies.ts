@@ -2,6 +2,7 @@
 // elsewhere (theirs), both grown from the same base. Blocks only one side changed take that
 // side; where both changed the same blocks differently, both versions are kept side by side.
 import type { Body, DocNode } from "../engine/engine";
+import { plainTextDoc } from "../engine/plain_text";
 
 export interface MergeResult {
   doc: DocNode;
@@ -13,16 +14,10 @@ export interface MergeResult {
 // Beyond this many cells the matching table costs more than a merge is worth.
 const kMaxTableCells = 4_000_000;
 
-/** A body in tree form: older plain text becomes one paragraph per run between blank lines. */
+/** A body in tree form: older plain text becomes paragraphs by the shared rule. */
 export function bodyTree(body: Body | null | undefined): DocNode {
   if (body && typeof body === "object" && body.type === "doc") return body;
-  const text = typeof body === "string" ? body : "";
-  const runs = text
-    .split(/\n\s*\n/)
-    .map((run) => run.trim())
-    .filter(Boolean);
-  const paragraphs = runs.map((run) => ({ type: "paragraph", content: [{ type: "text", text: run }] }));
-  return { type: "doc", content: paragraphs.length > 0 ? paragraphs : [{ type: "paragraph" }] };
+  return plainTextDoc(typeof body === "string" ? body : "");
 }
 
 // Attributes that say nothing (a zero indent, an unchecked box, no language) are left out of a

@@ -87,7 +87,7 @@ describe("NoteEditor", () => {
   });
 
   it("opens plain text as paragraphs and sends a tree once edited", () => {
-    const { onChange, editor } = mount({ doc: "one\ntwo" });
+    const { onChange, editor } = mount({ doc: "one\n\ntwo" });
     expect(editor.getText({ blockSeparator: "|" })).toBe("one|two");
     act(() => void editor.commands.insertContentAt(4, "!"));
     act(() => vi.advanceTimersByTime(250));

@@ -2,19 +2,7 @@
 // against the editor's node types before it is shown.
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import type { Body, DocNode } from "../engine/engine";
-
-/** Plain text as a tree: one paragraph per line (an empty text is one empty paragraph). */
-export function plainTextDoc(text: string): DocNode {
-  const lines = text.replace(/\r\n?/g, "\n").split("\n");
-  return {
-    type: "doc",
-    content: lines.map((line) =>
-      line === ""
-        ? { type: "paragraph", attrs: { indent: 0 } }
-        : { type: "paragraph", attrs: { indent: 0 }, content: [{ type: "text", text: line }] },
-    ),
-  };
-}
+import { plainTextDoc } from "../engine/plain_text";
 
 const kListTypes = new Set(["bulletList", "orderedList", "taskList"]);
 

@@ -144,11 +144,11 @@ describe("document round trip", () => {
     editor.destroy();
   });
 
-  it("opens plain text as one paragraph per line", () => {
+  it("opens plain text as one paragraph per run between blank lines", () => {
     const editor = new Editor({ extensions: schemaExtensions() });
     const opened = openBody("one\n\ntwo", editor.schema);
     expect(opened.faithful).toBe(true);
-    expect(opened.doc.toJSON()).toEqual(doc(p("one"), { type: "paragraph", attrs: { indent: 0 } }, p("two")));
+    expect(opened.doc.toJSON()).toEqual(doc(p("one"), p("two")));
     editor.destroy();
   });
 
