@@ -210,7 +210,7 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
         const format::Rewrite rewrite = [&](std::string_view source) {
             format::markdown::ReadBody read = format::markdown::readBody(source, noteDir, *lookup);
             repaired = repaired || read.repaired;
-            return writeOut(model::Body::fromTree(format::markdown::toJson(read.doc)));
+            return writeOut(model::Body::fromTree(format::markdown::toJson(std::move(read.doc))));
         };
         auto kept = format::keepSource(*oldBody, text, rewrite);
         // A body whose links were mended on reading is written out whole, so they read right

@@ -295,7 +295,7 @@ model::Body readNoteBody(const std::string& text, const std::string& noteDir, co
     for (const std::string& picture : read.placedAssets) {
         place(picture);
     }
-    return model::Body::fromTree(format::markdown::toJson(read.doc));
+    return model::Body::fromTree(format::markdown::toJson(std::move(read.doc)));
 }
 
 } // namespace

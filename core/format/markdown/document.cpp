@@ -201,6 +201,36 @@ Json toJson(const Node& node) {
     return json;
 }
 
+Json toJson(Node&& node) {
+    Json json = Json::object();
+    const bool text = node.isText();
+    json["type"] = std::move(node.type);
+    if (text) {
+        json["text"] = std::move(node.text);
+    } else if (node.attrs.is_object() && !node.attrs.empty()) {
+        json["attrs"] = std::move(node.attrs);
+    }
+    if (!node.content.empty()) {
+        Json content = Json::array();
+        content.get_ref<Json::array_t&>().reserve(node.content.size());
+        for (Node& child : node.content)
+            content.push_back(toJson(std::move(child)));
+        json["content"] = std::move(content);
+    }
+    if (!node.marks.empty()) {
+        Json marks = Json::array();
+        for (Mark& mark : node.marks) {
+            Json markJson = Json::object();
+            markJson["type"] = std::move(mark.type);
+            if (mark.attrs.is_object() && !mark.attrs.empty())
+                markJson["attrs"] = std::move(mark.attrs);
+            marks.push_back(std::move(markJson));
+        }
+        json["marks"] = std::move(marks);
+    }
+    return json;
+}
+
 Node nodeFromJson(const Json& json) {
     if (!json.is_object())
         return makeTextNode("");

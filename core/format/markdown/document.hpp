@@ -45,6 +45,9 @@ bool codeExcludes(std::string_view markType);
 bool isCardType(std::string_view type);
 
 Json toJson(const Node& node);
+/// The same, taking the tree's strings and attributes instead of copying them; for a tree read
+/// only to be handed on, as every body at open is.
+Json toJson(Node&& node);
 /// A node from its JSON form; attributes missing from the JSON take their defaults, unknown
 /// ones are kept.
 Node nodeFromJson(const Json& json);

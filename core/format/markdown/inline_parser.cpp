@@ -412,6 +412,8 @@ class InlineParser {
         : shared_(shared), src_(shared.src), pos_(start), posMax_(end), depth_(depth) {}
 
     TokenStream run() {
+        // Tokens are large; growing the list one doubling at a time moved each of them several times.
+        tokens_.reserve((posMax_ - pos_) / 16 + 4);
         tokenizeRange();
         processDelimiters(scope_);
         return flatten();

@@ -44,6 +44,8 @@ TokenStream tokenize(std::string_view text, Dialect dialect) {
         src = normalized;
     }
     TokenStream tokens;
+    // About three block tokens for a paragraph of a hundred bytes.
+    tokens.reserve(src.size() / 32 + 8);
     References references;
     parseBlocks(src, tokens, references);
     for (Token& token : tokens) {
