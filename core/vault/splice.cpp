@@ -22,7 +22,6 @@ struct Range {
 struct Blocks {
     std::string frontmatter;
     std::string body;
-    Node doc;
     std::vector<Range> ranges;
     std::vector<std::string> keys;
 };
@@ -44,7 +43,8 @@ std::optional<Blocks> blocksOf(std::string_view text) {
     const auto [frontmatter, body] = format::markdown::splitFrontmatter(text);
     blocks.frontmatter = frontmatter.value_or("");
     blocks.body = std::string(body);
-    blocks.doc = format::markdown::normalizedDocument(format::markdown::markdownToDocument(blocks.body));
+    // One reading serves both the block ranges and the tree.
+    format::markdown::TokenStream tokens = format::markdown::tokenize(blocks.body);
 
     std::vector<std::size_t> lineStarts{0};
     for (std::size_t idx = 0; idx < blocks.body.size(); ++idx) {
@@ -56,7 +56,7 @@ std::optional<Blocks> blocksOf(std::string_view text) {
         return static_cast<std::size_t>(line) < lineStarts.size() ? lineStarts[static_cast<std::size_t>(line)]
                                                                   : blocks.body.size();
     };
-    for (const auto& token : format::markdown::tokenize(blocks.body)) {
+    for (const auto& token : tokens) {
         if (token.level != 0 || token.isClose() || token.map[0] < 0) {
             continue;
         }
@@ -67,32 +67,53 @@ std::optional<Blocks> blocksOf(std::string_view text) {
         }
         blocks.ranges.push_back(range);
     }
-    if (blocks.ranges.size() != blocks.doc.content.size()) {
+    Node doc = format::markdown::normalizedDocument(format::markdown::tokensToDocument(std::move(tokens)));
+    if (blocks.ranges.size() != doc.content.size()) {
         return std::nullopt;
     }
-    for (const Node& block : blocks.doc.content) {
-        blocks.keys.push_back(format::markdown::toJson(block).dump());
+    blocks.keys.reserve(doc.content.size());
+    for (Node& block : doc.content) {
+        blocks.keys.push_back(format::markdown::toJson(std::move(block)).dump());
     }
     return blocks;
 }
 
-// For each old block, the new block it matches, by longest common subsequence.
-std::vector<long> matchBlocks(const std::vector<std::string>& old, const std::vector<std::string>& now) {
-    const std::size_t n = old.size();
-    const std::size_t m = now.size();
+// For each old block, the new block it matches, by longest common subsequence; nothing when the
+// blocks between the common beginning and end are too many to match. The common beginning and
+// end always belong to a longest common subsequence, so only the middle needs the table, and an
+// edit of one paragraph in a long note costs a one-cell table.
+std::optional<std::vector<long>> matchBlocks(const std::vector<std::string>& old,
+                                             const std::vector<std::string>& now) {
+    std::vector<long> match(old.size(), -1);
+    std::size_t head = 0;
+    while (head < old.size() && head < now.size() && old[head] == now[head]) {
+        match[head] = static_cast<long>(head);
+        ++head;
+    }
+    std::size_t tail = 0;
+    while (tail < old.size() - head && tail < now.size() - head &&
+           old[old.size() - 1 - tail] == now[now.size() - 1 - tail]) {
+        match[old.size() - 1 - tail] = static_cast<long>(now.size() - 1 - tail);
+        ++tail;
+    }
+    const std::size_t n = old.size() - head - tail;
+    const std::size_t m = now.size() - head - tail;
+    if ((n + 1) * (m + 1) > kMaxSpliceCells) {
+        return std::nullopt;
+    }
     std::vector<unsigned> table((n + 1) * (m + 1), 0);
     const auto at = [&](std::size_t i, std::size_t j) -> unsigned& { return table[i * (m + 1) + j]; };
     for (std::size_t i = n; i-- > 0;) {
         for (std::size_t j = m; j-- > 0;) {
-            at(i, j) = old[i] == now[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+            at(i, j) =
+                old[head + i] == now[head + j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
         }
     }
-    std::vector<long> match(n, -1);
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < n && j < m) {
-        if (old[i] == now[j]) {
-            match[i++] = static_cast<long>(j++);
+        if (old[head + i] == now[head + j]) {
+            match[head + i++] = static_cast<long>(head + j++);
         } else if (at(i + 1, j) >= at(i, j + 1)) {
             ++i;
         } else {
@@ -134,10 +155,11 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
     }
     const std::size_t n = old->keys.size();
     const std::size_t m = now->keys.size();
-    if ((n + 1) * (m + 1) > kMaxSpliceCells) {
+    std::optional<std::vector<long>> lcs = matchBlocks(old->keys, now->keys);
+    if (!lcs) {
         return std::nullopt;
     }
-    std::vector<long> match = matchBlocks(old->keys, now->keys);
+    std::vector<long> match = std::move(*lcs);
 
     // Old blocks sharing one stretch of text (pictures split out of one paragraph) stay matched
     // only when they match consecutive new blocks.

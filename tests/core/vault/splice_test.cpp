@@ -66,12 +66,34 @@ TEST(Splice, new_frontmatter_leaves_the_body_untouched_and_crlf_is_read_as_lf) {
     EXPECT_EQ(splice->changedBlocks, 0u);
 }
 
-TEST(Splice, gives_nothing_when_the_blocks_are_too_many_to_match) {
-    std::string many;
-    for (int idx = 0; idx < 2100; ++idx) {
-        many += "p" + std::to_string(idx) + "\n\n";
+// A long note edited in one place splices however many blocks it has: only the blocks between the
+// common beginning and end are matched. Regression: every note of more than about 2,000 blocks
+// was written whole, its own spelling of untouched blocks lost.
+TEST(Splice, a_long_note_edited_in_one_place_keeps_every_other_block) {
+    std::string old;
+    std::string now;
+    // The file spells its headings underlined; the writer would use "#".
+    for (int idx = 0; idx < 5000; ++idx) {
+        const std::string title = "Heading " + std::to_string(idx);
+        old += title + "\n==========\n\n";
+        now += idx == 2500 ? "# Changed\n\n" : "# " + title + "\n\n";
     }
-    EXPECT_FALSE(preserveUnchanged(many, many + "more\n").has_value());
+    const auto splice = preserveUnchanged(old, now);
+    ASSERT_TRUE(splice.has_value());
+    EXPECT_EQ(splice->changedBlocks, 1u);
+    EXPECT_NE(splice->text.find("Heading 2499\n==========\n\n# Changed\n\nHeading 2501\n=========="),
+              std::string::npos);
+    EXPECT_EQ(splice->text.find("# Heading"), std::string::npos);
+}
+
+TEST(Splice, gives_nothing_when_the_changed_blocks_are_too_many_to_match) {
+    std::string old;
+    std::string now;
+    for (int idx = 0; idx < 2100; ++idx) {
+        old += "p" + std::to_string(idx) + "\n\n";
+        now += "q" + std::to_string(idx) + "\n\n";
+    }
+    EXPECT_FALSE(preserveUnchanged(old, now).has_value());
 }
 
 } // namespace
