@@ -42,6 +42,11 @@ BodyMerge mergeBodies(const Body& base, const Body& mine, const Body& theirs,
 bool sameBlocks(const Body& a, const Body& b);
 
 /// The body an incoming edit stores and the base its change event carries.
+/// Whether a caller gave a usable base, {`updatedAt`, `content`}, with its text.
+inline bool baseGiven(const std::optional<base::Json>& base) {
+    return base && base->is_object() && base->contains("content");
+}
+
 struct ContentToStore {
     Body content;
     base::Json base;

@@ -125,6 +125,10 @@ struct ChangeEvent {
     EventType type = EventType::NoteCreated;
     /// Every field but `type`, in the order they are written.
     base::Json payload = base::Json::object();
+    /// A body edit whose `base` its caller gave: the text comes from an editor that showed that
+    /// base, so what the text no longer holds was taken out there. Kept beside the payload, which
+    /// peers read as it stands.
+    bool baseFromEditor = false;
 
     /// The event from its stored form; nothing for an unknown `type` or a payload that is no object.
     static std::optional<ChangeEvent> fromJson(const base::Json& json);

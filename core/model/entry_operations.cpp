@@ -29,11 +29,13 @@ Json bodyBase(const Entry& entry) {
 
 // Changes an entry and announces the fields; nothing for a missing entry.
 void writeEntry(Store& store, std::string_view entryId, Json fields, const std::function<void(Entry&)>& apply,
-                std::optional<Json> base = std::nullopt) {
+                std::optional<Json> base = std::nullopt, bool baseFromEditor = false) {
     if (!store.editEntry(entryId, apply)) {
         return;
     }
-    store.emitMutation(entryWriteEvent(*store.entryById(entryId), std::move(fields), std::move(base)));
+    ChangeEvent event = entryWriteEvent(*store.entryById(entryId), std::move(fields), std::move(base));
+    event.baseFromEditor = baseFromEditor;
+    store.emitMutation(event);
 }
 
 // Gives the ordinary entries of a note their positions 0, 1, 2 … in the given order and announces
@@ -375,7 +377,7 @@ void updateEntryContent(Store& store, std::string_view entryId, const Body& cont
     }
     writeEntry(
         store, entryId, Json{{"content", update.content.toJson()}},
-        [&](Entry& changed) { changed.content = update.content; }, update.base);
+        [&](Entry& changed) { changed.content = update.content; }, update.base, baseGiven(base));
 }
 
 void updateEntryLabel(Store& store, std::string_view entryId, std::string_view label) {

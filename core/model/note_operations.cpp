@@ -73,9 +73,11 @@ void relocate(Store& store, const NotePtr& note, const std::optional<std::string
 }
 
 void writeNote(Store& store, std::string_view noteId, Json fields, const std::function<void(Note&)>& apply,
-               std::optional<Json> base = std::nullopt) {
+               std::optional<Json> base = std::nullopt, bool baseFromEditor = false) {
     if (store.editNote(noteId, apply)) {
-        store.emitMutation(events::noteFieldUpdated(noteId, std::move(fields), std::move(base)));
+        model::ChangeEvent event = events::noteFieldUpdated(noteId, std::move(fields), std::move(base));
+        event.baseFromEditor = baseFromEditor;
+        store.emitMutation(event);
     }
 }
 
@@ -389,7 +391,7 @@ void updateNoteContent(Store& store, std::string_view noteId, const Body& conten
     const ContentToStore update = contentToStore(base, present, content);
     writeNote(
         store, noteId, Json{{"content", update.content.toJson()}},
-        [&](Note& changed) { changed.content = update.content; }, update.base);
+        [&](Note& changed) { changed.content = update.content; }, update.base, baseGiven(base));
 }
 
 void updateNoteRecurrence(Store& store, std::string_view noteId,

@@ -125,6 +125,7 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const Json& json) {
     if (const auto found = json.find("base"); found != json.end() && found->is_object()) {
         entry.base = *found;
     }
+    entry.baseFromEditor = base::readBool(json, "baseFromEditor").value_or(false);
     entry.lastError = base::readString(json, "lastError");
     entry.held = base::readBool(json, "held").value_or(false);
     entry.ackedAt = base::readInteger(json, "ackedAt");
@@ -139,6 +140,9 @@ Json OutboxEntry::toJson() const {
               {"queuedAt", queuedAt}};
     if (base) {
         json["base"] = *base;
+    }
+    if (baseFromEditor) {
+        json["baseFromEditor"] = true;
     }
     base::writeOptional(json, "lastError", lastError);
     if (held) {
@@ -418,6 +422,7 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
             overlayFields(last.event, event);
             if (!last.base) {
                 last.base = base;
+                last.baseFromEditor = event.baseFromEditor;
             }
             last.attempts = 0;
             last.lastError.reset();
@@ -431,6 +436,7 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
     entry.space = std::string(space);
     entry.queuedAt = batchDepth_ > 0 ? batchTime_ : clock_.nowMs();
     entry.base = std::move(base);
+    entry.baseFromEditor = entry.base.has_value() && entry.event.baseFromEditor;
     queue_.push_back(std::move(entry));
     persistQueue();
 }

@@ -43,6 +43,8 @@ struct OutboxEntry {
     std::int64_t queuedAt = 0;
     /// For a body change: the stored version the edit started from.
     std::optional<base::Json> base;
+    /// The base came from the editor the text was typed in (see ChangeEvent::baseFromEditor).
+    bool baseFromEditor = false;
     std::optional<std::string> lastError;
     /// Only in the dead list: kept because it depends on a refused new record.
     bool held = false;

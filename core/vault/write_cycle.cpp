@@ -416,6 +416,10 @@ class VaultWriter::Cycle {
         const auto known = engine_.ledger().find(path);
         request.expectedHash = known != engine_.ledger().end() ? known->second : std::string();
         request.allowedDrops = work_.allowedEverywhere;
+        if (const auto removed = work_.removedInEditor.find(note.id);
+            removed != work_.removedInEditor.end()) {
+            request.allowedDrops.insert(removed->second.begin(), removed->second.end());
+        }
         if (const auto byEditor = writer_.allowedDrops_.find(note.id);
             byEditor != writer_.allowedDrops_.end()) {
             request.allowedDrops.insert(byEditor->second.begin(), byEditor->second.end());

@@ -86,6 +86,54 @@ class EventSorter {
         });
     }
 
+    // A body edit that started from a body showing cards it no longer shows removed them in the
+    // editor, so its note may let them go. The queued entry keeps the first body its folded edits
+    // started from, so this holds after a restart and across edits too.
+    void noteCardsRemoved(const model::OutboxEntry& entry) {
+        if (!entry.base || !entry.baseFromEditor || !isContentEdit(entry.event)) {
+            return;
+        }
+        const auto before = entry.base->find("content");
+        if (before == entry.base->end()) {
+            return;
+        }
+        std::set<std::string> removed = cardIdsIn(*before);
+        for (const std::string& kept : cardIdsIn(entry.event.payload.at("fields").at("content"))) {
+            removed.erase(kept);
+        }
+        if (removed.empty()) {
+            return;
+        }
+        const bool isNote = entry.event.type == EventType::NoteFieldUpdated;
+        const std::optional<std::string> owner =
+            isNote ? std::optional<std::string>(entry.event.recordKey()) : ownerOf(entry.event);
+        if (owner) {
+            work_.removedInEditor[*owner].insert(removed.begin(), removed.end());
+        }
+    }
+
+    static std::set<std::string> cardIdsIn(const base::Json& node) {
+        std::set<std::string> ids;
+        const std::function<void(const base::Json&)> visit = [&](const base::Json& at) {
+            if (!at.is_object()) {
+                return;
+            }
+            if (const auto attrs = at.find("attrs"); attrs != at.end() && attrs->is_object()) {
+                if (const auto id = attrs->find("mediaId");
+                    id != attrs->end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
+                    ids.insert(id->get<std::string>());
+                }
+            }
+            if (const auto content = at.find("content"); content != at.end() && content->is_array()) {
+                for (const base::Json& child : *content) {
+                    visit(child);
+                }
+            }
+        };
+        visit(node);
+        return ids;
+    }
+
     void collect(std::size_t idx, const model::ChangeEvent& event) {
         switch (event.type) {
         case EventType::NoteCreated:
@@ -286,6 +334,7 @@ BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
     }
     for (std::size_t idx = 0; idx < batch.size(); ++idx) {
         sorter.collect(idx, batch[idx].event);
+        sorter.noteCardsRemoved(batch[idx]);
     }
     return work;
 }

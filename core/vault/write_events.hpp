@@ -30,6 +30,9 @@ struct BatchWork {
     std::map<std::string, std::vector<std::size_t>> mediaToWrite;
     /// Media ids and paths every note may drop: media deleted anywhere.
     std::set<std::string> allowedEverywhere;
+    /// Note id → the media ids of cards an editor removed from it or its entries: the body an edit
+    /// started from showed them and the edit's body does not.
+    std::map<std::string, std::set<std::string>> removedInEditor;
     /// Old names of declarations renamed or deleted: their keys leave the frontmatter.
     std::set<std::string> droppedPropertyNames;
     /// Events naming an entry whose note is unknown; they stay queued.

@@ -84,7 +84,10 @@ TEST_F(OutboxTest, long_runs_of_like_events_are_stored_as_one_object) {
 
 TEST_F(OutboxTest, the_queue_survives_a_restart) {
     outbox.enqueue(events::tagSet(RecordKind::Note, "n1", "t1", true), kCloudSpace);
-    outbox.enqueue(contentEdit("e1", "text", "old", "t0"), localSpace("abcd1234"));
+    // What an editor took out of a body may still leave its file after the restart.
+    ChangeEvent typed = contentEdit("e1", "text", "old", "t0");
+    typed.baseFromEditor = true;
+    outbox.enqueue(typed, localSpace("abcd1234"));
     const auto before = outbox.queue();
     storage.reset();
 
@@ -95,6 +98,7 @@ TEST_F(OutboxTest, the_queue_survives_a_restart) {
     for (std::size_t entryIdx = 0; entryIdx < before.size(); ++entryIdx) {
         EXPECT_EQ(restarted.queue()[entryIdx].toJson(), before[entryIdx].toJson());
     }
+    EXPECT_TRUE(restarted.queue()[1].baseFromEditor);
 }
 
 TEST_F(OutboxTest, unreadable_stored_queues_read_as_empty) {

@@ -364,6 +364,29 @@ TEST_F(WriteCycleTest, a_note_whose_new_text_lost_a_card_is_held_and_the_person_
     EXPECT_TRUE(queued().empty());
 }
 
+// Regression: removing a card in the editor held its note for good, every later edit with it.
+TEST_F(WriteCycleTest, an_edit_that_started_from_a_card_it_no_longer_shows_lets_the_card_go) {
+    vault.write("assets/Report.pdf", "%PDF-1.4\n");
+    vault.write("Cards.md", "---\nid: n-c\n---\n\n[Report.pdf](assets/Report.pdf)\n\nText.\n");
+    open();
+    const model::NotePtr note = store.noteById("n-c");
+    ASSERT_TRUE(note && note->content && !note->content->isText());
+    const base::Json shown = note->content->tree();
+    ASSERT_NE(shown.dump().find("mediaId"), std::string::npos) << shown.dump();
+    const base::Json base{{"updatedAt", nullptr}, {"content", shown}};
+    model::updateNoteContent(store, "n-c", model::Body::fromTree(model::textToDocument("Text.")), base);
+    clock.advance(kWriteDebounceMs);
+    model::updateNoteContent(store, "n-c", model::Body::fromTree(model::textToDocument("Text and more.")),
+                             base::Json{{"updatedAt", nullptr}, {"content", model::textToDocument("Text.")}});
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(countLog("[local] held:"), 0u);
+    EXPECT_THAT(vault.read("Cards.md"), HasSubstr("Text and more."));
+    EXPECT_THAT(vault.read("Cards.md"), Not(HasSubstr("Report.pdf")));
+    EXPECT_TRUE(vault.exists("assets/Report.pdf")) << "the file stays until a sweep of unused files";
+    EXPECT_TRUE(queued().empty());
+}
+
 TEST(WriteRetryDelay, doubles_from_five_seconds_up_to_a_minute) {
     const std::vector<std::pair<int, std::int64_t>> cases = {{1, 5'000},  {2, 10'000}, {3, 20'000},
                                                              {4, 40'000}, {5, 60'000}, {12, 60'000}};

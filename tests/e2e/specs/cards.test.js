@@ -1,0 +1,47 @@
+// Cards in a note, end to end: a card removed in the editor leaves the file with the rest of the
+// typing, instead of holding the note.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launchWindow, freshHome, stop } from "../lib/app.js";
+import { eventually } from "../lib/wait.js";
+
+const outDir = new URL("../out/", import.meta.url).pathname;
+mkdirSync(outDir, { recursive: true });
+
+const home = freshHome();
+const vault = join(home.home, "Documents", "tamble");
+mkdirSync(join(vault, "assets"), { recursive: true });
+writeFileSync(join(vault, "assets", "Report.pdf"), "%PDF-1.4\n%%EOF\n");
+writeFileSync(join(vault, "Quarter.md"), "# Quarter\n\n[Report.pdf](assets/Report.pdf)\n\nFigures below.\n");
+
+const app = await launchWindow({ home });
+after(async () => {
+  await app.browser.close().catch(() => {});
+  await stop(app.child);
+});
+const { page } = app;
+const read = () => readFileSync(join(vault, "Quarter.md"), "utf8");
+const log = () => readFileSync(join(home.home, ".local/share/app.tamble.desktop/logs/tamble.log"), "utf8");
+
+test("a card removed in the editor leaves the file, and the typing after it is written", async () => {
+  await page.waitForSelector("[data-testid=first-run]");
+  await page.click("[data-testid=use-default-folder]");
+  await page.click(".tree-title:text('Quarter')");
+  const card = page.locator("[data-testid=note-body] [data-card]");
+  await card.waitFor();
+  await card.click();
+  await page.keyboard.press("Backspace");
+  await eventually(async () => (await card.count()) === 0, "the card to leave the editor");
+  await page.click("[data-testid=note-body] p:has-text('Figures below.')");
+  await page.keyboard.press("End");
+  await page.keyboard.type(" And more.");
+  const { value } = await eventually(() => read().includes("Figures below. And more.") && read(), "the typing");
+  assert.doesNotMatch(value, /Report\.pdf/);
+  assert.doesNotMatch(log(), /held: Quarter\.md/);
+  await page.screenshot({ path: join(outDir, "card-removed.png") });
+  // Later typing keeps reaching the file.
+  await page.keyboard.type(" Done.");
+  await eventually(() => read().includes("And more. Done."), "the later typing");
+});
