@@ -13,6 +13,7 @@
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -440,17 +441,31 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
     for (const model::EntryPtr& entry : snapshot.entries) {
         present.insert(entry->id);
     }
-    std::unordered_set<std::string> deleted;
+    // An entry deleted here, or created here and not written yet, is not gone from the disk.
+    std::unordered_set<std::string> notGone;
+    std::map<std::string, std::string> queuedTagNames;
     const std::vector<model::OutboxEntry> queued = outbox->entries(model::localSpace(vaultId_));
     for (const model::OutboxEntry& entry : queued) {
-        if (entry.event.type == model::EventType::EntryDeleted) {
-            deleted.insert(entry.event.recordKey());
+        const model::ChangeEvent& event = entry.event;
+        if (event.type == model::EventType::EntryDeleted) {
+            notGone.insert(event.recordKey());
+        } else if (event.type == model::EventType::EntryCreated) {
+            if (const auto carried = event.payload.find("entry"); carried != event.payload.end()) {
+                notGone.insert(carried->value("id", ""));
+            }
+        } else if (event.type == model::EventType::TagCreated) {
+            if (const auto tag = event.payload.find("tag"); tag != event.payload.end() && tag->is_object()) {
+                queuedTagNames[tag->value("id", "")] = tag->value("name", "");
+            }
         }
     }
-    const std::vector<model::Tag> tags;
-    const std::vector<model::PropertyDef> defs;
-    const std::vector<model::Media> media;
-    const RenderContext context{tags, defs, media, index_};
+    // What the queue still says of each vanished entry: its last text and its tags.
+    struct Vanished {
+        std::optional<model::Body> content;
+        std::vector<std::string> tagIds;
+    };
+    std::vector<std::string> order;
+    std::map<std::string, Vanished> vanished;
     std::vector<std::string> settled;
     for (const model::OutboxEntry& entry : queued) {
         const model::ChangeEvent& event = entry.event;
@@ -459,32 +474,86 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
             continue;
         }
         const std::string entryId = event.text("entryId");
-        if (entryId.empty() || present.contains(entryId) || deleted.contains(entryId)) {
+        if (entryId.empty() || present.contains(entryId) || notGone.contains(entryId)) {
             continue;
         }
+        if (!vanished.contains(entryId)) {
+            order.push_back(entryId);
+        }
+        Vanished& gone = vanished[entryId];
         const auto fields = event.payload.find("fields");
-        const auto content =
-            fields != event.payload.end() && fields->is_object() && fields->contains("content")
-                ? model::Body::fromJson((*fields)["content"])
-                : std::nullopt;
-        if (content) {
-            model::Note kept;
-            kept.id = entryId;
-            kept.title = "Entry deleted on disk " + entryId.substr(0, 8);
-            kept.content = *content;
-            if (const auto written = keepAppVersion(shell_.fs, root_, kept, {}, {}, context); !written) {
-                log("[local] " + name() +
-                    ": could not keep an edit of a deleted entry: " + written.error().message);
-                continue;
+        if (fields != event.payload.end() && fields->is_object() && fields->contains("content")) {
+            if (auto content = model::Body::fromJson((*fields)["content"])) {
+                gone.content = std::move(*content);
             }
-            log("[merge] entry:" + entryId +
-                ": merged, 1 clash(es) — deleted on disk while the app had an edit "
-                "for it; the edit is in .trash/");
-            if (noticeListener_) {
-                noticeListener_(VaultNotice{"Reloaded from disk", "Your version is in .trash/"});
+        }
+        if (event.type == model::EventType::EntryTagSet) {
+            const std::string tagId = event.text("tagId");
+            std::erase(gone.tagIds, tagId);
+            if (event.payload.value("on", false)) {
+                gone.tagIds.push_back(tagId);
+            }
+        } else if (event.type == model::EventType::EntryTagsChanged) {
+            gone.tagIds.clear();
+            if (const auto ids = event.payload.find("tagIds");
+                ids != event.payload.end() && ids->is_array()) {
+                for (const base::Json& id : *ids) {
+                    if (id.is_string()) {
+                        gone.tagIds.push_back(id.get<std::string>());
+                    }
+                }
             }
         }
         settled.push_back(entry.id);
+    }
+    for (const std::string& entryId : order) {
+        const Vanished& gone = vanished[entryId];
+        if (!gone.content && gone.tagIds.empty()) {
+            continue;
+        }
+        // Tags are written by name, so the names come along: from the model, else from a creation
+        // still queued.
+        std::vector<model::Tag> tags;
+        for (const std::string& tagId : gone.tagIds) {
+            model::Tag tag;
+            tag.id = tagId;
+            if (const model::TagPtr known = store_.tagById(tagId)) {
+                tag.name = known->name;
+            } else if (const auto queuedName = queuedTagNames.find(tagId);
+                       queuedName != queuedTagNames.end()) {
+                tag.name = queuedName->second;
+            }
+            if (!tag.name.empty()) {
+                tags.push_back(std::move(tag));
+            }
+        }
+        const std::vector<model::PropertyDef> defs;
+        const std::vector<model::Media> media;
+        const RenderContext context{tags, defs, media, index_};
+        model::Note kept;
+        kept.id = entryId;
+        kept.title = "Entry deleted on disk " + entryId.substr(0, 8);
+        kept.content = gone.content.value_or(model::Body());
+        if (!gone.tagIds.empty()) {
+            kept.tags = gone.tagIds;
+        }
+        if (const auto written = keepAppVersion(shell_.fs, root_, kept, {}, {}, context); !written) {
+            log("[local] " + name() +
+                ": could not keep an edit of a deleted entry: " + written.error().message);
+            // Nothing of this entry is settled while its edits are kept nowhere.
+            std::erase_if(settled, [&](const std::string& id) {
+                return std::any_of(queued.begin(), queued.end(), [&](const model::OutboxEntry& entry) {
+                    return entry.id == id && entry.event.text("entryId") == entryId;
+                });
+            });
+            continue;
+        }
+        log("[merge] entry:" + entryId +
+            ": merged, 1 clash(es) — deleted on disk while the app had an edit "
+            "for it; the edit is in .trash/");
+        if (noticeListener_) {
+            noticeListener_(VaultNotice{"Reloaded from disk", "Your version is in .trash/"});
+        }
     }
     if (!settled.empty()) {
         outbox->acknowledge(settled);

@@ -139,19 +139,39 @@ TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_t
     Harness harness;
     const std::string vaultId = base::vaultIdForPath(vault.root());
     harness.outbox.setOwner(std::string(model::kLocalOwner));
+    const std::string space = model::localSpace(vaultId);
     harness.outbox.enqueue(
-        model::events::entryFieldUpdated("entry-gone", {{"content", "Typed before the stop."}}),
-        model::localSpace(vaultId));
+        model::events::entryFieldUpdated("entry-gone", {{"content", "Typed before the stop."}}), space);
+    // Regression: a tag added to the entry was acknowledged and kept nowhere.
+    model::Tag tag;
+    tag.id = "tag-ideas";
+    tag.name = "trip-ideas";
+    harness.outbox.enqueue(model::events::tagCreated(tag), space);
+    harness.outbox.enqueue(model::events::tagSet(model::RecordKind::Entry, "entry-gone", "tag-ideas", true),
+                           space);
+    // An entry created before the stop and not written yet is not gone from the disk.
+    model::Entry fresh;
+    fresh.id = "entry-fresh";
+    fresh.noteId = "note-plan";
+    fresh.date = "2026-12-24";
+    harness.outbox.enqueue(model::events::entryCreated(fresh), space);
+    harness.outbox.enqueue(model::events::entryFieldUpdated("entry-fresh", {{"content", "Not written yet."}}),
+                           space);
     auto engine = harness.engine(vault.root());
     engine->open();
 
-    EXPECT_TRUE(harness.outbox.entries(model::localSpace(vaultId)).empty());
+    for (const model::OutboxEntry& left : harness.outbox.entries(space)) {
+        EXPECT_NE(left.event.text("entryId"), "entry-gone") << left.event.toJson().dump();
+    }
     std::string trashed;
     for (const auto& item : std::filesystem::directory_iterator(vault.path(".trash"))) {
         trashed += vault.read(".trash/" + item.path().filename().string());
     }
     EXPECT_THAT(trashed, HasSubstr("Typed before the stop."));
+    EXPECT_THAT(trashed, HasSubstr("trip-ideas"));
+    EXPECT_THAT(trashed, ::testing::Not(HasSubstr("Not written yet.")));
     EXPECT_THAT(harness.log, Contains(HasSubstr("[merge] entry:entry-gone: merged, 1 clash(es)")));
+    EXPECT_THAT(harness.log, ::testing::Not(Contains(HasSubstr("[merge] entry:entry-fresh"))));
 }
 
 TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_records) {
