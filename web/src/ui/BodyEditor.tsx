@@ -1,12 +1,29 @@
 import { memo, useEffect, useLayoutEffect, useRef } from "react";
-import type { EditTarget, PageStore } from "../app/store";
+import { usePageState, type EditTarget, type PageState, type PageStore } from "../app/store";
 import type { Body, NoteNode, TagRecord } from "../engine/engine";
 import { NoteEditor, type NoteEditorHandle } from "../editor/NoteEditor";
+import { assetUrl } from "../platform/asset_url";
 import { BodyPreview, type PreviewPoint } from "./BodyPreview";
 import { linkableNotes } from "./note_tree";
 import { useMountWhenNear } from "./progressive";
 
 const kSuggestionLimit = 8;
+
+/** The folder of the vault the open note lives in: the note's own vault, else the home one. */
+export function openVaultRoot(state: PageState): string | null {
+  const vaults = state.engineState?.vaults ?? [];
+  const vaultId = state.open?.note.vaultId;
+  const vault = vaults.find((item) => item.id === vaultId) ?? vaults.find((item) => item.home);
+  return vault?.root ?? null;
+}
+
+/** Where the editor finds a picture: a vault path (what the engine reads a picture's address as)
+ * through the asset scheme, which serves only folders the person opened; addresses with a scheme
+ * of their own are left to the editor. */
+export function pictureUrl(src: string | null, vaultRoot: string | null): string | null {
+  if (!src || !vaultRoot || /^[a-z][a-z0-9+.-]*:/i.test(src)) return null;
+  return assetUrl(`${vaultRoot.replace(/\/+$/, "")}/${src.replace(/^\/+/, "")}`);
+}
 
 interface BodyEditorProps {
   store: PageStore;
@@ -47,8 +64,9 @@ export const BodyEditor = memo(function BodyEditor({
   const { live, wake } = useMountWhenNear(preview, !lazy);
   // Where the preview was pressed (null: it took the focus), for the editor that replaces it.
   const activation = useRef<PreviewPoint | null | undefined>(undefined);
-  const lookups = useRef({ tags, tree });
-  lookups.current = { tags, tree };
+  const vaultRoot = usePageState(store, openVaultRoot);
+  const lookups = useRef({ tags, tree, vaultRoot });
+  lookups.current = { tags, tree, vaultRoot };
 
   // Flushing the store (closing, a change from disk, leaving the note) first takes what this
   // editor still holds.
@@ -80,6 +98,8 @@ export const BodyEditor = memo(function BodyEditor({
       doc={doc}
       // The editor waits for typing to rest itself; the store sends at once.
       onChange={(tree) => store.editBody(target, tree, 0)}
+      resolveSrc={({ src }) => pictureUrl(src, lookups.current.vaultRoot)}
+      openNote={(noteId) => void store.openNote(noteId)}
       suggestTags={(query) => {
         const wanted = query.toLowerCase();
         return lookups.current.tags
