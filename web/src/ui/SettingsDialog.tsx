@@ -118,7 +118,7 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
   const emptyTrash = async () => {
     const yes = await confirm({
       title: `Empty the trash of ${vault.name}?`,
-      description: "Everything in its .trash/ folder is removed for good.",
+      description: "Everything in its .trash/ folder moves to the system Trash, where you can still get it back.",
       confirmLabel: "Empty trash",
       destructive: true,
     });
