@@ -43,35 +43,20 @@ std::optional<QString> ChosenFolders::refusal(const QString& folder) const {
         .arg(clean);
 }
 
-QStringList ChosenFolders::folders() const {
-    std::lock_guard lock(mutex_);
-    return folders_;
-}
-
 QStringList foldersGrantedIn(const QStringList& patterns) {
     QStringList folders;
     for (const QString& pattern : patterns) {
         if (!pattern.endsWith(QLatin1String("/**"))) {
             continue;
         }
-        const QString base = pattern.chopped(3);
-        QString plain;
-        bool literal = true;
-        for (qsizetype at = 0; at < base.size() && literal; ++at) {
-            if (base[at] == u'\\' && at + 1 < base.size()) {
-                plain += base[++at];
-            } else if (base[at] == u'*' || base[at] == u'?') {
-                literal = false;
-            } else {
-                plain += base[at];
-            }
-        }
-        const QString name = plain.section(u'/', -1);
-        if (!literal || plain.isEmpty() || name == QLatin1String(".tamble") ||
-            name == QLatin1String(".trash")) {
+        // Only a literal folder followed by "**" is a folder granted whole.
+        const PatternPrefix prefix = literalPrefixOf(pattern.chopped(3));
+        const QString name = prefix.path.section(u'/', -1);
+        if (prefix.components != pattern.chopped(3).split(u'/').size() || prefix.path.isEmpty() ||
+            name == QLatin1String(".tamble") || name == QLatin1String(".trash")) {
             continue;
         }
-        folders.append(plain);
+        folders.append(prefix.path);
     }
     return folders;
 }

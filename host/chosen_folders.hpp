@@ -25,8 +25,6 @@ class ChosenFolders {
     /// that leads elsewhere does not make its target chosen.
     std::optional<QString> refusal(const QString& folder) const;
 
-    QStringList folders() const;
-
   private:
     mutable std::mutex mutex_;
     QStringList folders_;

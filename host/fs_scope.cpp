@@ -84,38 +84,16 @@ bool componentsMatch(const QStringList& pattern, qsizetype pi, const QStringList
 // The pattern with its literal leading folders replaced by their real path, so that a grant of
 // a folder reached through a link also covers the paths the system reaches it by.
 QString realPattern(const QString& pattern) {
-    const QStringList parts = pattern.split(u'/');
-    qsizetype literal = 0;
-    QString prefix;
-    for (; literal < parts.size(); ++literal) {
-        const QString& part = parts[literal];
-        bool wildcard = false;
-        QString plain;
-        for (qsizetype at = 0; at < part.size(); ++at) {
-            if (part[at] == u'\\' && at + 1 < part.size()) {
-                plain += part[++at];
-            } else if (part[at] == u'*' || part[at] == u'?') {
-                wildcard = true;
-                break;
-            } else {
-                plain += part[at];
-            }
-        }
-        if (wildcard) {
-            break;
-        }
-        prefix += (literal == 0 ? QString() : QStringLiteral("/")) + plain;
-    }
-    if (!prefix.startsWith(u'/')) {
+    const PatternPrefix prefix = literalPrefixOf(pattern);
+    if (!prefix.path.startsWith(u'/')) {
         return pattern;
     }
-    const QString real = realPathOf(prefix);
-    if (real.isEmpty() || real == prefix) {
+    const QString real = realPathOf(prefix.path);
+    if (real.isEmpty() || real == prefix.path) {
         return pattern;
     }
-    QStringList rest = parts.mid(literal);
     QString out = escapeGlob(real);
-    for (const QString& part : rest) {
+    for (const QString& part : pattern.split(u'/').mid(prefix.components)) {
         out += (out.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
     }
     return out;
@@ -174,6 +152,25 @@ QString realPathOf(const QString& path, LastLink last) {
         pending = text.split(u'/', Qt::SkipEmptyParts) + pending;
     }
     return QLatin1Char('/') + reached.join(u'/');
+}
+
+PatternPrefix literalPrefixOf(const QString& pattern) {
+    PatternPrefix prefix;
+    for (const QString& part : pattern.split(u'/')) {
+        QString plain;
+        for (qsizetype at = 0; at < part.size(); ++at) {
+            if (part[at] == u'\\' && at + 1 < part.size()) {
+                plain += part[++at];
+            } else if (part[at] == u'*' || part[at] == u'?') {
+                return prefix;
+            } else {
+                plain += part[at];
+            }
+        }
+        prefix.path += (prefix.components == 0 ? QString() : QStringLiteral("/")) + plain;
+        ++prefix.components;
+    }
+    return prefix;
 }
 
 QString escapeGlob(const QString& path) {

@@ -39,6 +39,14 @@ bool globMatches(const QString& pattern, const QString& path, HiddenNames hidden
 /// Escapes a literal path so it can stand in a pattern.
 QString escapeGlob(const QString& path);
 
+/// The literal path a pattern begins with: its components up to the first one holding a
+/// wildcard, unescaped, and how many components that is.
+struct PatternPrefix {
+    QString path;
+    qsizetype components = 0;
+};
+PatternPrefix literalPrefixOf(const QString& pattern);
+
 /// A set of allowed and forbidden path patterns. A path is inside the scope when an allowed
 /// pattern matches it and no forbidden pattern does, both as written and as the system reaches
 /// it: a symbolic link inside a granted folder that points elsewhere leads outside the scope.

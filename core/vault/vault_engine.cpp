@@ -463,6 +463,8 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
     struct Vanished {
         std::optional<model::Body> content;
         std::vector<std::string> tagIds;
+        /// The queued entries that said it, settled once it is kept.
+        std::vector<std::string> queued;
     };
     std::vector<std::string> order;
     std::map<std::string, Vanished> vanished;
@@ -504,11 +506,12 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
                 }
             }
         }
-        settled.push_back(entry.id);
+        gone.queued.push_back(entry.id);
     }
     for (const std::string& entryId : order) {
         const Vanished& gone = vanished[entryId];
         if (!gone.content && gone.tagIds.empty()) {
+            settled.insert(settled.end(), gone.queued.begin(), gone.queued.end());
             continue;
         }
         // Tags are written by name, so the names come along: from the model, else from a creation
@@ -541,13 +544,9 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
             log("[local] " + name() +
                 ": could not keep an edit of a deleted entry: " + written.error().message);
             // Nothing of this entry is settled while its edits are kept nowhere.
-            std::erase_if(settled, [&](const std::string& id) {
-                return std::any_of(queued.begin(), queued.end(), [&](const model::OutboxEntry& entry) {
-                    return entry.id == id && entry.event.text("entryId") == entryId;
-                });
-            });
             continue;
         }
+        settled.insert(settled.end(), gone.queued.begin(), gone.queued.end());
         log("[merge] entry:" + entryId +
             ": merged, 1 clash(es) — deleted on disk while the app had an edit "
             "for it; the edit is in .trash/");

@@ -1,6 +1,7 @@
 #include "core/vault/write_events.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/model/media_views.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -112,26 +113,13 @@ class EventSorter {
         }
     }
 
-    static std::set<std::string> cardIdsIn(const base::Json& node) {
-        std::set<std::string> ids;
-        const std::function<void(const base::Json&)> visit = [&](const base::Json& at) {
-            if (!at.is_object()) {
-                return;
-            }
-            if (const auto attrs = at.find("attrs"); attrs != at.end() && attrs->is_object()) {
-                if (const auto id = attrs->find("mediaId");
-                    id != attrs->end() && id->is_string() && !id->get_ref<const std::string&>().empty()) {
-                    ids.insert(id->get<std::string>());
-                }
-            }
-            if (const auto content = at.find("content"); content != at.end() && content->is_array()) {
-                for (const base::Json& child : *content) {
-                    visit(child);
-                }
-            }
-        };
-        visit(node);
-        return ids;
+    static std::set<std::string> cardIdsIn(const base::Json& body) {
+        const std::optional<model::Body> read = model::Body::fromJson(body);
+        if (!read) {
+            return {};
+        }
+        const std::vector<std::string> ids = model::mediaIdsInBody(*read);
+        return {ids.begin(), ids.end()};
     }
 
     void collect(std::size_t idx, const model::ChangeEvent& event) {
