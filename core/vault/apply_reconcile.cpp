@@ -220,6 +220,45 @@ void VaultEngine::restoreQueuedEntries() {
     log("[local] " + name() + ": " + std::to_string(lost.size()) + " entry(ies) put back from the queue");
 }
 
+// An entry a file read here holds while the model files it under a note this read leaves alone
+// is not taken twice. If the file held it before, the app moved it away and this is its old place,
+// changed outside since: that copy becomes an entry of its own, so both texts stay. Otherwise it
+// was moved here outside (cut from one file, pasted into this one): it is filed here. Answers
+// the ids of the entries filed here.
+std::set<std::string>
+VaultEngine::settleEntriesFiledElsewhere(ReconcileResult& result,
+                                         const std::set<std::pair<std::string, std::string>>& heldBefore) {
+    std::set<std::string> read;
+    for (const NoteUpsert& upsert : result.upserts) {
+        read.insert(upsert.note.id);
+    }
+    for (const NoteRemoval& removal : result.removals) {
+        read.insert(removal.id);
+    }
+    std::set<std::string> movedHere;
+    for (NoteUpsert& upsert : result.upserts) {
+        if (upsert.record.isPeriodBody) {
+            continue;
+        }
+        for (model::Entry& entry : upsert.entries) {
+            const model::EntryPtr present = store_.entryById(entry.id);
+            if (!present || present->noteId == upsert.note.id || read.contains(present->noteId)) {
+                continue;
+            }
+            if (!heldBefore.contains({upsert.note.id, entry.id})) {
+                movedHere.insert(entry.id);
+                continue;
+            }
+            log("[local] " + upsert.record.relPath + ": entry " + entry.id +
+                " moved to another note here and was changed in this file meanwhile — this copy gets its own "
+                "id");
+            entry.id = base::mintUuid();
+            upsert.mintedEntryIds = true;
+        }
+    }
+    return movedHere;
+}
+
 void VaultEngine::applyReconcile(ReconcileResult& result) {
     const std::string rootId = base::localRootNoteId(vaultId_);
     // What writing a note out needs, gathered from the model only once a note's version is kept.
@@ -283,8 +322,18 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         synced_.erase(removal.id);
     }
     const std::set<std::string> edited = queuedEditNotes();
+    std::set<std::pair<std::string, std::string>> heldBefore;
+    for (const NoteUpsert& upsert : result.upserts) {
+        if (const auto version = synced_.find(upsert.note.id);
+            version != synced_.end() && !upsert.record.isPeriodBody) {
+            for (const model::EntryPtr& entry : version->second.entries) {
+                heldBefore.emplace(upsert.note.id, entry->id);
+            }
+        }
+    }
     std::set<std::string> merged;
     int replaced = mergeAppChanges(result, keepAppVersionOf, merged);
+    const std::set<std::string> movedHere = settleEntriesFiledElsewhere(result, heldBefore);
     std::vector<std::string> diskEdits;
     for (const NoteUpsert& upsert : result.upserts) {
         const model::NotePtr before = store_.noteById(upsert.note.id);
@@ -377,7 +426,9 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
             placements.push_back(std::make_shared<const model::Placement>(std::move(placement)));
         }
     }
-    const auto keepEntry = [&](const model::EntryPtr& entry) { return !touched.contains(entry->noteId); };
+    const auto keepEntry = [&](const model::EntryPtr& entry) {
+        return !touched.contains(entry->noteId) && !movedHere.contains(entry->id);
+    };
     const auto keepLink = [&](const model::LinkPtr& link) { return !touched.contains(link->noteId); };
     const auto keepPlacement = [&](const model::PlacementPtr& placement) {
         return !touched.contains(placement->containerId);

@@ -144,6 +144,9 @@ class VaultEngine {
     /// Holds registries that could not be read, one entry each, and asks for them again.
     void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
+    std::set<std::string>
+    settleEntriesFiledElsewhere(ReconcileResult& result,
+                                const std::set<std::pair<std::string, std::string>>& heldBefore);
     /// Lays the app's changes over the notes another program saved; answers how many clashed.
     int mergeAppChanges(ReconcileResult& result,
                         const std::function<bool(const std::string&)>& keepAppVersion,

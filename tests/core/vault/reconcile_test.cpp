@@ -180,6 +180,50 @@ TEST_F(ReconcileTest, an_entry_id_two_files_hold_stays_with_the_note_the_app_has
     EXPECT_EQ(store.entryById("e-moved")->noteId, "note-work");
 }
 
+// An entry moved in the app and edited outside at its old place before that file was written
+// again: the old note's read took the entry back while the new note kept it, so the model held
+// two entries with one id, and edits of either went to whichever a lookup found first.
+TEST_F(ReconcileTest, an_entry_moved_here_and_edited_there_stays_one_entry_and_the_edit_is_kept) {
+    const std::string header = "\n---\n\n**2026-12-13** ^e-moved\n\n";
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch.\n" + header + "Moved entry.\n");
+    changed({"Projects/Launch.md"});
+    ASSERT_NE(store.entryById("e-moved"), nullptr);
+    model::moveEntry(store, "e-moved", "note-work");
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch.\n" + header +
+                                          "Moved entry, edited at its old place.\n");
+    changed({"Projects/Launch.md"});
+
+    const auto& entries = store.data().entries;
+    const auto sameId = std::count_if(entries.begin(), entries.end(),
+                                      [](const model::EntryPtr& entry) { return entry->id == "e-moved"; });
+    EXPECT_EQ(sameId, 1);
+    ASSERT_NE(store.entryById("e-moved"), nullptr);
+    EXPECT_EQ(store.entryById("e-moved")->noteId, "note-work");
+    const auto edited = std::find_if(entries.begin(), entries.end(), [](const model::EntryPtr& entry) {
+        return entry->content.toJson().dump().find("edited at its old place") != std::string::npos;
+    });
+    ASSERT_NE(edited, entries.end());
+    EXPECT_EQ((*edited)->noteId, "note-launch");
+}
+
+// Cut from one file and pasted into another in an editor, the new file saved first: the entry
+// keeps its id and is filed under the note it was pasted into, once.
+TEST_F(ReconcileTest, an_entry_moved_between_files_outside_keeps_its_id_under_its_new_note) {
+    const std::string entry = "\n---\n\n**2026-12-13** ^e-pasted\n\nPasted entry.\n";
+    vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch.\n" + entry);
+    changed({"Projects/Launch.md"});
+    ASSERT_NE(store.entryById("e-pasted"), nullptr);
+    vault.write("Work/Work.md", "---\nid: note-work\n---\n\nWork.\n" + entry);
+    changed({"Work/Work.md"});
+
+    const auto& entries = store.data().entries;
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const model::EntryPtr& item) { return item->id == "e-pasted"; }),
+              1);
+    ASSERT_NE(store.entryById("e-pasted"), nullptr);
+    EXPECT_EQ(store.entryById("e-pasted")->noteId, "note-work");
+}
+
 // A folder made outside with no note in it yet was left out of the model, while the next open
 // made it a notebook: the model and a fresh read of the folder disagreed.
 TEST_F(ReconcileTest, a_new_empty_folder_becomes_a_notebook_as_the_open_makes_it) {
