@@ -221,13 +221,10 @@ void VaultEngine::restoreQueuedEntries() {
 }
 
 // An entry a file read here holds while the model files it under a note this read leaves alone
-// is not taken twice. If the file held it before, the app moved it away and this is its old place,
-// changed outside since: that copy becomes an entry of its own, so both texts stay. Otherwise it
-// was moved here outside (cut from one file, pasted into this one): it is filed here. Answers
-// the ids of the entries filed here.
-std::set<std::string>
-VaultEngine::settleEntriesFiledElsewhere(ReconcileResult& result,
-                                         const std::set<std::pair<std::string, std::string>>& heldBefore) {
+// is not taken twice. If the file held it before, the app moved it away and this is its old
+// place: answered in `oldPlaces`, for the merge to settle first. Otherwise it was moved here
+// outside (cut from one file, pasted into this one): answered in `movedHere`, to be filed here.
+EntriesFiledElsewhere VaultEngine::entriesFiledElsewhere(const ReconcileResult& result) const {
     std::set<std::string> read;
     for (const NoteUpsert& upsert : result.upserts) {
         read.insert(upsert.note.id);
@@ -235,18 +232,34 @@ VaultEngine::settleEntriesFiledElsewhere(ReconcileResult& result,
     for (const NoteRemoval& removal : result.removals) {
         read.insert(removal.id);
     }
-    std::set<std::string> movedHere;
-    for (NoteUpsert& upsert : result.upserts) {
+    EntriesFiledElsewhere found;
+    for (const NoteUpsert& upsert : result.upserts) {
         if (upsert.record.isPeriodBody) {
             continue;
         }
-        for (model::Entry& entry : upsert.entries) {
+        for (const model::Entry& entry : upsert.entries) {
             const model::EntryPtr present = store_.entryById(entry.id);
             if (!present || present->noteId == upsert.note.id || read.contains(present->noteId)) {
                 continue;
             }
-            if (!heldBefore.contains({upsert.note.id, entry.id})) {
-                movedHere.insert(entry.id);
+            const std::vector<std::string> holders = notesWhoseFileHolds(entry.id);
+            if (std::find(holders.begin(), holders.end(), upsert.note.id) != holders.end()) {
+                found.oldPlaces.emplace(upsert.note.id, entry.id);
+            } else {
+                found.movedHere.insert(entry.id);
+            }
+        }
+    }
+    return found;
+}
+
+// An old place the merge kept (it was changed outside) becomes an entry of its own, so both
+// texts stay.
+void VaultEngine::separateOldPlaces(ReconcileResult& result,
+                                    const std::set<std::pair<std::string, std::string>>& oldPlaces) {
+    for (NoteUpsert& upsert : result.upserts) {
+        for (model::Entry& entry : upsert.entries) {
+            if (!oldPlaces.contains({upsert.note.id, entry.id})) {
                 continue;
             }
             log("[local] " + upsert.record.relPath + ": entry " + entry.id +
@@ -256,7 +269,6 @@ VaultEngine::settleEntriesFiledElsewhere(ReconcileResult& result,
             upsert.mintedEntryIds = true;
         }
     }
-    return movedHere;
 }
 
 void VaultEngine::applyReconcile(ReconcileResult& result) {
@@ -322,18 +334,10 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         synced_.erase(removal.id);
     }
     const std::set<std::string> edited = queuedEditNotes();
-    std::set<std::pair<std::string, std::string>> heldBefore;
-    for (const NoteUpsert& upsert : result.upserts) {
-        if (const auto version = synced_.find(upsert.note.id);
-            version != synced_.end() && !upsert.record.isPeriodBody) {
-            for (const model::EntryPtr& entry : version->second.entries) {
-                heldBefore.emplace(upsert.note.id, entry->id);
-            }
-        }
-    }
+    const EntriesFiledElsewhere elsewhere = entriesFiledElsewhere(result);
     std::set<std::string> merged;
     int replaced = mergeAppChanges(result, keepAppVersionOf, merged);
-    const std::set<std::string> movedHere = settleEntriesFiledElsewhere(result, heldBefore);
+    separateOldPlaces(result, elsewhere.oldPlaces);
     std::vector<std::string> diskEdits;
     for (const NoteUpsert& upsert : result.upserts) {
         const model::NotePtr before = store_.noteById(upsert.note.id);
@@ -427,7 +431,7 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
         }
     }
     const auto keepEntry = [&](const model::EntryPtr& entry) {
-        return !touched.contains(entry->noteId) && !movedHere.contains(entry->id);
+        return !touched.contains(entry->noteId) && !elsewhere.movedHere.contains(entry->id);
     };
     const auto keepLink = [&](const model::LinkPtr& link) { return !touched.contains(link->noteId); };
     const auto keepPlacement = [&](const model::PlacementPtr& placement) {

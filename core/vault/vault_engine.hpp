@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tamble::vault {
@@ -46,6 +47,14 @@ inline constexpr std::int64_t kHeldRegistryRetryMs = 10'000;
 inline constexpr std::int64_t kWatchBatchMs = 500;
 /// How long an unreadable file waits before it is asked for again.
 inline constexpr std::int64_t kUnreadableRetryMs = 10'000;
+
+/// Entries files read by a reconcile hold while the model files them under notes it did not read.
+struct EntriesFiledElsewhere {
+    /// Note id and entry id of each entry the app moved away from that note's file.
+    std::set<std::pair<std::string, std::string>> oldPlaces;
+    /// Entries moved into the files read by another program.
+    std::set<std::string> movedHere;
+};
 
 /// One open vault: keeps the model and a vault folder in step. Opening reads the whole folder into
 /// the model's records, gives every note file an id it can keep, and reports what it could not
@@ -144,9 +153,9 @@ class VaultEngine {
     /// Holds registries that could not be read, one entry each, and asks for them again.
     void holdRegistries(const std::vector<HeldRegistry>& held);
     void applyReconcile(ReconcileResult& result);
-    std::set<std::string>
-    settleEntriesFiledElsewhere(ReconcileResult& result,
-                                const std::set<std::pair<std::string, std::string>>& heldBefore);
+    EntriesFiledElsewhere entriesFiledElsewhere(const ReconcileResult& result) const;
+    void separateOldPlaces(ReconcileResult& result,
+                           const std::set<std::pair<std::string, std::string>>& oldPlaces);
     /// Lays the app's changes over the notes another program saved; answers how many clashed.
     int mergeAppChanges(ReconcileResult& result,
                         const std::function<bool(const std::string&)>& keepAppVersion,
