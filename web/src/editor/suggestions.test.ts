@@ -47,6 +47,19 @@ function type(target: Editor, text: string) {
 // Suggestions fetch their items before they show them.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// Typed key by key, as a person types: the menu opens at the trigger and follows the query, and a
+// choice must replace all of it, not only the trigger the menu opened with.
+async function typeSlowly(target: Editor, text: string) {
+  for (const character of text) {
+    type(target, character);
+    await settle();
+  }
+}
+const typings = [
+  ["at once", async (target: Editor, text: string) => type(target, text)],
+  ["key by key", typeSlowly],
+] as const;
+
 const rows = () => [...document.querySelectorAll(".tamble-popup-label")].map((row) => row.textContent);
 const press = (key: string) => editor!.view.dom.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
 
@@ -68,9 +81,9 @@ describe("the slash menu trigger", () => {
     if (opens) expect(rows()).toContain("Heading 1");
   });
 
-  it("deletes the typed slash and query, then applies the block", async () => {
+  it.each(typings)("deletes the typed slash and query, then applies the block, typed %s", async (_how, typing) => {
     const target = editorWith("");
-    type(target, "Plan /h2");
+    await typing(target, "Plan /h2");
     await settle();
     press("Enter");
     expect(target.getJSON().content?.[0]).toEqual({
@@ -82,9 +95,9 @@ describe("the slash menu trigger", () => {
 });
 
 describe("tag and note suggestions", () => {
-  it("inserts the chosen tag followed by one blank", async () => {
+  it.each(typings)("inserts the chosen tag followed by one blank, typed %s", async (_how, typing) => {
     const target = editorWith("see ");
-    type(target, "#wo");
+    await typing(target, "#wo");
     await settle();
     expect(rows()).toEqual(["#work", "Create #wo"]);
     press("Enter");
@@ -95,16 +108,16 @@ describe("tag and note suggestions", () => {
     ]);
   });
 
-  it("links a note typed after [[, spaces allowed in the query", async () => {
+  it.each(typings)("links a note typed after [[, spaces allowed in the query, typed %s", async (_how, typing) => {
     const target = editorWith("");
-    type(target, "[[trip pl");
+    await typing(target, "[[trip pl");
     await settle();
     expect(rows()).toEqual(["Road trip plans"]);
     press("Enter");
-    expect(target.getJSON().content?.[0].content?.[0]).toEqual({
-      type: "noteLink",
-      attrs: { noteId: "n1", title: "Road trip plans", anchor: "" },
-    });
+    expect(target.getJSON().content?.[0].content).toEqual([
+      { type: "noteLink", attrs: { noteId: "n1", title: "Road trip plans", anchor: "" } },
+      { type: "text", text: " " },
+    ]);
   });
 
   it.each<[string, string[]]>([

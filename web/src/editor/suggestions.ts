@@ -63,13 +63,17 @@ function trigger<Row extends PopupRow>(options: TriggerOptions<Row>): Plugin {
         return rect && (rect.width > 0 || rect.height > 0) ? rect : caretRect(props.editor.view, props.range.from);
       };
       let dismissed = false;
+      // A choice replaces what is typed by then, not the trigger alone as it stood at the start.
+      let latest: { command(row: Row): void } | null = null;
       return {
         onStart: (props) => {
           dismissed = false;
-          menu = new PopupMenu((row) => props.command(row as Row), options.label);
+          latest = props;
+          menu = new PopupMenu((row) => latest?.command(row as Row), options.label);
           menu.show(props.items, place(props));
         },
         onUpdate: (props) => {
+          latest = props;
           if (!dismissed) menu?.show(props.items, place(props));
         },
         onKeyDown: ({ event }) => {
@@ -84,6 +88,7 @@ function trigger<Row extends PopupRow>(options: TriggerOptions<Row>): Plugin {
         onExit: () => {
           menu?.destroy();
           menu = null;
+          latest = null;
         },
       };
     },
