@@ -71,7 +71,18 @@ export function ConfirmDialogHost() {
   );
 }
 
-/** A dialog over the page: a click beside it or Escape dismisses it. */
+// The dialogs open, the newest last: Escape closes the newest wherever the focus is.
+const openDialogs: (() => void)[] = [];
+window.addEventListener("keydown", (event) => {
+  if (event.key !== "Escape" || event.defaultPrevented || openDialogs.length === 0) return;
+  event.preventDefault();
+  openDialogs[openDialogs.length - 1]();
+});
+
+/**
+ * A dialog over the page: a click beside it or Escape dismisses it. It takes the focus when it
+ * opens, unless something inside took it already, and gives it back to where it was when it closes.
+ */
 export function DialogFrame({
   className,
   role = "dialog",
@@ -87,16 +98,30 @@ export function DialogFrame({
   onDismiss: () => void;
   children: ReactNode;
 }) {
+  const frame = useRef<HTMLDivElement>(null);
+  const dismiss = useRef(onDismiss);
+  dismiss.current = onDismiss;
+  useEffect(() => {
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (!frame.current?.contains(document.activeElement)) frame.current?.focus();
+    const close = () => dismiss.current();
+    openDialogs.push(close);
+    return () => {
+      openDialogs.splice(openDialogs.indexOf(close), 1);
+      if (before?.isConnected) before.focus();
+    };
+  }, []);
   return (
     <div className="dialog-backdrop" onMouseDown={onDismiss}>
       <div
+        ref={frame}
+        tabIndex={-1}
         className={`dialog ${className}`}
         role={role}
         aria-modal="true"
         aria-labelledby={labelledBy}
         data-testid={testId}
         onMouseDown={(event) => event.stopPropagation()}
-        onKeyDown={(event) => event.key === "Escape" && onDismiss()}
       >
         {children}
       </div>

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act } from "react";
+import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { MemoryEngine, paragraph } from "../app/memory_engine";
 import { PageStore, usePageState } from "../app/store";
 import type { NoteNode } from "../engine/engine";
 import { previewLines } from "./BodyPreview";
-import { ConfirmDialogHost } from "./ConfirmDialog";
+import { ConfirmDialogHost, DialogFrame } from "./ConfirmDialog";
 import { trashedNotice } from "./engine_notices";
 import { NotePage } from "./NotePage";
 import { NoteTree } from "./NoteTree";
@@ -347,5 +347,54 @@ describe("messages", () => {
     ],
   ])("a deletion of %j reads %s", (items, title, description) => {
     expect(trashedNotice(items)).toMatchObject({ title, description });
+  });
+});
+
+describe("dialogs", () => {
+  // A button that opens a dialog, which holds a button that opens another over it.
+  function Opener() {
+    const [open, setOpen] = useState(0);
+    return (
+      <>
+        <button data-testid="open" onClick={() => setOpen(1)} />
+        {open >= 1 && (
+          <DialogFrame className="one" labelledBy="" testId="first" onDismiss={() => setOpen(0)}>
+            <button data-testid="open-second" onClick={() => setOpen(2)} />
+          </DialogFrame>
+        )}
+        {open >= 2 && (
+          <DialogFrame className="two" labelledBy="" testId="second" onDismiss={() => setOpen(1)}>
+            <p />
+          </DialogFrame>
+        )}
+      </>
+    );
+  }
+  const escape = () =>
+    act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+
+  it("Escape closes the newest dialog wherever the focus is, and the focus goes back", async () => {
+    const host = document.createElement("div");
+    document.body.append(host);
+    const root = createRoot(host);
+    await act(async () => root.render(<Opener />));
+    const $ = (testId: string) => host.querySelector(`[data-testid="${testId}"]`) as HTMLElement | null;
+    $("open")!.focus();
+    await act(async () => $("open")!.click());
+    expect(document.activeElement).toBe($("first"));
+
+    $("open-second")!.focus();
+    await act(async () => $("open-second")!.click());
+    (document.activeElement as HTMLElement).blur();
+    await escape();
+    expect($("second")).toBeNull();
+    expect($("first")).not.toBeNull();
+    expect(document.activeElement).toBe($("open-second"));
+
+    await escape();
+    expect($("first")).toBeNull();
+    expect(document.activeElement).toBe($("open"));
+    act(() => root.unmount());
+    host.remove();
   });
 });
