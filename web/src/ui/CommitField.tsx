@@ -7,7 +7,19 @@ export function today(): string {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
 }
 
-/** A text field that sends its value when the person leaves it or presses Enter. */
+/**
+ * Puts the caret in the body editor `testId` names within `scope`, or in its preview, which
+ * then becomes the editor.
+ */
+export function focusBody(scope: Element | null, testId: string) {
+  const body = scope?.querySelector<HTMLElement>(`[data-testid="${testId}"], [data-testid="${testId}-preview"]`);
+  body?.focus();
+}
+
+/**
+ * A text field that sends its value when the person leaves it or presses Enter; `onEnter` says
+ * where the caret goes after Enter.
+ */
 export function CommitField({
   value,
   onCommit,
@@ -17,6 +29,7 @@ export function CommitField({
   type = "text",
   min,
   ariaLabel,
+  onEnter,
 }: {
   value: string;
   onCommit: (value: string) => void;
@@ -26,6 +39,7 @@ export function CommitField({
   type?: "text" | "date" | "time";
   min?: string;
   ariaLabel: string;
+  onEnter?: (field: HTMLInputElement) => void;
 }) {
   const [draft, setDraft] = useState(value);
   const [editing, setEditing] = useState(false);
@@ -50,8 +64,11 @@ export function CommitField({
       onChange={(event) => setDraft(event.target.value)}
       onBlur={commit}
       onKeyDown={(event) => {
-        if (event.key === "Enter") (event.target as HTMLInputElement).blur();
-        else if (event.key === "Escape") {
+        if (event.key === "Enter") {
+          const field = event.target as HTMLInputElement;
+          field.blur();
+          onEnter?.(field);
+        } else if (event.key === "Escape") {
           setDraft(value);
           setEditing(false);
         }

@@ -3,7 +3,7 @@ import type { PageStore } from "../app/store";
 import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
 import { ColorChoice } from "./ColorChoice";
-import { CommitField, today } from "./CommitField";
+import { CommitField, focusBody, today } from "./CommitField";
 import { PopupMenu } from "./PopupMenu";
 import { PropertyField } from "./PropertyField";
 import { TagEditor } from "./TagEditor";
@@ -117,6 +117,7 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
           value={entry.label ?? ""}
           placeholder={entry.date ? "Label" : "Untitled"}
           onCommit={(label) => op("updateEntryLabel", { label: label.trim() })}
+          onEnter={(field) => focusBody(field.closest("article"), `entry-body-${id}`)}
         />
         <TagEditor
           tagIds={entry.tags ?? []}

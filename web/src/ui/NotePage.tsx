@@ -3,7 +3,7 @@ import { usePageState, type PageStore } from "../app/store";
 import type { NoteWithEntries } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
 import { ColorChoice } from "./ColorChoice";
-import { CommitField } from "./CommitField";
+import { CommitField, focusBody } from "./CommitField";
 import { EntryCard } from "./EntryCard";
 import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
 import { useGrowingCount } from "./progressive";
@@ -68,6 +68,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
             placeholder="Untitled"
             value={note.title}
             onCommit={(title) => title.trim() && op("updateNoteTitle", { title: title.trim() })}
+            onEnter={(field) => focusBody(field.closest(".note-page"), "note-body")}
           />
         )}
         {!fixed && (

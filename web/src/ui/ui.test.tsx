@@ -177,6 +177,23 @@ describe("the sidebar and the note page", () => {
       { op: "updateEntryTime", entryId: "e1", timeStart: "09:00" },
     ]);
   });
+
+  it("Enter in the title or an entry's label moves the caret into the text below", async () => {
+    // jsdom lays nothing out; an editor taking the focus asks where its caret is drawn.
+    Range.prototype.getClientRects ??= () => [] as unknown as DOMRectList;
+    Range.prototype.getBoundingClientRect ??= () => new DOMRect();
+    await store.openNote("a");
+    await act(async () => root.render(<NotePage store={store} />));
+    const enter = async (field: HTMLElement) => {
+      field.focus();
+      await act(async () => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
+      await settle();
+    };
+    await enter($("note-title"));
+    expect(document.activeElement).toBe($("note-body"));
+    await enter($("entry-header-e1").querySelector('[data-testid="entry-label"]') as HTMLElement);
+    expect(document.activeElement).toBe($("entry-body-e1"));
+  });
 });
 
 // A store over `engine`, started, and an empty root to render into.
