@@ -103,6 +103,9 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
         const model::EntryPtr entry = store_.entryById(entryId);
         return entry ? std::optional(entry->noteId) : std::nullopt;
     };
+    state.heldBefore = [this](const std::string& noteId, const std::string& entryId) {
+        return fileHolds(noteId, entryId);
+    };
     state.media = mediaStateOf(store_, vaultId_, state.ownerId);
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
     if (!result.registriesRead.empty()) {
@@ -220,10 +223,11 @@ void VaultEngine::restoreQueuedEntries() {
     log("[local] " + name() + ": " + std::to_string(lost.size()) + " entry(ies) put back from the queue");
 }
 
-// An entry a file read here holds while the model files it under a note this read leaves alone
-// is not taken twice. If the file held it before, the app moved it away and this is its old
-// place: answered in `oldPlaces`, for the merge to settle first. Otherwise it was moved here
-// outside (cut from one file, pasted into this one): answered in `movedHere`, to be filed here.
+// An entry a file read here holds while the model files it under another note is not taken
+// twice. If the file held it before, the app moved it away and this is its old place: answered
+// in `oldPlaces`, for the merge to settle first. Otherwise, when the note it is filed under is
+// not read here, it was moved here outside (cut from one file, pasted into this one): answered
+// in `movedHere`, to be filed here.
 EntriesFiledElsewhere VaultEngine::entriesFiledElsewhere(const ReconcileResult& result) const {
     std::set<std::string> read;
     for (const NoteUpsert& upsert : result.upserts) {
@@ -239,13 +243,12 @@ EntriesFiledElsewhere VaultEngine::entriesFiledElsewhere(const ReconcileResult& 
         }
         for (const model::Entry& entry : upsert.entries) {
             const model::EntryPtr present = store_.entryById(entry.id);
-            if (!present || present->noteId == upsert.note.id || read.contains(present->noteId)) {
+            if (!present || present->noteId == upsert.note.id) {
                 continue;
             }
-            const std::vector<std::string> holders = notesWhoseFileHolds(entry.id);
-            if (std::find(holders.begin(), holders.end(), upsert.note.id) != holders.end()) {
+            if (fileHolds(upsert.note.id, entry.id)) {
                 found.oldPlaces.emplace(upsert.note.id, entry.id);
-            } else {
+            } else if (!read.contains(present->noteId)) {
                 found.movedHere.insert(entry.id);
             }
         }

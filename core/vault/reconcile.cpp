@@ -428,7 +428,8 @@ class Reconciler {
 
     // Entry ids held by more than one of the files read: which file keeps each. An entry moved
     // to another note is in both files until both are written again; it stays with the note the
-    // app has it under, or else with the first file read.
+    // app has it under, or else with the first file read. The file it moved from keeps the id
+    // too, for the merge to see it left there: dropped when unchanged, its own entry when edited.
     struct EntryClaims {
         std::set<std::string> keeps;
         std::set<std::string> yields;
@@ -454,7 +455,9 @@ class Reconciler {
             });
             const ScanRecord* keeper = winner != records.end() ? *winner : records.front();
             for (const ScanRecord* record : records) {
-                (record == keeper ? claims[record].keeps : claims[record].yields).insert(entryId);
+                const bool oldPlace = owner && record->id != *owner && state_.heldBefore &&
+                                      state_.heldBefore(record->id, entryId);
+                (record == keeper || oldPlace ? claims[record].keeps : claims[record].yields).insert(entryId);
             }
         }
         return claims;

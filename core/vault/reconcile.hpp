@@ -42,6 +42,8 @@ struct ReconcileState {
     std::function<std::string()> mintId;
     /// The note the app files an entry under, when it has the entry.
     std::function<std::optional<std::string>(const std::string& entryId)> entryOwner;
+    /// Whether the note's file held the entry when last read or written.
+    std::function<bool(const std::string& noteId, const std::string& entryId)> heldBefore;
     /// The vault's media and which of them something places.
     MediaState media;
 };

@@ -740,6 +740,7 @@ void VaultEngine::close() {
     index_.clear();
     ledger_.clear();
     synced_.clear();
+    keptMoves_.clear();
 }
 
 std::vector<std::string> VaultEngine::notesWhoseFileHolds(const std::string& entryId) const {
@@ -757,6 +758,7 @@ std::vector<std::string> VaultEngine::notesWhoseFileHolds(const std::string& ent
 // calendar's and are not merged.
 void VaultEngine::rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries) {
     synced_.clear();
+    keptMoves_.clear();
     std::vector<model::NotePtr> pending(notes.begin(), notes.end());
     const std::string rootId = base::localRootNoteId(vaultId_);
     while (!pending.empty()) {

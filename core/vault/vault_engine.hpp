@@ -7,6 +7,7 @@
 #include "core/vault/reconcile.hpp"
 #include "core/vault/vault_scan.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,16 +108,40 @@ class VaultEngine {
     /// Notes whose files are to be written at once, though nothing was edited: asset links mended
     /// at the open or a reconcile, entry ids minted by a reconcile.
     const std::set<std::string>& writeBacks() const { return writeBacks_; }
+    /// Asks for the notes' files to be written though nothing was edited.
+    void writeBack(const std::vector<std::string>& noteIds);
     /// A note of `writeBacks` reached its file.
     void wroteBack(const std::string& noteId) { writeBacks_.erase(noteId); }
     /// Told what the person should know, such as day notes that stay files.
     void onNotice(std::function<void(const VaultNotice&)> listener) { noticeListener_ = std::move(listener); }
     /// The notes whose file, as last read or written, holds the entry.
     std::vector<std::string> notesWhoseFileHolds(const std::string& entryId) const;
+    /// Whether the note's file, as last read or written, holds the entry.
+    bool fileHolds(const std::string& noteId, const std::string& entryId) const {
+        const NoteVersion* version = syncedVersion(noteId);
+        return version && std::any_of(version->entries.begin(), version->entries.end(),
+                                      [&](const model::EntryPtr& entry) { return entry->id == entryId; });
+    }
+    /// The note as its file held it when last read or written; null for a note never read or
+    /// written, and for period bodies.
+    const NoteVersion* syncedVersion(const std::string& noteId) const {
+        const auto found = synced_.find(noteId);
+        return found != synced_.end() ? &found->second : nullptr;
+    }
     /// The write cycle wrote this version of the note to its file: the base the app's later
     /// changes and another program's are merged from.
     void wroteVersion(const std::string& noteId, NoteVersion version) {
         synced_[noteId] = std::move(version);
+    }
+    /// Entries that moved to another note and stay in their old note's file until the new note's
+    /// file holds them, by the note whose file keeps them.
+    const std::map<std::string, std::set<std::string>>& keptMoves() const { return keptMoves_; }
+    void keepMoves(const std::string& noteId, std::set<std::string> entryIds) {
+        if (entryIds.empty()) {
+            keptMoves_.erase(noteId);
+        } else {
+            keptMoves_[noteId] = std::move(entryIds);
+        }
     }
     /// Told when notes join `writeBacks`; the writer then runs a cycle.
     void onWriteBack(std::function<void()> listener) { writeBackListener_ = std::move(listener); }
@@ -165,7 +190,6 @@ class VaultEngine {
     void restoreQueuedEntries();
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
-    void writeBack(const std::vector<std::string>& noteIds);
     std::set<std::string> queuedEditNotes() const;
     std::string logName() const { return name(); }
 
@@ -183,6 +207,7 @@ class VaultEngine {
     std::set<std::string> heldMedia_;
     std::set<std::string> keepBeforeWrite_;
     std::unordered_map<std::string, NoteVersion> synced_;
+    std::map<std::string, std::set<std::string>> keptMoves_;
     std::vector<std::string> mended_;
     std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;

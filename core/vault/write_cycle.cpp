@@ -118,6 +118,9 @@ class VaultWriter::Cycle {
         for (const std::string& noteId : engine_.writeBacks()) {
             work_.wantWithoutEvent(noteId);
         }
+        wantFilesThatKeptMoves();
+        wantNewPlacesOfMovedEntries();
+        wantFilesThatKeptMoves();
         reconcileChangedFirst();
         if (auto error = trashDeleted()) {
             return error;
@@ -157,6 +160,59 @@ class VaultWriter::Cycle {
                 }
             }
         }
+    }
+
+    // A note to write whose file still holds an entry the model files under another note —
+    // moved while that note's write was held, or before a stop — is written with the note the
+    // entry moved to, which goes first.
+    void wantNewPlacesOfMovedEntries() {
+        const std::vector<std::string> asked = work_.notesToWrite;
+        for (const std::string& noteId : asked) {
+            for (const std::string& entryId : entriesMovedAwayFrom(noteId)) {
+                work_.movedAway[noteId].insert(entryId);
+                const std::string& there = store_.entryById(entryId)->noteId;
+                if (!engine_.fileHolds(there, entryId)) {
+                    work_.wantWithoutEvent(there);
+                }
+            }
+        }
+    }
+
+    // A file that kept entries moved away, because the files of the notes they moved to did not
+    // hold them yet, lets them go once those files hold them or are written in this cycle.
+    void wantFilesThatKeptMoves() {
+        for (const auto& [holder, entryIds] : engine_.keptMoves()) {
+            if (!notes_.ids.contains(holder)) {
+                continue;
+            }
+            const bool free = std::any_of(entryIds.begin(), entryIds.end(), [&](const std::string& entryId) {
+                const model::EntryPtr entry = store_.entryById(entryId);
+                return !entry || entry->noteId == holder || engine_.fileHolds(entry->noteId, entryId) ||
+                       std::find(work_.notesToWrite.begin(), work_.notesToWrite.end(), entry->noteId) !=
+                           work_.notesToWrite.end();
+            });
+            if (free) {
+                work_.wantWithoutEvent(holder);
+            }
+        }
+    }
+
+    // The entries the note's file held when last read or written that the model now files under
+    // another note of this folder.
+    std::vector<std::string> entriesMovedAwayFrom(const std::string& noteId) const {
+        std::vector<std::string> moved;
+        const NoteVersion* version = engine_.syncedVersion(noteId);
+        if (!version) {
+            return moved;
+        }
+        for (const model::EntryPtr& held : version->entries) {
+            const model::EntryPtr now = store_.entryById(held->id);
+            if (now && now->noteId != noteId && notes_.ids.contains(now->noteId) &&
+                !model::isTimeNoteId(now->noteId)) {
+                moved.push_back(held->id);
+            }
+        }
+        return moved;
     }
 
     std::string logName() const { return engine_.name(); }
@@ -346,47 +402,122 @@ class VaultWriter::Cycle {
         return allowed;
     }
 
+    // When a note is written: after the notes that entries its file holds moved to, so that an
+    // entry usually leaves its old file in the cycle it reaches its new one. An entry moved to a
+    // day whose note was held keeps its old note waiting.
+    enum class Turn { Now, Later, Held };
+
+    Turn turnOf(const std::string& noteId, const std::set<std::string>& unwritten) const {
+        std::set<std::string> moved;
+        if (const auto found = work_.movedAway.find(noteId); found != work_.movedAway.end()) {
+            moved = found->second;
+        }
+        for (const std::string& entryId : entriesMovedAwayFrom(noteId)) {
+            moved.insert(entryId);
+        }
+        Turn turn = Turn::Now;
+        for (const std::string& entryId : moved) {
+            const model::EntryPtr entry = store_.entryById(entryId);
+            if (!entry || entry->noteId == noteId) {
+                continue;
+            }
+            if (model::isTimeNoteId(entry->noteId) && held_.contains(entry->noteId)) {
+                return Turn::Held;
+            }
+            if (unwritten.contains(entry->noteId)) {
+                turn = Turn::Later;
+            }
+        }
+        return turn;
+    }
+
     std::optional<std::string> writeNotes() {
         const RenderContext render = context();
         const ModelLookup lookup(fs_, root_, engine_.vaultId(), mediaValues_, listSidecars(fs_, root_));
-        // A note an entry moved away from is written after the note it moved to, and not when
-        // that one's write was held: were the old file rewritten alone and the program stopped,
-        // the entry would be in no file at all. (Entries moved both ways between two notes only
-        // ask for the order, so neither waits for the other.)
-        std::vector<std::string> order = work_.notesToWrite;
-        std::stable_partition(order.begin(), order.end(),
-                              [&](const std::string& noteId) { return !work_.movedAway.contains(noteId); });
-        for (const std::string& noteId : order) {
-            if (const auto moved = work_.movedAway.find(noteId); moved != work_.movedAway.end()) {
-                const bool waits =
-                    std::any_of(moved->second.begin(), moved->second.end(), [&](const std::string& id) {
-                        const model::EntryPtr entry = store_.entryById(id);
-                        return entry && held_.contains(entry->noteId);
-                    });
-                if (waits) {
+        // Chains of moves are written in turn; where entries moved both ways between notes, none
+        // can wait for the others and the first goes first (its file keeps what it lends until
+        // the other file holds it; see `leftBehind`).
+        std::set<std::string> unwritten(work_.notesToWrite.begin(), work_.notesToWrite.end());
+        std::vector<std::string> waiting = work_.notesToWrite;
+        while (!waiting.empty()) {
+            std::vector<std::string> later;
+            for (const std::string& noteId : waiting) {
+                const Turn turn = turnOf(noteId, unwritten);
+                if (turn == Turn::Later) {
+                    later.push_back(noteId);
+                    continue;
+                }
+                unwritten.erase(noteId);
+                if (turn == Turn::Held) {
                     held_.insert(noteId);
                     log("[local] held: " + noteId + ": an entry it held waits to be written where it moved");
                     continue;
                 }
-            }
-            const model::NotePtr note = store_.noteById(noteId);
-            if (!note || !notes_.ids.contains(noteId)) {
-                if (note && !model::isTimeNoteId(noteId)) {
-                    nowhere(*note);
+                if (auto error = writeInTurn(noteId, render, lookup)) {
+                    return error;
                 }
-                continue;
             }
-            const auto indexed = engine_.index().find(noteId);
-            if (indexed == engine_.index().end() || !plan_.contains(noteId)) {
+            if (!later.empty() && later.size() == waiting.size()) {
+                const std::string first = later.front();
+                later.erase(later.begin());
+                unwritten.erase(first);
+                if (auto error = writeInTurn(first, render, lookup)) {
+                    return error;
+                }
+            }
+            waiting = std::move(later);
+        }
+        releaseKeptMoves();
+        return std::nullopt;
+    }
+
+    std::optional<std::string> writeInTurn(const std::string& noteId, const RenderContext& render,
+                                           const format::markdown::VaultLookup& lookup) {
+        const model::NotePtr note = store_.noteById(noteId);
+        if (!note || !notes_.ids.contains(noteId)) {
+            if (note && !model::isTimeNoteId(noteId)) {
                 nowhere(*note);
-                continue;
             }
-            if (auto error =
-                    writeOne(*note, indexed->second, plan_.at(noteId).isPeriodBody, render, lookup)) {
-                return error;
+            return std::nullopt;
+        }
+        const auto indexed = engine_.index().find(noteId);
+        if (indexed == engine_.index().end() || !plan_.contains(noteId)) {
+            nowhere(*note);
+            return std::nullopt;
+        }
+        return writeOne(*note, indexed->second, plan_.at(noteId).isPeriodBody, render, lookup);
+    }
+
+    // The entries this note's file holds that moved to another note whose file does not hold
+    // them yet: they stay in this file, as the model has them now, until it does. Were they taken
+    // out first and the program stopped before the other file was written, they would be in no
+    // file at all.
+    std::vector<model::Entry> leftBehind(const std::string& noteId) const {
+        std::vector<model::Entry> kept;
+        for (const std::string& entryId : entriesMovedAwayFrom(noteId)) {
+            const model::EntryPtr entry = store_.entryById(entryId);
+            if (!engine_.fileHolds(entry->noteId, entryId)) {
+                model::Entry copy = *entry;
+                copy.noteId = noteId;
+                kept.push_back(std::move(copy));
             }
         }
-        return std::nullopt;
+        return kept;
+    }
+
+    // Files that kept moved entries whose new files hold them now are written again.
+    void releaseKeptMoves() {
+        std::vector<std::string> free;
+        for (const auto& [holder, entryIds] : engine_.keptMoves()) {
+            if (notes_.ids.contains(holder) && !engine_.writeBacks().contains(holder) &&
+                std::any_of(entryIds.begin(), entryIds.end(), [&](const std::string& entryId) {
+                    const model::EntryPtr entry = store_.entryById(entryId);
+                    return !entry || entry->noteId == holder || engine_.fileHolds(entry->noteId, entryId);
+                })) {
+                free.push_back(holder);
+            }
+        }
+        engine_.writeBack(free);
     }
 
     void nowhere(const model::Note& note) {
@@ -404,6 +535,8 @@ class VaultWriter::Cycle {
         for (const model::EntryPtr& entry : store_.entriesOfNote(note.id)) {
             entries.push_back(*entry);
         }
+        const std::vector<model::Entry> kept = leftBehind(note.id);
+        entries.insert(entries.end(), kept.begin(), kept.end());
         std::vector<model::Link> links;
         for (const model::LinkPtr& link : store_.data().links) {
             if (link->noteId == note.id) {
@@ -444,8 +577,14 @@ class VaultWriter::Cycle {
             }
             engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
             if (!isPeriodBody) {
-                engine_.wroteVersion(note.id,
-                                     NoteVersion{store_.noteById(note.id), store_.entriesOfNote(note.id)});
+                std::vector<model::EntryPtr> inFile = store_.entriesOfNote(note.id);
+                std::set<std::string> keptIds;
+                for (const model::Entry& entry : kept) {
+                    inFile.push_back(std::make_shared<const model::Entry>(entry));
+                    keptIds.insert(entry.id);
+                }
+                engine_.wroteVersion(note.id, NoteVersion{store_.noteById(note.id), std::move(inFile)});
+                engine_.keepMoves(note.id, std::move(keptIds));
             }
             engine_.writableKeepBeforeWrite().erase(note.id);
             engine_.wroteBack(note.id);

@@ -155,11 +155,16 @@ class EventSorter {
             // A creation the model does not hold (its note was read under another id for a
             // while) stays queued: the next open lays it over the files again.
             const std::string entryId = carriedText(event, "entry", "id");
-            if (!store_.entryById(entryId) && !entryGoneHere(entryId)) {
+            const model::EntryPtr entry = store_.entryById(entryId);
+            if (!entry && !entryGoneHere(entryId)) {
                 work_.notHeld.insert(idx);
                 return;
             }
             want(idx, carriedText(event, "entry", "noteId"));
+            // Moved since: the creation is on disk only once the note it is under now is written.
+            if (entry) {
+                want(idx, entry->noteId);
+            }
             return;
         }
         case EventType::EntryFieldUpdated: {

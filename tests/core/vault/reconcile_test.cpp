@@ -178,6 +178,14 @@ TEST_F(ReconcileTest, an_entry_id_two_files_hold_stays_with_the_note_the_app_has
     changed({"Projects/Launch.md", "Work/Work.md"});
     ASSERT_NE(store.entryById("e-moved"), nullptr);
     EXPECT_EQ(store.entryById("e-moved")->noteId, "note-work");
+    // The copy left in the old file is that file's old place, not a second entry.
+    const auto& entries = store.data().entries;
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const model::EntryPtr& entry) {
+                                return entry->content.toJson().dump().find("Moved entry.") !=
+                                       std::string::npos;
+                            }),
+              1);
 }
 
 // An entry moved in the app and edited outside at its old place before that file was written

@@ -86,6 +86,13 @@ class WriteCycleTest : public ::testing::Test {
     std::vector<std::string> reconciled;
 };
 
+// A test name from a case's description.
+std::string caseName(std::string name) {
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return name;
+}
+
 struct RenameCase {
     const char* what;
     std::map<std::string, std::string> files;
@@ -143,13 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "My note",
                                  {{"n-mine", "My note..md"}},
                                  {"My note.md"}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
-            '_');
-        return name;
-    });
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST_F(WriteCycleTest, a_burst_of_edits_reaches_the_file_as_one_write_after_the_debounce) {
     vault.write("Note.md", "---\nid: n-1\n---\n\nFirst.\n");
@@ -234,6 +235,103 @@ TEST_F(WriteCycleTest, an_entry_moved_to_another_note_leaves_its_old_file_in_the
     clock.advance(kWriteDebounceMs);
     EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
     EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+    EXPECT_TRUE(queued().empty());
+}
+
+struct MoveCase {
+    const char* what;
+    /// Note id → text typed into a note first, so that its edit comes first in the queue.
+    std::vector<std::pair<std::string, std::string>> typed;
+    /// Entry id → the note it moves to, in order.
+    std::vector<std::pair<std::string, std::string>> moves;
+    /// A file another editor saves before the cycle runs, so that its note's write is held.
+    std::string savedOutside;
+};
+
+class WriteCycleMoves : public WriteCycleTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// Were the program stopped after any cycle, every moved entry is in some file: the file it left
+// lets it go only once the file it went to holds it. In the end each is in its new file only.
+TEST_P(WriteCycleMoves, a_moved_entry_is_always_in_some_file) {
+    const MoveCase& scenario = GetParam();
+    vault.write("X.md", "---\nid: n-x\n---\n\nX.\n\n---\n\n**2026-11-03** ^e-a\n\nEntry A.\n");
+    vault.write("Y.md", "---\nid: n-y\n---\n\nY.\n\n---\n\n**2026-11-04** ^e-b\n\nEntry B.\n");
+    vault.write("Z.md", "---\nid: n-z\n---\n\nZ.\n");
+    open();
+    for (const auto& [noteId, text] : scenario.typed) {
+        typeInto(noteId, text);
+    }
+    for (const auto& [entryId, noteId] : scenario.moves) {
+        model::moveEntry(store, entryId, noteId);
+    }
+    if (!scenario.savedOutside.empty()) {
+        vault.write(scenario.savedOutside, vault.read(scenario.savedOutside) + "\nSaved outside.\n");
+    }
+    const std::vector<std::string> files{"X.md", "Y.md", "Z.md"};
+    const auto holders = [&](const std::string& entryId) {
+        return std::count_if(files.begin(), files.end(), [&](const std::string& path) {
+            return vault.read(path).find("^" + entryId) != std::string::npos;
+        });
+    };
+    clock.advance(kWriteDebounceMs);
+    for (const auto& [entryId, noteId] : scenario.moves) {
+        EXPECT_GE(holders(entryId), 1) << entryId;
+    }
+    EXPECT_EQ(queued().empty(), scenario.savedOutside.empty());
+
+    if (!scenario.savedOutside.empty()) {
+        engine->reconcilePaths({vault.path(scenario.savedOutside)});
+        clock.advance(kWriteDebounceMs);
+        clock.advance(kWriteDebounceMs);
+        EXPECT_THAT(vault.read(scenario.savedOutside), HasSubstr("Saved outside."));
+    }
+    EXPECT_TRUE(queued().empty());
+    for (const auto& [entryId, noteId] : scenario.moves) {
+        EXPECT_THAT(vault.read(pathOf(noteId)), HasSubstr("^" + entryId)) << entryId;
+        EXPECT_EQ(holders(entryId), 1) << entryId;
+    }
+    for (const auto& [noteId, text] : scenario.typed) {
+        EXPECT_THAT(vault.read(pathOf(noteId)), HasSubstr(text));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteCycleMoves,
+    ::testing::Values(
+        MoveCase{"a chain whose last file changed outside",
+                 {{"n-x", "X edited."}},
+                 {{"e-a", "n-y"}, {"e-b", "n-z"}},
+                 "Z.md"},
+        MoveCase{"a move whose new file changed outside", {{"n-x", "X edited."}}, {{"e-a", "n-y"}}, "Y.md"},
+        MoveCase{"a chain written at once", {{"n-x", "X edited."}}, {{"e-a", "n-y"}, {"e-b", "n-z"}}, ""},
+        MoveCase{"entries moved both ways", {}, {{"e-a", "n-y"}, {"e-b", "n-x"}}, ""}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// A new entry moved before its first write: its creation named only the note it was made in, so it
+// left the queue with that note's write while the note it moved to was held, and a restart then
+// lost the entry.
+TEST_F(WriteCycleTest, a_new_entry_moved_before_its_write_stays_queued_until_its_note_is_written) {
+    vault.write("X.md", "---\nid: n-x\n---\n\nX.\n");
+    vault.write("Y.md", "---\nid: n-y\n---\n\nY.\n");
+    open();
+    model::EntryCreation creation;
+    creation.noteId = "n-x";
+    creation.date = "2026-11-05";
+    creation.content = model::Body::fromTree(model::textToDocument("Made here."));
+    const std::string entryId = model::createEntry(store, creation);
+    ASSERT_FALSE(entryId.empty());
+    model::moveEntry(store, entryId, "n-y");
+    vault.write("Y.md", "---\nid: n-y\n---\n\nY, saved outside.\n");
+    clock.advance(kWriteDebounceMs);
+
+    const std::vector<model::OutboxEntry> waiting = queued();
+    EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [](const model::OutboxEntry& entry) {
+        return entry.event.type == model::EventType::EntryCreated;
+    }));
+    engine->reconcilePaths({vault.path("Y.md")});
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("Y.md"), HasSubstr("Made here."));
+    EXPECT_THAT(vault.read("Y.md"), HasSubstr("saved outside"));
     EXPECT_TRUE(queued().empty());
 }
 
