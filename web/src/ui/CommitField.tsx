@@ -30,6 +30,7 @@ export function CommitField({
   min,
   ariaLabel,
   onEnter,
+  onInput,
 }: {
   value: string;
   onCommit: (value: string) => void;
@@ -40,6 +41,8 @@ export function CommitField({
   min?: string;
   ariaLabel: string;
   onEnter?: (field: HTMLInputElement) => void;
+  /** Each change as it is typed, before it is sent. */
+  onInput?: (value: string) => void;
 }) {
   const [draft, setDraft] = useState(value);
   const [editing, setEditing] = useState(false);
@@ -61,7 +64,10 @@ export function CommitField({
       value={draft}
       placeholder={placeholder}
       onFocus={() => setEditing(true)}
-      onChange={(event) => setDraft(event.target.value)}
+      onChange={(event) => {
+        setDraft(event.target.value);
+        onInput?.(event.target.value);
+      }}
       onBlur={commit}
       onKeyDown={(event) => {
         if (event.key === "Enter") {

@@ -147,6 +147,8 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
 function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
   const id = entry.id;
   const [addingEnd, setAddingEnd] = useState(false);
+  // A start time being typed shows the end time at once, so that Tab goes on to it.
+  const [startDraft, setStartDraft] = useState("");
   const op = (name: string, args: Record<string, unknown>) => void store.op(name, { entryId: id, ...args });
   const setDate = (date: string) => {
     if (!date) return op("updateEntryDate", { clearDate: true });
@@ -162,7 +164,9 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
     op("updateEntryTime", { timeStart, ...keepEnd });
   };
   const setEndTime = async (timeEnd: string) => {
-    if (timeEnd) return op("updateEntryTime", { timeStart: entry.timeStart, timeEnd });
+    const timeStart = entry.timeStart ?? startDraft;
+    if (timeEnd && timeStart) return op("updateEntryTime", { timeStart, timeEnd });
+    if (!entry.timeStart) return;
     // Only clearing removes a time, so the start is set again after it.
     await store.op("updateEntryTime", { entryId: id, clearTime: true });
     op("updateEntryTime", { timeStart: entry.timeStart });
@@ -223,8 +227,9 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
         ariaLabel="Start time"
         value={entry.timeStart ?? ""}
         onCommit={setStart}
+        onInput={setStartDraft}
       />
-      {entry.timeStart && (
+      {(entry.timeStart || startDraft) && (
         <>
           <span className="entry-dash">–</span>
           <CommitField
