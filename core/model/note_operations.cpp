@@ -1,11 +1,13 @@
 #include "core/model/note_operations.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/base/unicode.hpp"
 #include "core/base/uuid.hpp"
 #include "core/base/vault_path.hpp"
 #include "core/model/body_merge.hpp"
 #include "core/model/calendar_tree.hpp"
 #include "core/model/entry_operations.hpp"
+#include "core/model/mention_index.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/note_tree.hpp"
@@ -359,14 +361,79 @@ void transplantNote(Store& store, const NoteTransplant& transplant) {
     }
 }
 
+namespace {
+
+// Links to the note that show its old title show the new one; a link showing other text keeps
+// it. Answers whether any link changed.
+bool retitleLinks(Json& node, std::string_view noteId, const std::string& oldTitle, std::string_view title) {
+    if (!node.is_object()) {
+        return false;
+    }
+    if (node.value("type", "") == "noteLink") {
+        const auto attrs = node.find("attrs");
+        if (attrs == node.end() || !attrs->is_object() || attrs->value("noteId", "") != noteId ||
+            base::toLower(attrs->value("title", "")) != oldTitle) {
+            return false;
+        }
+        (*attrs)["title"] = title;
+        return true;
+    }
+    bool changed = false;
+    if (const auto content = node.find("content"); content != node.end() && content->is_array()) {
+        for (Json& child : *content) {
+            changed = retitleLinks(child, noteId, oldTitle, title) || changed;
+        }
+    }
+    return changed;
+}
+
+std::optional<Body> retitledBody(const Body* body, std::string_view noteId, const std::string& oldTitle,
+                                 std::string_view title) {
+    if (!body || body->isText()) {
+        return std::nullopt;
+    }
+    Json tree = body->tree();
+    if (!retitleLinks(tree, noteId, oldTitle, title)) {
+        return std::nullopt;
+    }
+    return Body::fromTree(std::move(tree));
+}
+
+// The bodies that link to a retitled note say its new title, each an edit of its own that is
+// written like any other.
+void followTitleInLinks(Store& store, std::string_view noteId, const std::string& oldTitle,
+                        std::string_view title) {
+    const std::vector<Mention> links = store.mentionIndex().byTarget(MentionKind::NoteLink, noteId);
+    const std::string wasTitle = base::toLower(oldTitle);
+    for (const Mention& link : links) {
+        if (link.location == kNoteLocation) {
+            const NotePtr source = store.noteById(link.sourceNoteId);
+            const Body* content = source && source->content ? &*source->content : nullptr;
+            if (auto body = retitledBody(content, noteId, wasTitle, title)) {
+                updateNoteContent(store, link.sourceNoteId, *body);
+            }
+        } else if (const EntryPtr entry = store.entryById(link.location)) {
+            if (auto body = retitledBody(&entry->content, noteId, wasTitle, title)) {
+                updateEntryContent(store, link.location, *body);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void updateNoteTitle(Store& store, std::string_view noteId, std::string_view title) {
     const NotePtr note = findNoteInTree(noteId, store.notes());
     if (mirrorsGoogle(note)) {
         store.setGuardNotice(std::string(kGcalNamesMessage));
         return;
     }
+    const std::string oldTitle = note ? note->title : std::string();
     writeNote(store, noteId, Json{{"title", title}},
               [&](Note& changed) { changed.title = std::string(title); });
+    if (note && !oldTitle.empty() && oldTitle != title) {
+        followTitleInLinks(store, noteId, oldTitle, title);
+    }
 }
 
 void updateNoteEmoji(Store& store, std::string_view noteId, std::string_view emoji) {

@@ -7,6 +7,7 @@
 #include "core/format/markdown/body.hpp"
 #include "core/format/note_file.hpp"
 #include "core/format/note_paths.hpp"
+#include "core/model/mention_index.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/property_rules.hpp"
 #include "core/vault/media_writes.hpp"
@@ -329,14 +330,27 @@ class VaultWriter::Cycle {
         }
         engine_.writableIndex() = renamed.value().index;
         engine_.writableLedger() = renamed.value().ledger;
-        // A note one folder deeper or shallower writes its relative links anew.
+        // A note one folder deeper or shallower writes its relative links anew; the notes that
+        // link to a note whose file moved write its new name in their links.
         const auto depth = [](const std::string& path) { return std::count(path.begin(), path.end(), '/'); };
+        std::vector<std::string> linking;
         for (const auto& [noteId, path] : engine_.index()) {
             const auto old = before.find(noteId);
-            if (old != before.end() && depth(old->second) != depth(path) && notes_.ids.contains(noteId)) {
+            if (old == before.end() || old->second == path) {
+                continue;
+            }
+            if (depth(old->second) != depth(path) && notes_.ids.contains(noteId)) {
                 work_.wantWithoutEvent(noteId);
             }
+            for (const std::string& source : store_.mentionIndex().incomingLinks(noteId)) {
+                if (notes_.ids.contains(source) && !model::isTimeNoteId(source)) {
+                    work_.wantWithoutEvent(source);
+                    linking.push_back(source);
+                }
+            }
         }
+        // Kept until written, should this cycle hold one of them.
+        engine_.writeBack(linking);
         return std::nullopt;
     }
 

@@ -238,6 +238,27 @@ TEST_F(WriteCycleTest, an_entry_moved_to_another_note_leaves_its_old_file_in_the
     EXPECT_TRUE(queued().empty());
 }
 
+// Retitling a note renamed its file and left the links to it naming the old file, which after a
+// restart led nowhere.
+TEST_F(WriteCycleTest, links_to_a_retitled_note_follow_its_new_name) {
+    vault.write("Garden Plan.md", "---\nid: n-garden\n---\n\nBeds.\n");
+    vault.write("Diary.md",
+                "---\nid: n-diary\n---\n\nSee [[Garden Plan]] and [[Garden Plan|the garden]].\n\n---\n\n"
+                "**2026-11-03** ^e-walk\n\nWalked past [[Garden Plan]].\n");
+    // A link showing its own text keeps it; only the name it leads to changes.
+    vault.write("Seeds.md", "---\nid: n-seeds\n---\n\nFor [[Garden Plan|the garden]].\n");
+    open();
+    model::updateNoteTitle(store, "n-garden", "Garden 2027");
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(pathOf("n-garden"), "Garden 2027.md");
+    const std::string diary = vault.read("Diary.md");
+    EXPECT_THAT(diary, HasSubstr("See [[Garden 2027]] and [[Garden 2027|the garden]]."));
+    EXPECT_THAT(diary, HasSubstr("Walked past [[Garden 2027]]."));
+    EXPECT_THAT(vault.read("Seeds.md"), HasSubstr("For [[Garden 2027|the garden]]."));
+    EXPECT_TRUE(queued().empty());
+}
+
 struct MoveCase {
     const char* what;
     /// Note id → text typed into a note first, so that its edit comes first in the queue.
