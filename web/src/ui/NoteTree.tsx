@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type DragEvent } from "react";
+import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from "react";
 import type { PageStore } from "../app/store";
 import type { NoteNode, VaultStatus } from "../engine/engine";
 import { confirm } from "./ConfirmDialog";
@@ -11,6 +11,8 @@ interface TreeContext {
   store: PageStore;
   tree: NoteNode[];
   openNoteId: string | null;
+  /** The row Tab reaches in the tree: the open note's, else the first. */
+  tabStop: string | null;
   expanded: ReadonlySet<string>;
   toggle: (id: string, open?: boolean) => void;
   renaming: string | null;
@@ -77,10 +79,15 @@ export function NoteTree({
     const top = pathTo(tree, id)[0];
     return vaults.find((vault) => vault.rootNoteId === top);
   };
+  const shownVaults = vaults.filter((vault) => vault.state !== "closed");
+  const firstShown = shownVaults
+    .map((vault) => shownChildren(findNote(tree, vault.rootNoteId)?.children ?? [])[0]?.id)
+    .find((id) => id !== undefined);
   const context: TreeContext = {
     store,
     tree,
     openNoteId,
+    tabStop: openNoteId && findNote(tree, openNoteId) ? openNoteId : (firstShown ?? null),
     expanded,
     toggle,
     renaming,
@@ -91,7 +98,6 @@ export function NoteTree({
     vaultOf,
   };
 
-  const shownVaults = vaults.filter((vault) => vault.state !== "closed");
   return (
     <div className="note-tree" data-testid="note-tree" onDragEnd={() => setDropTarget(null)}>
       {shownVaults.map((vault) => {
@@ -156,6 +162,49 @@ function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNo
     void store.op("moveNote", { noteId: from, parentId: note.id });
   };
 
+  // The rows move as a tree view's do: arrows between rows and in and out of folders, Enter
+  // opens, F2 renames.
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    const row = event.currentTarget;
+    const rows = [...(row.closest(".note-tree") ?? document).querySelectorAll<HTMLElement>(".tree-row")];
+    const at = rows.indexOf(row);
+    const focusRow = (next: Element | null | undefined) => {
+      event.preventDefault();
+      if (next instanceof HTMLElement) next.focus();
+    };
+    switch (event.key) {
+      case "ArrowDown":
+        return focusRow(rows[at + 1]);
+      case "ArrowUp":
+        return focusRow(rows[at - 1]);
+      case "Home":
+        return focusRow(rows[0]);
+      case "End":
+        return focusRow(rows[rows.length - 1]);
+      case "ArrowRight":
+        if (children.length === 0) return focusRow(null);
+        if (!isOpen) {
+          event.preventDefault();
+          return toggle(note.id, true);
+        }
+        return focusRow(rows[at + 1]);
+      case "ArrowLeft":
+        if (isOpen && children.length > 0) {
+          event.preventDefault();
+          return toggle(note.id, false);
+        }
+        return focusRow(row.parentElement?.parentElement?.closest("li")?.querySelector(":scope > .tree-row"));
+      case "Enter":
+        event.preventDefault();
+        return void store.openNote(note.id);
+      case "F2":
+        if (fixed) return;
+        event.preventDefault();
+        return setRenaming(note.id);
+    }
+  };
+
   return (
     <li role="treeitem" aria-expanded={children.length > 0 ? isOpen : undefined}>
       <div
@@ -166,6 +215,8 @@ function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNo
         ].join(" ")}
         style={{ paddingLeft: 6 + depth * 14 }}
         data-testid={`note-${note.id}`}
+        tabIndex={note.id === context.tabStop ? 0 : -1}
+        onKeyDown={onKeyDown}
         draggable={!fixed && renaming !== note.id}
         onDragStart={(event) => {
           dragged.current = note.id;

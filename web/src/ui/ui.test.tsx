@@ -140,6 +140,33 @@ describe("the sidebar and the note page", () => {
     expect(ops()).toEqual([{ op: "updateNoteTitle", noteId: "b", title: "Beta notes" }]);
   });
 
+  it("the tree is reached with Tab and walked with the arrow keys; Enter opens a note", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    const key = (name: string) =>
+      act(async () => {
+        (document.activeElement as HTMLElement).dispatchEvent(
+          new KeyboardEvent("keydown", { key: name, bubbles: true }),
+        );
+      });
+    const tabStops = [...host.querySelectorAll<HTMLElement>(".tree-row")].filter((row) => row.tabIndex === 0);
+    expect(tabStops).toEqual([$("note-b")]);
+    $("note-b").focus();
+    await key("ArrowDown");
+    expect(document.activeElement).toBe($("note-a"));
+    expect($("note-c")).toBeNull();
+    await key("ArrowRight");
+    expect($("note-c")).not.toBeNull();
+    await key("ArrowRight");
+    expect(document.activeElement).toBe($("note-c"));
+    await key("ArrowLeft");
+    expect(document.activeElement).toBe($("note-a"));
+    await key("ArrowLeft");
+    expect($("note-c")).toBeNull();
+    await key("Enter");
+    await settle();
+    expect(store.getState().openNoteId).toBe("a");
+  });
+
   it("deleting asks with the title, what is inside and where the copy goes", async () => {
     await act(async () =>
       root.render(
