@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { usePageState, type PageStore } from "../app/store";
 import type { NoteWithEntries } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
@@ -9,6 +9,14 @@ import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
 import { useGrowingCount } from "./progressive";
 import { PropertyField } from "./PropertyField";
 import { TagEditor } from "./TagEditor";
+
+// A note just made opens with its title selected, ready to be typed over.
+let titleToSelect: string | null = null;
+
+/** Selects the note's title when the note next opens. */
+export function selectTitleWhenOpened(noteId: string): void {
+  titleToSelect = noteId;
+}
 
 /** The open note: its title, emoji, colour and tags, its own text, then its entries. */
 export function NotePage({ store }: { store: PageStore }) {
@@ -44,9 +52,17 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   // A long note shows its first cards at once and the rest a chunk per task, so the page
   // answers while they appear.
   const shownEntries = useGrowingCount(entries.length);
+  const page = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (titleToSelect !== noteId) return;
+    titleToSelect = null;
+    const title = page.current?.querySelector<HTMLInputElement>('[data-testid="note-title"]');
+    title?.focus();
+    title?.select();
+  }, [noteId]);
 
   return (
-    <div className="note-page" data-testid="note-page" data-note-id={noteId}>
+    <div ref={page} className="note-page" data-testid="note-page" data-note-id={noteId}>
       <div className="note-head">
         <CommitField
           className="note-emoji"

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 
 import type { PageStore } from "../app/store";
 import type { NoteNode, VaultStatus } from "../engine/engine";
 import { confirm } from "./ConfirmDialog";
+import { selectTitleWhenOpened } from "./NotePage";
 import { PopupMenu } from "./PopupMenu";
 import { canDropOn, countDescendants, findNote, isPositional, pathTo, shownChildren, shownColor } from "./note_tree";
 
@@ -23,11 +24,34 @@ interface TreeContext {
   vaultOf: (id: string) => VaultStatus | undefined;
 }
 
-/** Creates a note under the parent (the home folder when none) and opens it. */
+const kExpandedKey = "tamble:tree:expanded";
+
+function loadExpanded(): ReadonlySet<string> {
+  try {
+    const ids: unknown = JSON.parse(localStorage.getItem(kExpandedKey) ?? "[]");
+    return new Set(Array.isArray(ids) ? ids.filter((id): id is string => typeof id === "string") : []);
+  } catch {
+    // Unreadable values read as nothing open.
+    return new Set();
+  }
+}
+
+function saveExpanded(ids: string[]): void {
+  try {
+    localStorage.setItem(kExpandedKey, JSON.stringify(ids));
+  } catch {
+    // A full storage forgets only which folders were open.
+  }
+}
+
+/** Creates a note under the parent (the home folder when none) and opens it, title selected. */
 export async function createNoteIn(store: PageStore, parentId?: string): Promise<string | null> {
   const made = await store.op("createNote", parentId ? { parentId } : {});
   const noteId = typeof made?.noteId === "string" ? made.noteId : null;
-  if (noteId) await store.openNote(noteId);
+  if (noteId) {
+    selectTitleWhenOpened(noteId);
+    await store.openNote(noteId);
+  }
   return noteId;
 }
 
@@ -57,7 +81,7 @@ export function NoteTree({
   vaults: VaultStatus[];
   openNoteId: string | null;
 }) {
-  const [expanded, setExpanded] = useState<ReadonlySet<string>>(new Set());
+  const [expanded, setExpanded] = useState<ReadonlySet<string>>(loadExpanded);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const dragged = useRef<string | null>(null);
@@ -68,6 +92,11 @@ export function NoteTree({
     const ancestors = pathTo(tree, openNoteId).slice(0, -1);
     if (ancestors.some((id) => !expanded.has(id))) setExpanded(new Set([...expanded, ...ancestors]));
   }, [openNoteId, tree, expanded]);
+
+  // Folders stay open across restarts; only notes still in the tree are remembered.
+  useEffect(() => {
+    if (tree.length > 0) saveExpanded([...expanded].filter((id) => findNote(tree, id)));
+  }, [expanded, tree]);
 
   const toggle = (id: string, open?: boolean) => {
     const next = new Set(expanded);

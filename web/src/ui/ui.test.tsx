@@ -7,7 +7,7 @@ import type { NoteNode } from "../engine/engine";
 import { previewLines } from "./BodyPreview";
 import { ConfirmDialogHost, DialogFrame } from "./ConfirmDialog";
 import { trashedNotice } from "./engine_notices";
-import { NotePage } from "./NotePage";
+import { NotePage, selectTitleWhenOpened } from "./NotePage";
 import { NoteTree } from "./NoteTree";
 import { canDropOn, shownChildren } from "./note_tree";
 
@@ -80,6 +80,7 @@ describe("the sidebar and the note page", () => {
   const ops = () => engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
 
   beforeEach(async () => {
+    localStorage.clear();
     engine = new MemoryEngine();
     engine.state = { ...engine.state, vaults: [vault] };
     engine.tree = vaultTree();
@@ -165,6 +166,25 @@ describe("the sidebar and the note page", () => {
     await key("Enter");
     await settle();
     expect(store.getState().openNoteId).toBe("a");
+  });
+
+  it("folders open before a restart are open after it", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    await act(async () => $("note-a").querySelector<HTMLElement>(".tree-expander")!.click());
+    expect($("note-c")).not.toBeNull();
+    act(() => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<Tree store={store} />));
+    expect($("note-c")).not.toBeNull();
+  });
+
+  it("a note just made opens with its title selected", async () => {
+    selectTitleWhenOpened("a");
+    await store.openNote("a");
+    await act(async () => root.render(<NotePage store={store} />));
+    const title = $("note-title") as HTMLInputElement;
+    expect(document.activeElement).toBe(title);
+    expect([title.selectionStart, title.selectionEnd]).toEqual([0, title.value.length]);
   });
 
   it("deleting asks with the title, what is inside and where the copy goes", async () => {
