@@ -71,6 +71,9 @@ export function CommitField({
       onBlur={commit}
       onKeyDown={(event) => {
         if (event.key === "Enter") {
+          // Were the key's default left to run, it would follow the focus into the body and
+          // start a new line there.
+          event.preventDefault();
           const field = event.target as HTMLInputElement;
           field.blur();
           onEnter?.(field);
