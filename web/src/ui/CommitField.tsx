@@ -8,12 +8,16 @@ export function today(): string {
 }
 
 /**
- * Puts the caret in the body editor `testId` names within `scope`, or in its preview, which
- * then becomes the editor.
+ * Puts the caret at the start of the body editor `testId` names within `scope`, or in its preview,
+ * which then becomes the editor with the caret at its start.
  */
 export function focusBody(scope: Element | null, testId: string) {
   const body = scope?.querySelector<HTMLElement>(`[data-testid="${testId}"], [data-testid="${testId}-preview"]`);
-  body?.focus();
+  // An editor focused again would go back to where its caret last was; the editor on the
+  // element takes it to the start.
+  const editor = (body as (HTMLElement & { editor?: { commands: { focus(at: "start"): boolean } } }) | null)?.editor;
+  if (editor) editor.commands.focus("start");
+  else body?.focus();
 }
 
 /**

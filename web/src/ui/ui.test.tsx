@@ -251,7 +251,8 @@ describe("the sidebar and the note page", () => {
     const enter = async (field: HTMLElement) => {
       field.focus();
       await act(async () => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
-      await settle();
+      // The editor takes the focus on the next frame.
+      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     };
     await enter($("note-title"));
     expect(document.activeElement).toBe($("note-body"));

@@ -1,0 +1,149 @@
+// Everyday use with real key presses in the real window, on a small vault written beforehand in
+// another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
+// Escape on a dialog, the sidebar from the keyboard and its folders across a restart.
+import { test, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { launchWindow, freshHome, stop } from "../lib/app.js";
+import { eventually } from "../lib/wait.js";
+
+const outDir = new URL("../out/", import.meta.url).pathname;
+mkdirSync(outDir, { recursive: true });
+
+const home = freshHome();
+const vault = join(home.home, "Documents", "tamble");
+mkdirSync(join(vault, "Trips"), { recursive: true });
+writeFileSync(join(vault, "Garden Plan.md"), "Beds and seeds.\n");
+writeFileSync(
+  join(vault, "Diary.md"),
+  "See [[Garden Plan]] today, and [[Garden Plan|the garden]].\n",
+);
+writeFileSync(join(vault, "Trips", "Trips.md"), "Where to go.\n");
+writeFileSync(join(vault, "Trips", "Rome.md"), "Colosseum.\n");
+
+const running = [];
+after(async () => {
+  for (const app of running) {
+    await app.browser.close().catch(() => {});
+    await stop(app.child);
+  }
+});
+
+const read = (path) =>
+  existsSync(join(vault, path))
+    ? readFileSync(join(vault, path), "utf8")
+    : null;
+
+async function ready() {
+  const app = await launchWindow({ home });
+  running.push(app);
+  await app.page.waitForFunction(() =>
+    document
+      .querySelector("[data-testid=version]")
+      ?.textContent?.startsWith("tamble"),
+  );
+  return app;
+}
+
+let { page } = await ready();
+
+const row = (title) =>
+  page
+    .locator(".tree-row", {
+      has: page.locator(".tree-title", { hasText: new RegExp(`^${title}$`) }),
+    })
+    .first();
+const activeTestId = () =>
+  page.evaluate(
+    () => document.activeElement?.getAttribute("data-testid") ?? "",
+  );
+
+async function openNote(title) {
+  await row(title).click();
+  await page.waitForFunction(
+    (wanted) =>
+      document.querySelector("[data-testid=note-title]")?.value === wanted,
+    title,
+  );
+}
+
+test("the vault written elsewhere opens", async () => {
+  await page.click("[data-testid=use-default-folder]");
+  await row("Garden Plan").waitFor();
+});
+
+test("a menu chosen with Enter after a typed filter leaves no stray text", async () => {
+  await openNote("Garden Plan");
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("/head", { delay: 80 });
+  await page.waitForSelector(".tamble-popup-label");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("Evening plans", { delay: 20 });
+  const { value } = await eventually(
+    () =>
+      read("Garden Plan.md")?.includes("Evening plans") &&
+      read("Garden Plan.md"),
+  );
+  assert.match(value, /\n# Evening plans\n/);
+  assert.doesNotMatch(value, /head/);
+});
+
+test("Enter in the title moves into the body, and the links to a renamed note follow it", async () => {
+  const title = page.locator("[data-testid=note-title]");
+  await title.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("Garden 2027", { delay: 20 });
+  await page.keyboard.press("Enter");
+  assert.equal(await activeTestId(), "note-body");
+  await page.keyboard.type("Typed after Enter. ", { delay: 20 });
+  const { value } = await eventually(
+    () =>
+      read("Garden 2027.md")?.includes("Typed after Enter.") &&
+      read("Garden 2027.md"),
+    "Garden 2027.md",
+  );
+  assert.match(
+    value,
+    /\n---\n\nTyped after Enter\. Beds and seeds\.\n/,
+    "the typing starts the body's first line",
+  );
+  assert.doesNotMatch(value, /&nbsp;/);
+  await eventually(
+    () =>
+      read("Diary.md")?.includes(
+        "See [[Garden 2027]] today, and [[Garden 2027|the garden]].",
+      ),
+    "Diary.md links",
+  );
+});
+
+test("Escape closes Settings wherever the focus is, and the next click opens a note", async () => {
+  await page.click("text=Settings");
+  await page.waitForSelector("[data-testid=settings]");
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=settings]", { state: "detached" });
+  await openNote("Diary");
+});
+
+test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {
+  await row("Diary").focus();
+  await page.keyboard.press("End");
+  await page.keyboard.press("ArrowRight");
+  await row("Rome").waitFor();
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Rome",
+  );
+  await page.screenshot({ path: join(outDir, "everyday-sidebar.png") });
+
+  const first = running.pop();
+  await first.browser.close().catch(() => {});
+  await stop(first.child);
+  ({ page } = await ready());
+  await row("Rome").waitFor();
+});
