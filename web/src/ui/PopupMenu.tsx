@@ -7,21 +7,37 @@ export interface MenuItem {
   destructive?: boolean;
 }
 
-/** A "⋯" button that opens a short list of actions; any click elsewhere closes it. */
+/**
+ * A "⋯" button that opens a short list of actions; any click elsewhere closes it, and so does
+ * Escape, which gives the focus back to the button.
+ */
 export function PopupMenu({ items, label, testId }: { items: MenuItem[]; label: string; testId?: string }) {
   const [open, setOpen] = useState(false);
   const root = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
   useEffect(() => {
     if (!open) return;
     const close = (event: MouseEvent) => {
       if (!root.current?.contains(event.target as Node)) setOpen(false);
     };
+    // Before a dialog around the menu sees the key.
+    const escape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      setOpen(false);
+      button.current?.focus();
+    };
     document.addEventListener("mousedown", close);
-    return () => document.removeEventListener("mousedown", close);
+    document.addEventListener("keydown", escape);
+    return () => {
+      document.removeEventListener("mousedown", close);
+      document.removeEventListener("keydown", escape);
+    };
   }, [open]);
   return (
     <div className="popup-menu" ref={root}>
       <button
+        ref={button}
         className="icon-button"
         aria-label={label}
         aria-haspopup="menu"

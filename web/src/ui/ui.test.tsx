@@ -187,6 +187,19 @@ describe("the sidebar and the note page", () => {
     expect([title.selectionStart, title.selectionEnd]).toEqual([0, title.value.length]);
   });
 
+  it("Escape closes a note's menu and gives the focus back to its button", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    $("note-menu-a").focus();
+    await act(async () => $("note-menu-a").click());
+    expect($("menu-delete")).not.toBeNull();
+    (document.activeElement as HTMLElement).blur();
+    await act(
+      async () => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })),
+    );
+    expect($("menu-delete")).toBeNull();
+    expect(document.activeElement).toBe($("note-menu-a"));
+  });
+
   it("deleting asks with the title, what is inside and where the copy goes", async () => {
     await act(async () =>
       root.render(
