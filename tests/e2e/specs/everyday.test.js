@@ -54,10 +54,6 @@ const row = (title) =>
       has: page.locator(".tree-title", { hasText: new RegExp(`^${title}$`) }),
     })
     .first();
-const activeTestId = () =>
-  page.evaluate(
-    () => document.activeElement?.getAttribute("data-testid") ?? "",
-  );
 
 async function openNote(title) {
   await row(title).click();
@@ -97,7 +93,10 @@ test("Enter in the title moves into the body, and the links to a renamed note fo
   await page.keyboard.press("Control+A");
   await page.keyboard.type("Garden 2027", { delay: 20 });
   await page.keyboard.press("Enter");
-  assert.equal(await activeTestId(), "note-body");
+  // The editor takes the focus on its next frame.
+  await page.waitForFunction(
+    () => document.activeElement?.getAttribute("data-testid") === "note-body",
+  );
   await page.keyboard.type("Typed after Enter. ", { delay: 20 });
   const { value } = await eventually(
     () =>
