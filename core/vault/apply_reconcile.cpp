@@ -400,6 +400,23 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
                 formerIds.push_back(oldId);
             }
         }
+        const std::string parent = note.parentId.value_or(rootId);
+        // A note read again under the same parent keeps its place among its siblings.
+        if (const model::NotePtr existing = model::findNoteInTree(note.id, tree);
+            existing && formerIds.size() == 1 && existing->parentId.value_or(rootId) == parent &&
+            !(upsert.record.dayId && parent == *upsert.record.dayId)) {
+            note.children = existing->children;
+            const model::NotePtr replacement = model::makeNote(std::move(note));
+            tree =
+                model::editNoteTree(tree, [&](const model::NotePtr& node) -> std::optional<model::NoteTree> {
+                    if (node->id != replacement->id) {
+                        return std::nullopt;
+                    }
+                    return model::NoteTree{replacement};
+                }).value_or(tree);
+            upsert.note.id = upsert.record.id;
+            continue;
+        }
         for (const std::string& former : formerIds) {
             if (const model::NotePtr existing = model::findNoteInTree(former, tree)) {
                 for (const model::NotePtr& child : existing->children) {
@@ -410,7 +427,6 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
                 tree = model::removeNoteFromTree(tree, former);
             }
         }
-        const std::string parent = note.parentId.value_or(rootId);
         if (upsert.record.dayId && parent == *upsert.record.dayId) {
             note.vaultId = vaultId_;
             tree = model::materialiseTimeNote(tree, parent);

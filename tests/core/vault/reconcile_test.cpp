@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -71,6 +72,29 @@ class ReconcileTest : public ::testing::Test {
     std::unique_ptr<VaultEngine> engine;
     std::vector<std::string> log;
 };
+
+// A note edited outside went to the end of its siblings until the next start.
+TEST_F(ReconcileTest, a_note_edited_outside_keeps_its_place_among_its_siblings) {
+    // Every note's id in pre-order: the tree's shape and each level's order.
+    const auto order = [&] {
+        std::vector<std::string> ids;
+        const std::function<void(const model::NoteTree&)> walk = [&](const model::NoteTree& level) {
+            for (const model::NotePtr& note : level) {
+                ids.push_back(note->id);
+                walk(note->children);
+            }
+        };
+        walk(store.notes());
+        return ids;
+    };
+    const std::vector<std::string> before = order();
+    const std::map<std::string, std::string> index = engine->index();
+    for (const auto& [noteId, path] : index) {
+        vault.write(path, vault.read(path) + "\nEdited outside.\n");
+        changed({path});
+        EXPECT_EQ(order(), before) << path;
+    }
+}
 
 TEST_F(ReconcileTest, an_outside_save_changes_that_note_and_its_own_echo_changes_nothing) {
     const model::NotePtr inboxBefore = store.noteById("note-launch");
