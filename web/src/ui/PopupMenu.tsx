@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 
 export interface MenuItem {
   label: string;
@@ -13,8 +13,18 @@ export interface MenuItem {
  */
 export function PopupMenu({ items, label, testId }: { items: MenuItem[]; label: string; testId?: string }) {
   const [open, setOpen] = useState(false);
+  const [above, setAbove] = useState(false);
   const root = useRef<HTMLDivElement>(null);
   const button = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  // A list that would run past the bottom of what scrolls around it opens upwards instead.
+  useLayoutEffect(() => {
+    if (!open || !list.current) {
+      setAbove(false);
+      return;
+    }
+    setAbove(list.current.getBoundingClientRect().bottom > visibleBottom(root.current));
+  }, [open]);
   useEffect(() => {
     if (!open) return;
     const close = (event: MouseEvent) => {
@@ -51,7 +61,7 @@ export function PopupMenu({ items, label, testId }: { items: MenuItem[]; label: 
         ⋯
       </button>
       {open && (
-        <div className="popup-menu-list" role="menu">
+        <div ref={list} className={above ? "popup-menu-list above" : "popup-menu-list"} role="menu">
           {items.map((item) => (
             <MenuRow key={item.label} item={item} close={() => setOpen(false)} />
           ))}
@@ -59,6 +69,19 @@ export function PopupMenu({ items, label, testId }: { items: MenuItem[]; label: 
       )}
     </div>
   );
+}
+
+// Where the element stops being visible: the bottom of the nearest ancestor that clips or scrolls
+// it, or of the window.
+function visibleBottom(element: HTMLElement | null): number {
+  let bottom = window.innerHeight;
+  for (let parent = element?.parentElement; parent; parent = parent.parentElement) {
+    if (/(auto|scroll|hidden)/.test(getComputedStyle(parent).overflowY)) {
+      bottom = Math.min(bottom, parent.getBoundingClientRect().bottom);
+      break;
+    }
+  }
+  return bottom;
 }
 
 function MenuRow({ item, close }: { item: MenuItem; close: () => void }): ReactNode {

@@ -200,6 +200,19 @@ describe("the sidebar and the note page", () => {
     expect(document.activeElement).toBe($("note-menu-a"));
   });
 
+  it("a menu that would run past the bottom of the window opens upwards", async () => {
+    await act(async () => root.render(<Tree store={store} />));
+    const measured = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      const bottom = this.classList.contains("popup-menu-list") ? window.innerHeight + 40 : 0;
+      return new DOMRect(0, bottom - 100, 100, 100);
+    });
+    await act(async () => $("note-menu-a").click());
+    expect(host.querySelector(".popup-menu-list")?.classList.contains("above")).toBe(true);
+    measured.mockRestore();
+  });
+
   it("deleting asks with the title, what is inside and where the copy goes", async () => {
     await act(async () =>
       root.render(
