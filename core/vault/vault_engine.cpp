@@ -208,6 +208,7 @@ void VaultEngine::open() {
     for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
         deps.properties.push_back(*def);
     }
+    deps.entryPlaces = queuedEntryPlaces();
     ScanResult result = scanVault(shell_.fs, root_, std::move(deps));
     if (result.superseded || generation != generation_) {
         log("[local] " + logName() + ": load superseded");
@@ -237,6 +238,16 @@ void VaultEngine::open() {
     install(result);
 
     writeBacks_.clear();
+    if (!result.leftCopies.empty()) {
+        std::vector<std::string> holders;
+        for (const auto& [noteId, path] : index_) {
+            if (std::find(result.leftCopies.begin(), result.leftCopies.end(), path) !=
+                result.leftCopies.end()) {
+                holders.push_back(noteId);
+            }
+        }
+        writeBack(holders);
+    }
     if (!mended_.empty()) {
         log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) +
             " file(s)");
@@ -741,6 +752,35 @@ void VaultEngine::close() {
     ledger_.clear();
     synced_.clear();
     keptMoves_.clear();
+}
+
+// Where the queued changes file each entry they create or move: the last such change wins, and a
+// queued deletion forgets the entry.
+std::map<std::string, std::string> VaultEngine::queuedEntryPlaces() const {
+    std::map<std::string, std::string> places;
+    const model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return places;
+    }
+    for (const model::OutboxEntry& queued : outbox->entries(model::localSpace(vaultId_))) {
+        const model::ChangeEvent& event = queued.event;
+        if (event.type == model::EventType::EntryCreated) {
+            const auto entry = event.payload.find("entry");
+            if (entry != event.payload.end() && entry->is_object()) {
+                places[entry->value("id", "")] = entry->value("noteId", "");
+            }
+        } else if (event.type == model::EventType::EntryFieldUpdated) {
+            const auto fields = event.payload.find("fields");
+            if (fields != event.payload.end() && fields->is_object() && fields->contains("noteId") &&
+                (*fields)["noteId"].is_string()) {
+                places[event.recordKey()] = (*fields)["noteId"].get<std::string>();
+            }
+        } else if (event.type == model::EventType::EntryDeleted) {
+            places.erase(event.recordKey());
+        }
+    }
+    places.erase("");
+    return places;
 }
 
 std::vector<std::string> VaultEngine::notesWhoseFileHolds(const std::string& entryId) const {

@@ -191,6 +191,7 @@ class VaultEngine {
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
     std::set<std::string> queuedEditNotes() const;
+    std::map<std::string, std::string> queuedEntryPlaces() const;
     std::string logName() const { return name(); }
 
     platform::Shell shell_;

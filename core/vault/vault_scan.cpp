@@ -658,6 +658,7 @@ class Scanner {
         sidecarNames_ = listSidecars(fs_, root_);
         lookup_.emplace(deps_.vaultId, mediaEntries_, sidecarNames_, files_, notes, catalog_);
 
+        dropLeftCopies();
         std::set<std::string> usedEntryIds;
         std::vector<PreparedNote> prepared;
         prepared.reserve(records_.size());
@@ -675,6 +676,51 @@ class Scanner {
         runParallel(prepared.size(), deps_.readers,
                     [&](std::size_t idx) { built[idx] = buildNote(prepared[idx], context); });
         assembleTree(built);
+    }
+
+    // An entry the queue files under one note that another file holds word for word was left
+    // there by a move whose second write never happened: that copy is no entry of its own. It
+    // leaves the model, and its file is written again without it. A copy edited since stays, and
+    // gets an id of its own below.
+    void dropLeftCopies() {
+        if (deps_.entryPlaces.empty()) {
+            return;
+        }
+        const auto modelId = [](const ScanRecord& record, const format::ParsedEntry& entry) {
+            return entry.header.id ? format::entryModelId(record.id, *entry.header.id) : std::string();
+        };
+        const auto content = [](format::ParsedEntry entry) {
+            entry.sortOrder.reset();
+            return entry;
+        };
+        std::map<std::string, format::ParsedEntry> placed;
+        for (const ScanRecord& record : records_) {
+            for (const format::ParsedEntry& entry : record.parsed.entries) {
+                const std::string id = modelId(record, entry);
+                if (const auto place = deps_.entryPlaces.find(id);
+                    place != deps_.entryPlaces.end() && place->second == record.id) {
+                    placed.emplace(id, content(entry));
+                }
+            }
+        }
+        if (placed.empty()) {
+            return;
+        }
+        for (ScanRecord& record : records_) {
+            const std::size_t before = record.parsed.entries.size();
+            std::erase_if(record.parsed.entries, [&](const format::ParsedEntry& entry) {
+                const std::string id = modelId(record, entry);
+                const auto copy = placed.find(id);
+                return copy != placed.end() && deps_.entryPlaces.at(id) != record.id &&
+                       content(entry) == copy->second;
+            });
+            if (record.parsed.entries.size() != before) {
+                log("[local] " + record.relPath + ": " +
+                    std::to_string(before - record.parsed.entries.size()) +
+                    " entry(ies) a move left behind — kept where they moved, this file written without them");
+                result_.leftCopies.push_back(record.relPath);
+            }
+        }
     }
 
     std::vector<std::string> listAssets() {

@@ -38,6 +38,9 @@ struct ScanDeps {
     std::function<std::int64_t()> nowMs;
     /// How many files are read and parsed at once (at most 16); 0 picks one per processor.
     int readers = 0;
+    /// Entry id → the note the app's queued changes file it under. Another file's word-for-word
+    /// copy of such an entry is what a move left behind when the program stopped between writes.
+    std::map<std::string, std::string> entryPlaces;
 };
 
 /// One note file as the scan read and identified it.
@@ -105,6 +108,9 @@ struct ScanResult {
     std::vector<ScanRecord> records;
     /// Vault paths of notes whose asset links were mended; they are written back after the open.
     std::vector<std::string> repaired;
+    /// Vault paths of notes that held a copy a move left behind, dropped from the model; they are
+    /// written back after the open.
+    std::vector<std::string> leftCopies;
     std::vector<std::string> notDownloaded;
     std::vector<std::string> unreadable;
     /// Vault paths found changed while they were read; they are reconciled after the open.

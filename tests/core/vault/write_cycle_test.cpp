@@ -356,6 +356,40 @@ TEST_F(WriteCycleTest, a_new_entry_moved_before_its_write_stays_queued_until_its
     EXPECT_TRUE(queued().empty());
 }
 
+// Stopped between a move's two writes, both files hold the entry; the next open gave the old
+// file's copy an id of its own, and the entry showed twice.
+TEST_F(WriteCycleTest, a_copy_a_move_left_behind_when_the_program_stopped_is_not_a_second_entry) {
+    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
+    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
+    open();
+    model::moveEntry(store, "e-move", "n-to");
+    // The new file was written; the program stopped before the old one was.
+    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n" + entry);
+    writer.reset();
+    engine.reset();
+
+    model::Outbox queue{*storage, clock};
+    queue.setOwner(std::string(model::kLocalOwner));
+    model::Store reopened{clock, &queue};
+    VaultEngine engineAgain(platform::Shell{fs, host}, reopened, vault.root());
+    engineAgain.open();
+    ASSERT_EQ(engineAgain.status().state, VaultStatus::State::Ready);
+    const auto& entries = reopened.data().entries;
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const model::EntryPtr& one) {
+                                return one->content.toJson().dump().find("Moving.") != std::string::npos;
+                            }),
+              1);
+    ASSERT_NE(reopened.entryById("e-move"), nullptr);
+    EXPECT_EQ(reopened.entryById("e-move")->noteId, "n-to");
+
+    VaultWriter writerAgain(engineAgain, reopened, platform::Shell{fs, host});
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+    EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
+}
+
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
     const std::string before =
         "---\nid: n-1\n---\n\nIntro.\n\n---\n\n**2026-11-03** ^e-keep\n\nStays.\n\n---\n\n"
