@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { spawn, execFileSync } from "node:child_process";
 import { launchWindow, freshHome, appBinary, stop } from "../lib/app.js";
+import { eventually } from "../lib/wait.js";
 import {
   windowsTitled,
   pressKeys,
@@ -131,7 +132,8 @@ test("a second launch brings the first window back, hands over its deep link and
     await app.page.waitForFunction(() => document.querySelector("[data-testid=version]")?.textContent?.startsWith("tamble"));
     const [window] = windowsTitled("tamble");
     minimizeWindow(window.id);
-    assert.equal(windowState(window.id), "Iconic");
+    // The window manager takes the request in its own time.
+    await eventually(() => windowState(window.id) === "Iconic", "the window minimized");
 
     const second = spawn(appBinary, ["tamble://auth/callback#error=access_denied"], {
       env: { ...process.env, ...home.env, QTWEBENGINE_DISABLE_SANDBOX: "1" },
