@@ -238,26 +238,22 @@ void VaultEngine::open() {
     install(result);
 
     writeBacks_.clear();
-    if (!result.leftCopies.empty()) {
-        std::vector<std::string> holders;
-        for (const auto& [noteId, path] : index_) {
-            if (std::find(result.leftCopies.begin(), result.leftCopies.end(), path) !=
-                result.leftCopies.end()) {
-                holders.push_back(noteId);
-            }
-        }
-        writeBack(holders);
-    }
     if (!mended_.empty()) {
         log("[local] " + logName() + ": mended asset links in " + std::to_string(mended_.size()) +
             " file(s)");
-        std::vector<std::string> mendedIds;
+    }
+    // Notes whose asset links were mended, and notes that held a copy a move left behind, are
+    // written again at once.
+    std::set<std::string> rewrite(mended_.begin(), mended_.end());
+    rewrite.insert(result.leftCopies.begin(), result.leftCopies.end());
+    if (!rewrite.empty()) {
+        std::vector<std::string> noteIds;
         for (const auto& [noteId, path] : index_) {
-            if (std::find(mended_.begin(), mended_.end(), path) != mended_.end()) {
-                mendedIds.push_back(noteId);
+            if (rewrite.contains(path)) {
+                noteIds.push_back(noteId);
             }
         }
-        writeBack(mendedIds);
+        writeBack(noteIds);
     }
     setStatus(std::move(ready));
 
@@ -786,8 +782,7 @@ std::map<std::string, std::string> VaultEngine::queuedEntryPlaces() const {
 std::vector<std::string> VaultEngine::notesWhoseFileHolds(const std::string& entryId) const {
     std::vector<std::string> notes;
     for (const auto& [noteId, version] : synced_) {
-        if (std::any_of(version.entries.begin(), version.entries.end(),
-                        [&](const model::EntryPtr& entry) { return entry->id == entryId; })) {
+        if (fileHolds(noteId, entryId)) {
             notes.push_back(noteId);
         }
     }

@@ -187,15 +187,24 @@ class VaultWriter::Cycle {
                 continue;
             }
             const bool free = std::any_of(entryIds.begin(), entryIds.end(), [&](const std::string& entryId) {
-                const model::EntryPtr entry = store_.entryById(entryId);
-                return !entry || entry->noteId == holder || engine_.fileHolds(entry->noteId, entryId) ||
-                       std::find(work_.notesToWrite.begin(), work_.notesToWrite.end(), entry->noteId) !=
-                           work_.notesToWrite.end();
+                if (keptEntryFree(holder, entryId)) {
+                    return true;
+                }
+                const std::string& there = store_.entryById(entryId)->noteId;
+                return std::find(work_.notesToWrite.begin(), work_.notesToWrite.end(), there) !=
+                       work_.notesToWrite.end();
             });
             if (free) {
                 work_.wantWithoutEvent(holder);
             }
         }
+    }
+
+    // Whether a file that kept a moved entry may let it go: the entry is gone, back in that note,
+    // or in the file of the note it moved to.
+    bool keptEntryFree(const std::string& holder, const std::string& entryId) const {
+        const model::EntryPtr entry = store_.entryById(entryId);
+        return !entry || entry->noteId == holder || engine_.fileHolds(entry->noteId, entryId);
     }
 
     // The entries the note's file held when last read or written that the model now files under
@@ -524,10 +533,8 @@ class VaultWriter::Cycle {
         std::vector<std::string> free;
         for (const auto& [holder, entryIds] : engine_.keptMoves()) {
             if (notes_.ids.contains(holder) && !engine_.writeBacks().contains(holder) &&
-                std::any_of(entryIds.begin(), entryIds.end(), [&](const std::string& entryId) {
-                    const model::EntryPtr entry = store_.entryById(entryId);
-                    return !entry || entry->noteId == holder || engine_.fileHolds(entry->noteId, entryId);
-                })) {
+                std::any_of(entryIds.begin(), entryIds.end(),
+                            [&](const std::string& entryId) { return keptEntryFree(holder, entryId); })) {
                 free.push_back(holder);
             }
         }
