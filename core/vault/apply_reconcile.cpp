@@ -11,6 +11,7 @@
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_engine.hpp"
 #include "core/vault/vault_names.hpp"
+#include "core/vault/write_events.hpp"
 
 #include <algorithm>
 #include <unordered_set>
@@ -189,6 +190,55 @@ int VaultEngine::mergeAppChanges(ReconcileResult& result,
     return clashed;
 }
 
+// Notes the model did not hold that a read brings back while changes for them are still queued:
+// a file caught mid-save at the open was known by its path for a while, so the queue could not
+// be laid over it then. It is laid over the disk's version now, and the note written back.
+void VaultEngine::layQueueOverRegained(ReconcileResult& result) {
+    const model::Outbox* outbox = store_.outbox();
+    if (!outbox) {
+        return;
+    }
+    const std::vector<model::OutboxEntry> queued = outbox->entries(model::localSpace(vaultId_));
+    if (queued.empty()) {
+        return;
+    }
+    std::vector<std::string> regained;
+    for (NoteUpsert& upsert : result.upserts) {
+        const std::string& noteId = upsert.note.id;
+        if (upsert.record.isPeriodBody || store_.noteById(noteId)) {
+            continue;
+        }
+        model::Snapshot disk;
+        disk.notes.push_back(model::makeNote(upsert.note));
+        for (const model::Entry& entry : upsert.entries) {
+            disk.entries.push_back(std::make_shared<const model::Entry>(entry));
+        }
+        std::vector<model::ChangeEvent> events;
+        for (const model::OutboxEntry& entry : queued) {
+            events.push_back(mergedWithDisk(entry, disk));
+        }
+        const model::Snapshot mine = model::overlayEvents(disk, events);
+        const model::NotePtr note = model::findNoteInTree(noteId, mine.notes);
+        std::vector<model::Entry> entries;
+        for (const model::EntryPtr& entry : mine.entries) {
+            if (entry->noteId == noteId) {
+                entries.push_back(*entry);
+            }
+        }
+        if (!note || (note->toJson() == disk.notes.front()->toJson() && entries == upsert.entries)) {
+            continue;
+        }
+        upsert.note = *note;
+        upsert.entries = std::move(entries);
+        regained.push_back(noteId);
+    }
+    if (!regained.empty()) {
+        log("[local] " + name() + ": queued changes laid over " + std::to_string(regained.size()) +
+            " note(s) read again");
+        writeBack(regained);
+    }
+}
+
 // Entries created in the app whose creation is still queued but which the model lost: their note
 // was read under another id for a while (a file changing while the open read it). Now that the
 // note is known again, they are put back from the queue.
@@ -340,6 +390,7 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     const EntriesFiledElsewhere elsewhere = entriesFiledElsewhere(result);
     std::set<std::string> merged;
     int replaced = mergeAppChanges(result, keepAppVersionOf, merged);
+    layQueueOverRegained(result);
     separateOldPlaces(result, elsewhere.oldPlaces);
     std::vector<std::string> diskEdits;
     for (const NoteUpsert& upsert : result.upserts) {

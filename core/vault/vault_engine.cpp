@@ -11,6 +11,7 @@
 #include "core/vault/registry_merge.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
+#include "core/vault/write_events.hpp"
 
 #include <algorithm>
 #include <map>
@@ -398,43 +399,6 @@ void VaultEngine::holdRegistries(const std::vector<HeldRegistry>& held) {
                                 [this, generation] { retryHeldRegistries(generation); });
     }
 }
-
-namespace {
-
-// A body edit still queued from before the program stopped, laid over what the file says now:
-// when another program changed the body meanwhile, both changes are kept, block by block, rather
-// than the queued text replacing the file's.
-model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model::Snapshot& disk) {
-    const model::ChangeEvent& event = queued.event;
-    const auto fields = event.payload.find("fields");
-    if (!queued.base || fields == event.payload.end() || !fields->is_object() ||
-        !fields->contains("content")) {
-        return event;
-    }
-    const auto base = model::Body::fromJson(queued.base->value("content", base::Json()));
-    const auto mine = model::Body::fromJson((*fields)["content"]);
-    std::optional<model::Body> theirs;
-    if (event.type == model::EventType::NoteFieldUpdated) {
-        if (const model::NotePtr note = model::findNoteInTree(event.text("noteId"), disk.notes)) {
-            theirs = note->content.value_or(model::Body());
-        }
-    } else if (event.type == model::EventType::EntryFieldUpdated) {
-        const std::string entryId = event.text("entryId");
-        for (const model::EntryPtr& entry : disk.entries) {
-            if (entry->id == entryId) {
-                theirs = entry->content;
-            }
-        }
-    }
-    if (!base || !mine || !theirs || model::sameBlocks(*base, *theirs)) {
-        return event;
-    }
-    model::ChangeEvent merged = event;
-    merged.payload["fields"]["content"] = model::mergeBodies(*base, *mine, *theirs).doc.toJson();
-    return merged;
-}
-
-} // namespace
 
 // Body edits still queued for entries another program deleted from their files while the
 // program was stopped: the disk's deletion stands, and each edit is kept as a note in `.trash/`

@@ -187,6 +187,7 @@ class VaultEngine {
                         std::set<std::string>& merged);
     void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
     void keepEditsOfEntriesGone(const model::Snapshot& snapshot);
+    void layQueueOverRegained(ReconcileResult& result);
     void restoreQueuedEntries();
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);

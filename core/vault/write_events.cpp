@@ -1,7 +1,9 @@
 #include "core/vault/write_events.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/model/body_merge.hpp"
 #include "core/model/media_views.hpp"
+#include "core/model/note_tree.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -330,6 +332,36 @@ BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
         sorter.noteCardsRemoved(batch[idx]);
     }
     return work;
+}
+
+model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model::Snapshot& disk) {
+    const model::ChangeEvent& event = queued.event;
+    const auto fields = event.payload.find("fields");
+    if (!queued.base || fields == event.payload.end() || !fields->is_object() ||
+        !fields->contains("content")) {
+        return event;
+    }
+    const auto base = model::Body::fromJson(queued.base->value("content", base::Json()));
+    const auto mine = model::Body::fromJson((*fields)["content"]);
+    std::optional<model::Body> theirs;
+    if (event.type == model::EventType::NoteFieldUpdated) {
+        if (const model::NotePtr note = model::findNoteInTree(event.text("noteId"), disk.notes)) {
+            theirs = note->content.value_or(model::Body());
+        }
+    } else if (event.type == model::EventType::EntryFieldUpdated) {
+        const std::string entryId = event.text("entryId");
+        for (const model::EntryPtr& entry : disk.entries) {
+            if (entry->id == entryId) {
+                theirs = entry->content;
+            }
+        }
+    }
+    if (!base || !mine || !theirs || model::sameBlocks(*base, *theirs)) {
+        return event;
+    }
+    model::ChangeEvent merged = event;
+    merged.payload["fields"]["content"] = model::mergeBodies(*base, *mine, *theirs).doc.toJson();
+    return merged;
 }
 
 } // namespace tamble::vault

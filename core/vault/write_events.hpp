@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/outbox.hpp"
+#include "core/model/set_data.hpp"
 #include "core/model/store.hpp"
 
 #include <cstddef>
@@ -53,5 +54,10 @@ bool isContentEdit(const model::ChangeEvent& event);
 /// reach.
 BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
                      const std::set<std::string>& vaultNoteIds, const std::vector<model::OutboxEntry>& batch);
+
+/// A body edit still queued from before the program stopped, laid over what the file says now:
+/// when another program changed the body meanwhile, both changes are kept, block by block, rather
+/// than the queued text replacing the file's. Other events are answered as they are.
+model::ChangeEvent mergedWithDisk(const model::OutboxEntry& queued, const model::Snapshot& disk);
 
 } // namespace tamble::vault

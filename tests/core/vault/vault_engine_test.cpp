@@ -5,6 +5,7 @@
 #include "core/model/change_event.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
+#include "core/model/tag_operations.hpp"
 #include "core/vault/vault_flags.hpp"
 #include "core/vault/vault_list.hpp"
 #include "tests/core/vault/vault_test_support.hpp"
@@ -265,6 +266,63 @@ TEST(Vaults, an_edit_in_the_model_reaches_the_file_after_the_pause) {
     EXPECT_EQ(vault.read("Projects/Launch.md"), "---\nid: note-launch\n---\n\nLaunch plan.\n");
     harness.clock.advance(1000);
     EXPECT_EQ(vault.read("Projects/Launch.md"), "---\nid: note-launch\n---\n\nLaunch on Friday.\n");
+}
+
+// The disk, except that the first read of one file finds it half saved by another program.
+class CaughtMidSave : public platform::DiskFileSystem {
+  public:
+    explicit CaughtMidSave(std::string path) : path_(std::move(path)) {}
+
+    platform::FsResult<std::string> readText(const std::string& path) override {
+        if (path == path_ && !caught_) {
+            caught_ = true;
+            return std::string("Half");
+        }
+        return DiskFileSystem::readText(path);
+    }
+
+  private:
+    std::string path_;
+    bool caught_ = false;
+};
+
+// One run of the program on the application's data folder; destroying it without a pause is a
+// kill: what was queued stays in the SQLite file.
+struct ProgramRun {
+    model::VirtualClock clock;
+    model::Outbox outbox;
+    model::Store store{clock, &outbox};
+    platform::HostSeam host;
+    Vaults vaults;
+
+    ProgramRun(model::LocalStorage& storage, platform::FileSystem& fs, const std::string& root)
+        : outbox(storage, clock), vaults({fs, host}, store, storage) {
+        outbox.setOwner(std::string(model::kLocalOwner));
+        EXPECT_TRUE(vaults.openPath(root).ok());
+    }
+};
+
+// A note whose file was caught mid-save at the open was known by its path until it was read
+// again; the changes queued for it before the stop were never laid over it, and its next write
+// took them out of the queue.
+TEST(VaultEngine, changes_queued_before_a_stop_reach_a_note_caught_mid_save_at_the_next_open) {
+    TempVault vault;
+    vault.write("Plan.md", "---\nid: note-plan\n---\n\nFirst.\n");
+    AppData data;
+    {
+        platform::DiskFileSystem fs;
+        ProgramRun before(*data.storage, fs, vault.root());
+        model::addTagToNote(before.store, "note-plan", model::createTag(before.store, "garden"));
+        model::updateNoteContent(before.store, "note-plan", model::Body("First, typed here."));
+    }
+    CaughtMidSave fs(vault.root() + "/Plan.md");
+    ProgramRun after(*data.storage, fs, vault.root());
+    model::addTagToNote(after.store, "note-plan", model::createTag(after.store, "seeds"));
+    after.clock.advance(3000);
+
+    EXPECT_EQ(vault.read("Plan.md"),
+              "---\nid: note-plan\ntags:\n  - garden\n  - seeds\n---\n\nFirst, typed here.\n");
+    EXPECT_TRUE(after.outbox.entries(model::localSpace(base::vaultIdForPath(vault.root()))).empty());
 }
 
 } // namespace
