@@ -8,6 +8,7 @@
 #include "core/model/outbox.hpp"
 #include "core/model/set_data.hpp"
 #include "core/model/tag_operations.hpp"
+#include "core/vault/note_merge.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_engine.hpp"
 #include "core/vault/vault_names.hpp"
@@ -275,9 +276,10 @@ void VaultEngine::restoreQueuedEntries() {
 
 // An entry a file read here holds while the model files it under another note is not taken
 // twice. If the file held it before, the app moved it away and this is its old place: answered
-// in `oldPlaces`, for the merge to settle first. Otherwise, when the note it is filed under is
-// not read here, it was moved here outside (cut from one file, pasted into this one): answered
-// in `movedHere`, to be filed here.
+// in `oldPlaces`, for the merge to settle first. If the app moved it away from this file before
+// and the file of the note it is filed under holds it, this is a copy brought back: answered in
+// `copies`. Otherwise, when that note is not read here, it was moved here outside (cut from one
+// file, pasted into this one): answered in `movedHere`, to be filed here.
 EntriesFiledElsewhere VaultEngine::entriesFiledElsewhere(const ReconcileResult& result) const {
     std::set<std::string> read;
     for (const NoteUpsert& upsert : result.upserts) {
@@ -298,7 +300,11 @@ EntriesFiledElsewhere VaultEngine::entriesFiledElsewhere(const ReconcileResult& 
             }
             if (fileHolds(upsert.note.id, entry.id)) {
                 found.oldPlaces.emplace(upsert.note.id, entry.id);
-            } else if (!read.contains(present->noteId)) {
+            } else if (read.contains(present->noteId)) {
+                continue;
+            } else if (movedAwayFrom(upsert.note.id, entry.id) && fileHolds(present->noteId, entry.id)) {
+                found.copies.emplace(upsert.note.id, entry.id);
+            } else {
                 found.movedHere.insert(entry.id);
             }
         }
@@ -322,6 +328,45 @@ void VaultEngine::separateOldPlaces(ReconcileResult& result,
             upsert.mintedEntryIds = true;
         }
     }
+}
+
+// A copy of an entry that says what the entry says, or what the file it is filed in holds, is
+// left over: it leaves the file it was read from, which is written again. A copy changed there
+// becomes an entry of its own, so both texts stay.
+void VaultEngine::settleCopies(ReconcileResult& result,
+                               const std::set<std::pair<std::string, std::string>>& copies) {
+    std::vector<std::string> rewrite;
+    for (NoteUpsert& upsert : result.upserts) {
+        const std::size_t before = upsert.entries.size();
+        std::erase_if(upsert.entries, [&](model::Entry& entry) {
+            if (!copies.contains({upsert.note.id, entry.id})) {
+                return false;
+            }
+            const model::EntryPtr present = store_.entryById(entry.id);
+            bool leftOver = present && sameEntryText(*present, entry);
+            if (const NoteVersion* there = present ? syncedVersion(present->noteId) : nullptr;
+                !leftOver && there) {
+                for (const model::EntryPtr& held : there->entries) {
+                    leftOver = leftOver || (held->id == entry.id && sameEntryText(*held, entry));
+                }
+            }
+            if (leftOver) {
+                return true;
+            }
+            log("[local] " + upsert.record.relPath + ": entry " + entry.id +
+                " is filed in another note whose file holds it too, and was changed here — this copy gets "
+                "its own id");
+            entry.id = base::mintUuid();
+            upsert.mintedEntryIds = true;
+            return false;
+        });
+        if (upsert.entries.size() != before) {
+            log("[local] " + upsert.record.relPath + ": " + std::to_string(before - upsert.entries.size()) +
+                " entry(ies) another note’s file holds as well — kept there, this file written without them");
+            rewrite.push_back(upsert.note.id);
+        }
+    }
+    writeBack(rewrite);
 }
 
 void VaultEngine::applyReconcile(ReconcileResult& result) {
@@ -392,6 +437,7 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     int replaced = mergeAppChanges(result, keepAppVersionOf, merged);
     layQueueOverRegained(result);
     separateOldPlaces(result, elsewhere.oldPlaces);
+    settleCopies(result, elsewhere.copies);
     std::vector<std::string> diskEdits;
     for (const NoteUpsert& upsert : result.upserts) {
         const model::NotePtr before = store_.noteById(upsert.note.id);

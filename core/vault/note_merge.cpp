@@ -319,4 +319,10 @@ NoteMerge mergeNoteVersions(const NoteVersion& base, const NoteVersion& mine, co
     return result;
 }
 
+bool sameEntryText(const model::Entry& a, const model::Entry& b) {
+    model::Entry placed = b;
+    placed.sortOrder = a.sortOrder;
+    return sameEntry(a, placed);
+}
+
 } // namespace tamble::vault

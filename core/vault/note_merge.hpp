@@ -34,4 +34,8 @@ struct NoteMerge {
 /// and its bookkeeping fields are the disk's.
 NoteMerge mergeNoteVersions(const NoteVersion& base, const NoteVersion& mine, const NoteVersion& theirs);
 
+/// Whether two entries say the same, wherever they are filed: their place, order and bookkeeping
+/// fields aside.
+bool sameEntryText(const model::Entry& a, const model::Entry& b);
+
 } // namespace tamble::vault

@@ -353,6 +353,21 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
     }
 }
 
+void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
+    if (const auto before = synced_.find(noteId); before != synced_.end()) {
+        for (const model::EntryPtr& entry : before->second.entries) {
+            const bool stays =
+                std::any_of(version.entries.begin(), version.entries.end(),
+                            [&](const model::EntryPtr& kept) { return kept->id == entry->id; });
+            const model::EntryPtr now = store_.entryById(entry->id);
+            if (!stays && now && now->noteId != noteId) {
+                movedAway_[entry->id].insert(noteId);
+            }
+        }
+    }
+    synced_[noteId] = std::move(version);
+}
+
 void VaultEngine::writeBack(const std::vector<std::string>& noteIds) {
     if (noteIds.empty()) {
         return;

@@ -55,6 +55,10 @@ struct EntriesFiledElsewhere {
     std::set<std::pair<std::string, std::string>> oldPlaces;
     /// Entries moved into the files read by another program.
     std::set<std::string> movedHere;
+    /// Note id and entry id of each entry a file read holds again after the app moved it away
+    /// and wrote that file without it, while the file of the note it is filed under holds it: a
+    /// copy, as when an editor saves a version it read before the move.
+    std::set<std::pair<std::string, std::string>> copies;
 };
 
 /// One open vault: keeps the model and a vault folder in step. Opening reads the whole folder into
@@ -130,8 +134,11 @@ class VaultEngine {
     }
     /// The write cycle wrote this version of the note to its file: the base the app's later
     /// changes and another program's are merged from.
-    void wroteVersion(const std::string& noteId, NoteVersion version) {
-        synced_[noteId] = std::move(version);
+    void wroteVersion(const std::string& noteId, NoteVersion version);
+    /// Whether the app wrote the note's file without the entry, having moved it to another note.
+    bool movedAwayFrom(const std::string& noteId, const std::string& entryId) const {
+        const auto found = movedAway_.find(entryId);
+        return found != movedAway_.end() && found->second.contains(noteId);
     }
     /// Entries that moved to another note and stay in their old note's file until the new note's
     /// file holds them, by the note whose file keeps them.
@@ -188,6 +195,7 @@ class VaultEngine {
     void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
     void keepEditsOfEntriesGone(const model::Snapshot& snapshot);
     void layQueueOverRegained(ReconcileResult& result);
+    void settleCopies(ReconcileResult& result, const std::set<std::pair<std::string, std::string>>& copies);
     void restoreQueuedEntries();
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
@@ -210,6 +218,8 @@ class VaultEngine {
     std::set<std::string> keepBeforeWrite_;
     std::unordered_map<std::string, NoteVersion> synced_;
     std::map<std::string, std::set<std::string>> keptMoves_;
+    /// Entry id → the notes whose files the app wrote without it after moving it away.
+    std::unordered_map<std::string, std::set<std::string>> movedAway_;
     std::vector<std::string> mended_;
     std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;

@@ -390,6 +390,61 @@ TEST_F(WriteCycleTest, a_copy_a_move_left_behind_when_the_program_stopped_is_not
     EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
 }
 
+// An editor that read a file before a moved entry left it saves it back with the entry: a stale
+// copy, not the entry cut and pasted back, since the file it moved to still holds it. It was
+// taken as moved back, and what the app did to the entry afterwards went with the copy.
+TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_into_its_old_file_stays_where_it_moved) {
+    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
+    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
+    open();
+    const std::string before = vault.read("From.md");
+    model::moveEntry(store, "e-move", "n-to");
+    clock.advance(kWriteDebounceMs);
+    ASSERT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+
+    std::string stale = before;
+    stale.replace(stale.find("From.\n"), 6, "From, saved by the editor.\n");
+    vault.write("From.md", stale);
+    engine->reconcilePaths({vault.path("From.md")});
+    model::updateEntryContent(store, "e-move",
+                              model::Body::fromTree(model::textToDocument("Moved, then edited.")));
+    clock.advance(kWriteDebounceMs);
+    clock.advance(kWriteDebounceMs);
+
+    ASSERT_NE(store.entryById("e-move"), nullptr);
+    EXPECT_EQ(store.entryById("e-move")->noteId, "n-to");
+    EXPECT_THAT(vault.read("To.md"), HasSubstr("Moved, then edited."));
+    EXPECT_THAT(vault.read("From.md"), HasSubstr("From, saved by the editor."));
+    EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+    EXPECT_EQ(std::count_if(store.data().entries.begin(), store.data().entries.end(),
+                            [](const model::EntryPtr& one) { return one->id == "e-move"; }),
+              1);
+    EXPECT_TRUE(queued().empty());
+}
+
+// The same stale save, but the editor changed the entry's text too: both texts stay.
+TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_changed_becomes_an_entry_of_its_own) {
+    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
+    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
+    open();
+    model::moveEntry(store, "e-move", "n-to");
+    clock.advance(kWriteDebounceMs);
+
+    vault.write("From.md",
+                "---\nid: n-from\n---\n\nFrom.\n\n---\n\n**2026-11-03** ^e-move\n\nMoving, edited there.\n");
+    engine->reconcilePaths({vault.path("From.md")});
+    clock.advance(kWriteDebounceMs);
+
+    EXPECT_EQ(store.entryById("e-move")->noteId, "n-to");
+    EXPECT_THAT(vault.read("To.md"), HasSubstr("^e-move\n\nMoving.\n"));
+    const std::string from = vault.read("From.md");
+    EXPECT_THAT(from, HasSubstr("Moving, edited there."));
+    EXPECT_THAT(from, Not(HasSubstr("^e-move")));
+    EXPECT_EQ(store.entriesOfNote("n-from").size(), 1u);
+}
+
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
     const std::string before =
         "---\nid: n-1\n---\n\nIntro.\n\n---\n\n**2026-11-03** ^e-keep\n\nStays.\n\n---\n\n"
