@@ -59,6 +59,14 @@ class WriteCycleTest : public ::testing::Test {
         });
     }
 
+    // From.md holds the entry `e-move`, To.md none.
+    static constexpr const char* kMovingEntry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+    void openWithAnEntryToMove() {
+        vault.write("From.md", std::string("---\nid: n-from\n---\n\nFrom.\n") + kMovingEntry);
+        vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
+        open();
+    }
+
     std::vector<model::OutboxEntry> queued() const {
         return outbox.entries(model::localSpace(engine->vaultId()));
     }
@@ -359,13 +367,10 @@ TEST_F(WriteCycleTest, a_new_entry_moved_before_its_write_stays_queued_until_its
 // Stopped between a move's two writes, both files hold the entry; the next open gave the old
 // file's copy an id of its own, and the entry showed twice.
 TEST_F(WriteCycleTest, a_copy_a_move_left_behind_when_the_program_stopped_is_not_a_second_entry) {
-    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
-    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
-    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
-    open();
+    openWithAnEntryToMove();
     model::moveEntry(store, "e-move", "n-to");
     // The new file was written; the program stopped before the old one was.
-    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n" + entry);
+    vault.write("To.md", std::string("---\nid: n-to\n---\n\nTo.\n") + kMovingEntry);
     writer.reset();
     engine.reset();
 
@@ -394,10 +399,7 @@ TEST_F(WriteCycleTest, a_copy_a_move_left_behind_when_the_program_stopped_is_not
 // copy, not the entry cut and pasted back, since the file it moved to still holds it. It was
 // taken as moved back, and what the app did to the entry afterwards went with the copy.
 TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_into_its_old_file_stays_where_it_moved) {
-    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
-    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
-    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
-    open();
+    openWithAnEntryToMove();
     const std::string before = vault.read("From.md");
     model::moveEntry(store, "e-move", "n-to");
     clock.advance(kWriteDebounceMs);
@@ -425,10 +427,7 @@ TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_into_its_old_file_stay
 
 // The same stale save, but the editor changed the entry's text too: both texts stay.
 TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_changed_becomes_an_entry_of_its_own) {
-    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
-    vault.write("From.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
-    vault.write("To.md", "---\nid: n-to\n---\n\nTo.\n");
-    open();
+    openWithAnEntryToMove();
     model::moveEntry(store, "e-move", "n-to");
     clock.advance(kWriteDebounceMs);
 
