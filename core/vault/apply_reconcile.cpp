@@ -248,30 +248,39 @@ void VaultEngine::restoreQueuedEntries() {
     if (!outbox) {
         return;
     }
-    std::vector<model::ChangeEvent> lost;
-    for (const model::OutboxEntry& entry : outbox->entries(model::localSpace(vaultId_))) {
+    const std::vector<model::OutboxEntry> queued = outbox->entries(model::localSpace(vaultId_));
+    const auto carriedId = [](const model::ChangeEvent& event) {
+        const auto carried = event.payload.find("entry");
+        return carried != event.payload.end() && carried->is_object() ? carried->value("id", "") : "";
+    };
+    std::set<std::string> lostIds;
+    for (const model::OutboxEntry& entry : queued) {
         if (entry.event.type != model::EventType::EntryCreated) {
             continue;
         }
-        const auto carried = entry.event.payload.find("entry");
-        if (carried == entry.event.payload.end() || !carried->is_object()) {
-            continue;
-        }
-        const std::string entryId = carried->value("id", "");
+        const std::string entryId = carriedId(entry.event);
         if (!entryId.empty() && !store_.entryById(entryId) && !outbox->deletedHere(entryId) &&
-            store_.noteById(carried->value("noteId", ""))) {
-            lost.push_back(entry.event);
+            store_.noteById(entry.event.payload.at("entry").value("noteId", ""))) {
+            lostIds.insert(entryId);
         }
     }
-    if (lost.empty()) {
+    if (lostIds.empty()) {
         return;
+    }
+    // The creation and every change queued after it: the entry comes back as the app has it.
+    std::vector<model::ChangeEvent> lost;
+    for (const model::OutboxEntry& entry : queued) {
+        const model::ChangeEvent& event = entry.event;
+        if (lostIds.contains(carriedId(event)) || lostIds.contains(event.text("entryId"))) {
+            lost.push_back(event);
+        }
     }
     model::Snapshot snapshot;
     snapshot.notes = store_.notes();
     snapshot.entries = store_.data().entries.toVector();
     snapshot = model::overlayEvents(std::move(snapshot), lost);
     store_.setEntries(model::RecordList<model::Entry>(snapshot.entries));
-    log("[local] " + name() + ": " + std::to_string(lost.size()) + " entry(ies) put back from the queue");
+    log("[local] " + name() + ": " + std::to_string(lostIds.size()) + " entry(ies) put back from the queue");
 }
 
 // An entry a file read here holds while the model files it under another note is not taken

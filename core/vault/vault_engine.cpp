@@ -247,6 +247,9 @@ void VaultEngine::open() {
     // written again at once.
     std::set<std::string> rewrite(mended_.begin(), mended_.end());
     rewrite.insert(result.leftCopies.begin(), result.leftCopies.end());
+    for (const auto& [noteId, entryId] : result.droppedCopies) {
+        movedAway_[entryId].insert(noteId);
+    }
     if (!rewrite.empty()) {
         std::vector<std::string> noteIds;
         for (const auto& [noteId, path] : index_) {

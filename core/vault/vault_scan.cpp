@@ -711,8 +711,12 @@ class Scanner {
             std::erase_if(record.parsed.entries, [&](const format::ParsedEntry& entry) {
                 const std::string id = modelId(record, entry);
                 const auto copy = placed.find(id);
-                return copy != placed.end() && deps_.entryPlaces.at(id) != record.id &&
-                       content(entry) == copy->second;
+                const bool left = copy != placed.end() && deps_.entryPlaces.at(id) != record.id &&
+                                  content(entry) == copy->second;
+                if (left) {
+                    result_.droppedCopies.emplace_back(record.id, id);
+                }
+                return left;
             });
             if (record.parsed.entries.size() != before) {
                 log("[local] " + record.relPath + ": " +

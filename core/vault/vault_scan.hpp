@@ -111,6 +111,8 @@ struct ScanResult {
     /// Vault paths of notes that held a copy a move left behind, dropped from the model; they are
     /// written back after the open.
     std::vector<std::string> leftCopies;
+    /// Note id and entry id of each such copy.
+    std::vector<std::pair<std::string, std::string>> droppedCopies;
     std::vector<std::string> notDownloaded;
     std::vector<std::string> unreadable;
     /// Vault paths found changed while they were read; they are reconciled after the open.

@@ -277,12 +277,19 @@ TEST_F(ReconcileTest, an_entry_whose_creation_is_queued_but_missing_from_the_mod
     entry.noteId = "note-work";
     entry.date = "2026-12-13";
     entry.content = model::Body("Still to be written.");
-    outbox.enqueue(model::events::entryCreated(entry), model::localSpace(engine->vaultId()));
+    const std::string space = model::localSpace(engine->vaultId());
+    outbox.enqueue(model::events::entryCreated(entry), space);
+    // What the app did to it afterwards, still queued too, comes back with it.
+    outbox.enqueue(model::events::entryFieldUpdated("e-queued", {{"label", "Renamed later"}}), space);
+    outbox.enqueue(model::events::tagSet(model::RecordKind::Entry, "e-queued", "tag-later", true), space);
     ASSERT_EQ(store.entryById("e-queued"), nullptr);
     vault.write("Projects/Launch.md", "---\nid: note-launch\n---\n\nLaunch moved.\n");
     changed({"Projects/Launch.md"});
-    ASSERT_NE(store.entryById("e-queued"), nullptr);
-    EXPECT_EQ(store.entryById("e-queued")->noteId, "note-work");
+    const model::EntryPtr back = store.entryById("e-queued");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->noteId, "note-work");
+    EXPECT_EQ(back->label, "Renamed later");
+    EXPECT_EQ(back->tags, std::vector<std::string>{"tag-later"});
 }
 
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {

@@ -393,6 +393,15 @@ TEST_F(WriteCycleTest, a_copy_a_move_left_behind_when_the_program_stopped_is_not
     clock.advance(kWriteDebounceMs);
     EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
     EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
+
+    // An editor that read the old file before saves it back with the copy: it stays a copy.
+    vault.write("From.md",
+                std::string("---\nid: n-from\n---\n\nFrom, saved by the editor.\n") + kMovingEntry);
+    engineAgain.reconcilePaths({vault.path("From.md")});
+    clock.advance(kWriteDebounceMs);
+    EXPECT_EQ(reopened.entryById("e-move")->noteId, "n-to");
+    EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+    EXPECT_THAT(vault.read("To.md"), HasSubstr("Moving."));
 }
 
 // An editor that read a file before a moved entry left it saves it back with the entry: a stale
