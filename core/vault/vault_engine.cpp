@@ -592,8 +592,9 @@ void VaultEngine::install(ScanResult& result) {
     keepBeforeWrite_ = vault::notesWithQueuedEdits(queued, snapshot.entries);
     if (!queued.empty()) {
         snapshot = model::overlayEvents(std::move(snapshot), queued);
-        // A file that could not be read is no deletion: with any such, the edits wait.
-        if (result.unreadable.empty() && result.notDownloaded.empty()) {
+        // A file that could not be read, or was caught mid-save, is no deletion: with any such,
+        // the edits wait.
+        if (result.unreadable.empty() && result.notDownloaded.empty() && result.changed.empty()) {
             keepEditsOfEntriesGone(snapshot);
         }
     }

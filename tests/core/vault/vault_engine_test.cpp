@@ -3,6 +3,7 @@
 #include "core/base/ids.hpp"
 #include "core/model/body_merge.hpp"
 #include "core/model/change_event.hpp"
+#include "core/model/entry_operations.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/tag_operations.hpp"
@@ -21,6 +22,7 @@ namespace {
 using ::testing::Contains;
 using testing::FixtureVault;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::TempVault;
 
 // The application's data folder with its SQLite file.
@@ -307,22 +309,29 @@ struct ProgramRun {
 // took them out of the queue.
 TEST(VaultEngine, changes_queued_before_a_stop_reach_a_note_caught_mid_save_at_the_next_open) {
     TempVault vault;
-    vault.write("Plan.md", "---\nid: note-plan\n---\n\nFirst.\n");
+    const std::string entry = "\n---\n\n**2026-11-03** ^e-sow\n\nSow.\n";
+    vault.write("Plan.md", "---\nid: note-plan\n---\n\nFirst.\n" + entry);
     AppData data;
     {
         platform::DiskFileSystem fs;
         ProgramRun before(*data.storage, fs, vault.root());
         model::addTagToNote(before.store, "note-plan", model::createTag(before.store, "garden"));
         model::updateNoteContent(before.store, "note-plan", model::Body("First, typed here."));
+        model::updateEntryContent(before.store, "e-sow", model::Body("Sow the beans."));
     }
     CaughtMidSave fs(vault.root() + "/Plan.md");
     ProgramRun after(*data.storage, fs, vault.root());
     model::addTagToNote(after.store, "note-plan", model::createTag(after.store, "seeds"));
     after.clock.advance(3000);
 
-    EXPECT_EQ(vault.read("Plan.md"),
-              "---\nid: note-plan\ntags:\n  - garden\n  - seeds\n---\n\nFirst, typed here.\n");
+    // The half-saved read held no entries: that was no deletion, and the entry's edit waited.
+    EXPECT_EQ(vault.read("Plan.md"), "---\nid: note-plan\ntags:\n  - garden\n  - seeds\n---\n\nFirst, typed "
+                                     "here.\n\n---\n\n**2026-11-03** ^e-sow\n\nSow the beans.\n");
     EXPECT_TRUE(after.outbox.entries(model::localSpace(base::vaultIdForPath(vault.root()))).empty());
+    for (const auto& kept : std::filesystem::directory_iterator(vault.path(".trash"))) {
+        EXPECT_THAT(vault.read(".trash/" + kept.path().filename().string()),
+                    Not(HasSubstr("Sow the beans.")));
+    }
 }
 
 } // namespace
