@@ -1,6 +1,7 @@
 // Everyday use with real key presses in the real window, on a small vault written beforehand in
 // another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
-// Escape on a dialog, the sidebar from the keyboard and its folders across a restart.
+// Escape on a dialog, a new tag from the # menu, the sidebar from the keyboard and its folders
+// across a restart.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -126,6 +127,26 @@ test("Escape closes Settings wherever the focus is, and the next click opens a n
   await page.keyboard.press("Escape");
   await page.waitForSelector("[data-testid=settings]", { state: "detached" });
   await openNote("Diary");
+});
+
+test("a new tag typed after # is made from the menu's Create row", async () => {
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type(" #seedlings", { delay: 60 });
+  await page.waitForSelector(
+    ".tamble-popup-label:has-text('Create #seedlings')",
+  );
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("to sow", { delay: 20 });
+  const { value } = await eventually(
+    () => read("Diary.md")?.includes("to sow") && read("Diary.md"),
+    "Diary.md",
+  );
+  assert.match(value, /#seedlings to sow/);
+  await eventually(
+    () => read(".tamble/tags.json")?.includes('"seedlings"'),
+    "the tag in tags.json",
+  );
 });
 
 test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {

@@ -106,6 +106,14 @@ export const BodyEditor = memo(function BodyEditor({
           .filter((tag) => tag.name.toLowerCase().startsWith(wanted))
           .slice(0, kSuggestionLimit);
       }}
+      createTag={async (name) => {
+        const answer = await store.op("createTag", { name });
+        const tagId = answer?.tagId;
+        if (typeof tagId !== "string" || tagId === "") return null;
+        // The engine gives a new tag its colour; the hashtag shows it from the start.
+        const { tags: now } = await store.engineRequest("tags", {});
+        return { id: tagId, name, color: now.find((tag) => tag.id === tagId)?.color };
+      }}
       suggestNotes={(query) => {
         const wanted = query.toLowerCase();
         return linkableNotes(lookups.current.tree)
