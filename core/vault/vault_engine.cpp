@@ -209,7 +209,7 @@ void VaultEngine::open() {
     for (const model::PropertyDefPtr& def : store_.data().propertyDefs) {
         deps.properties.push_back(*def);
     }
-    deps.entryPlaces = queuedEntryPlaces();
+    deps.entryPlaces = knownEntryPlaces();
     ScanResult result = scanVault(shell_.fs, root_, std::move(deps));
     if (result.superseded || generation != generation_) {
         log("[local] " + logName() + ": load superseded");
@@ -733,15 +733,27 @@ void VaultEngine::close() {
     keptMoves_.clear();
 }
 
-// Where the queued changes file each entry they create or move: the last such change wins, and a
-// queued deletion forgets the entry.
-std::map<std::string, std::string> VaultEngine::queuedEntryPlaces() const {
+// Where the app files each entry of the vault: the model's note for the entries it holds (the
+// vault read again while open), the queue's for the others (the first read after a stop).
+std::map<std::string, std::string> VaultEngine::knownEntryPlaces() const {
     std::map<std::string, std::string> places;
     const model::Outbox* outbox = store_.outbox();
-    if (!outbox) {
-        return places;
+    if (outbox) {
+        places = queuedEntryPlaces(*outbox);
     }
-    for (const model::OutboxEntry& queued : outbox->entries(model::localSpace(vaultId_))) {
+    for (const model::EntryPtr& entry : store_.data().entries) {
+        if (store_.localFolderOf(entry->noteId) == vaultId_) {
+            places[entry->id] = entry->noteId;
+        }
+    }
+    return places;
+}
+
+// Where the queued changes file each entry they create or move: the last such change wins, and a
+// queued deletion forgets the entry.
+std::map<std::string, std::string> VaultEngine::queuedEntryPlaces(const model::Outbox& queue) const {
+    std::map<std::string, std::string> places;
+    for (const model::OutboxEntry& queued : queue.entries(model::localSpace(vaultId_))) {
         const model::ChangeEvent& event = queued.event;
         if (event.type == model::EventType::EntryCreated) {
             const auto entry = event.payload.find("entry");

@@ -200,7 +200,8 @@ class VaultEngine {
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
     void takeWatchBatch(std::uint64_t generation);
     std::set<std::string> queuedEditNotes() const;
-    std::map<std::string, std::string> queuedEntryPlaces() const;
+    std::map<std::string, std::string> knownEntryPlaces() const;
+    std::map<std::string, std::string> queuedEntryPlaces(const model::Outbox& queue) const;
     std::string logName() const { return name(); }
 
     platform::Shell shell_;

@@ -38,8 +38,10 @@ struct ScanDeps {
     std::function<std::int64_t()> nowMs;
     /// How many files are read and parsed at once (at most 16); 0 picks one per processor.
     int readers = 0;
-    /// Entry id → the note the app's queued changes file it under. Another file's word-for-word
-    /// copy of such an entry is what a move left behind when the program stopped between writes.
+    /// Entry id → the note the app files it under: in the model when the vault is read again, else
+    /// by its queued changes. Another file's word-for-word copy of such an entry is what a move
+    /// left behind (the program stopped between the two writes, or an editor saved the old file
+    /// as it read it before).
     std::map<std::string, std::string> entryPlaces;
 };
 

@@ -453,6 +453,28 @@ TEST_F(WriteCycleTest, a_moved_entry_an_editor_saves_back_changed_becomes_an_ent
     EXPECT_EQ(store.entriesOfNote("n-from").size(), 1u);
 }
 
+// The vault read again while open (as when an agent declares a property) found a moved entry
+// in its old file too, saved back by an editor, and made the copy a second entry.
+TEST_F(WriteCycleTest, reading_the_vault_again_leaves_a_copy_saved_back_into_the_old_file_out) {
+    openWithAnEntryToMove();
+    model::moveEntry(store, "e-move", "n-to");
+    clock.advance(kWriteDebounceMs);
+    vault.write("From.md",
+                std::string("---\nid: n-from\n---\n\nFrom, saved by the editor.\n") + kMovingEntry);
+    engine->open();
+
+    const auto& entries = store.data().entries;
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const model::EntryPtr& one) {
+                                return one->content.toJson().dump().find("Moving.") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(store.entryById("e-move")->noteId, "n-to");
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("From.md"), HasSubstr("From, saved by the editor."));
+    EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+}
+
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
     const std::string before =
         "---\nid: n-1\n---\n\nIntro.\n\n---\n\n**2026-11-03** ^e-keep\n\nStays.\n\n---\n\n"
