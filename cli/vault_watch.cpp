@@ -108,6 +108,7 @@ int runVaultWatch(const std::string& root, const std::string& dataFolder) {
     const bool ready = onEngine(loop, [&] {
         outbox.setOwner(std::string(model::kLocalOwner));
         engine.onLog(print);
+        engine.keepMovesIn(*storage.value());
         engine.open();
         if (engine.status().state != vault::VaultStatus::State::Ready) {
             return false;

@@ -210,6 +210,8 @@ void VaultEngine::open() {
         deps.properties.push_back(*def);
     }
     deps.entryPlaces = knownEntryPlaces();
+    loadMovedAway();
+    deps.movedAway = movedAway_;
     ScanResult result = scanVault(shell_.fs, root_, std::move(deps));
     if (result.superseded || generation != generation_) {
         log("[local] " + logName() + ": load superseded");
@@ -250,6 +252,7 @@ void VaultEngine::open() {
     for (const auto& [noteId, entryId] : result.droppedCopies) {
         movedAway_[entryId].insert(noteId);
     }
+    storeMovedAway(true);
     if (!rewrite.empty()) {
         std::vector<std::string> noteIds;
         for (const auto& [noteId, path] : index_) {
@@ -357,6 +360,7 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
 }
 
 void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
+    bool moved = false;
     if (const auto before = synced_.find(noteId); before != synced_.end()) {
         for (const model::EntryPtr& entry : before->second.entries) {
             const bool stays =
@@ -364,11 +368,70 @@ void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
                             [&](const model::EntryPtr& kept) { return kept->id == entry->id; });
             const model::EntryPtr now = store_.entryById(entry->id);
             if (!stays && now && now->noteId != noteId) {
-                movedAway_[entry->id].insert(noteId);
+                moved = movedAway_[entry->id].insert(noteId).second || moved;
             }
         }
     }
     synced_[noteId] = std::move(version);
+    if (moved) {
+        storeMovedAway(false);
+    }
+}
+
+namespace {
+
+std::string movedAwayKey(const std::string& vaultId) {
+    return "vault-moved-away:" + vaultId;
+}
+
+} // namespace
+
+void VaultEngine::loadMovedAway() {
+    if (!movesStorage_) {
+        return;
+    }
+    const std::optional<std::string> stored = movesStorage_->get(movedAwayKey(vaultId_));
+    if (!stored) {
+        return;
+    }
+    const base::Json json = base::Json::parse(*stored, nullptr, false);
+    if (!json.is_object()) {
+        return;
+    }
+    for (const auto& [entryId, notes] : json.items()) {
+        if (!notes.is_array()) {
+            continue;
+        }
+        for (const base::Json& note : notes) {
+            if (note.is_string()) {
+                movedAway_[entryId].insert(note.get<std::string>());
+            }
+        }
+    }
+}
+
+void VaultEngine::storeMovedAway(bool prune) {
+    if (prune) {
+        for (auto item = movedAway_.begin(); item != movedAway_.end();) {
+            const model::EntryPtr entry = store_.entryById(item->first);
+            if (entry) {
+                std::erase_if(item->second, [&](const std::string& noteId) {
+                    return noteId == entry->noteId || !store_.noteById(noteId);
+                });
+            }
+            item = entry && !item->second.empty() ? std::next(item) : movedAway_.erase(item);
+        }
+    }
+    if (!movesStorage_) {
+        return;
+    }
+    base::Json json = base::Json::object();
+    for (const auto& [entryId, notes] : movedAway_) {
+        json[entryId] = notes;
+    }
+    if (const auto refused = movesStorage_->set(movedAwayKey(vaultId_), json.dump())) {
+        log("[local] " + name() + ": could not keep where entries moved from: " + *refused);
+    }
 }
 
 void VaultEngine::writeBack(const std::vector<std::string>& noteIds) {

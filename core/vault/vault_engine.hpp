@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/local_storage.hpp"
 #include "core/model/set_data.hpp"
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
@@ -90,6 +91,10 @@ class VaultEngine {
     /// Reads what changed at these absolute paths into the model: the disk wins, and the app's
     /// own version of a note it replaces or removes is kept in the vault's trash.
     void reconcilePaths(const std::vector<std::string>& paths);
+
+    /// Keeps, in the application's data, which notes' files the app wrote without entries it
+    /// moved away, so that a read after a restart still tells a copy saved back from the entry.
+    void keepMovesIn(model::LocalStorage& storage) { movesStorage_ = &storage; }
 
     /// Told every log line (without a trailing line break).
     void onLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
@@ -195,6 +200,10 @@ class VaultEngine {
     void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
     void keepEditsOfEntriesGone(const model::Snapshot& snapshot);
     void layQueueOverRegained(ReconcileResult& result);
+    void loadMovedAway();
+    /// Keeps only what still tells something (the entry and the note are there, the entry filed
+    /// elsewhere), then stores it.
+    void storeMovedAway(bool prune);
     void settleCopies(ReconcileResult& result, const std::set<std::pair<std::string, std::string>>& copies);
     void restoreQueuedEntries();
     void acknowledgeEditsOf(const std::set<std::string>& removedIds);
@@ -220,7 +229,8 @@ class VaultEngine {
     std::unordered_map<std::string, NoteVersion> synced_;
     std::map<std::string, std::set<std::string>> keptMoves_;
     /// Entry id → the notes whose files the app wrote without it after moving it away.
-    std::unordered_map<std::string, std::set<std::string>> movedAway_;
+    std::map<std::string, std::set<std::string>> movedAway_;
+    model::LocalStorage* movesStorage_ = nullptr;
     std::vector<std::string> mended_;
     std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;

@@ -72,6 +72,7 @@ VaultEngine& Vaults::engineFor(const VaultListItem& item) {
     auto& engine = engines_[item.id];
     if (!engine) {
         engine = std::make_unique<VaultEngine>(shell_, store_, item.path);
+        engine->keepMovesIn(storage_);
         engine->onLog([this](const std::string& line) {
             if (log_) {
                 log_(line);

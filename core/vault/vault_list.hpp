@@ -43,7 +43,7 @@ class VaultList {
 class Vaults {
   public:
     Vaults(platform::Shell shell, model::Store& store, model::LocalStorage& storage)
-        : shell_(shell), store_(store), list_(storage) {}
+        : shell_(shell), store_(store), storage_(storage), list_(storage) {}
 
     /// Opens every listed vault (one whose folder is gone reports the error).
     void openAll();
@@ -82,6 +82,7 @@ class Vaults {
 
     platform::Shell shell_;
     model::Store& store_;
+    model::LocalStorage& storage_;
     VaultList list_;
     // Each open vault's engine, and the writer that puts the model's changes into its files.
     std::map<std::string, std::unique_ptr<VaultEngine>> engines_;

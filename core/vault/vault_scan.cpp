@@ -658,11 +658,26 @@ class Scanner {
         sidecarNames_ = listSidecars(fs_, root_);
         lookup_.emplace(deps_.vaultId, mediaEntries_, sidecarNames_, files_, notes, catalog_);
 
+        findEntryPlaces();
         dropLeftCopies();
+        const std::set<std::string> contested = contestedEntryIds();
         std::set<std::string> usedEntryIds;
         std::vector<PreparedNote> prepared;
         prepared.reserve(records_.size());
         for (const ScanRecord& record : records_) {
+            // An entry id several files hold stays with the file of the note the app files it
+            // under; the other copies get ids of their own.
+            for (const format::ParsedEntry& entry : record.parsed.entries) {
+                const std::string id =
+                    entry.header.id ? format::entryModelId(record.id, *entry.header.id) : std::string();
+                if (const auto place = places_.find(id); place != places_.end() && contested.contains(id)) {
+                    if (place->second == record.id) {
+                        usedEntryIds.erase(id);
+                    } else {
+                        usedEntryIds.insert(id);
+                    }
+                }
+            }
             prepared.push_back(prepareNote(record, catalog_, usedEntryIds, [&](const std::string& text) {
                 if (text.starts_with("[local] ")) {
                     log(text);
@@ -678,12 +693,60 @@ class Scanner {
         assembleTree(built);
     }
 
+    // Where the app files each entry: as it says, or, for an entry several files hold, the one
+    // file of a note it did not move away from.
+    void findEntryPlaces() {
+        places_ = deps_.entryPlaces;
+        if (deps_.movedAway.empty()) {
+            return;
+        }
+        std::map<std::string, std::vector<std::string>> holders;
+        for (const ScanRecord& record : records_) {
+            for (const format::ParsedEntry& entry : record.parsed.entries) {
+                if (entry.header.id) {
+                    holders[format::entryModelId(record.id, *entry.header.id)].push_back(record.id);
+                }
+            }
+        }
+        for (const auto& [entryId, notes] : holders) {
+            const auto away = deps_.movedAway.find(entryId);
+            if (notes.size() < 2 || places_.contains(entryId) || away == deps_.movedAway.end()) {
+                continue;
+            }
+            std::vector<std::string> stayed;
+            std::copy_if(notes.begin(), notes.end(), std::back_inserter(stayed),
+                         [&](const std::string& noteId) { return !away->second.contains(noteId); });
+            if (stayed.size() == 1 && stayed.size() < notes.size()) {
+                places_[entryId] = stayed.front();
+            }
+        }
+    }
+
+    // Entry ids more than one file holds.
+    std::set<std::string> contestedEntryIds() const {
+        std::map<std::string, std::string> firstHolder;
+        std::set<std::string> contested;
+        for (const ScanRecord& record : records_) {
+            for (const format::ParsedEntry& entry : record.parsed.entries) {
+                if (!entry.header.id) {
+                    continue;
+                }
+                const std::string id = format::entryModelId(record.id, *entry.header.id);
+                if (const auto [at, added] = firstHolder.emplace(id, record.id);
+                    !added && at->second != record.id) {
+                    contested.insert(id);
+                }
+            }
+        }
+        return contested;
+    }
+
     // An entry the queue files under one note that another file holds word for word was left
     // there by a move whose second write never happened: that copy is no entry of its own. It
     // leaves the model, and its file is written again without it. A copy edited since stays, and
     // gets an id of its own below.
     void dropLeftCopies() {
-        if (deps_.entryPlaces.empty()) {
+        if (places_.empty()) {
             return;
         }
         const auto modelId = [](const ScanRecord& record, const format::ParsedEntry& entry) {
@@ -697,8 +760,8 @@ class Scanner {
         for (const ScanRecord& record : records_) {
             for (const format::ParsedEntry& entry : record.parsed.entries) {
                 const std::string id = modelId(record, entry);
-                if (const auto place = deps_.entryPlaces.find(id);
-                    place != deps_.entryPlaces.end() && place->second == record.id) {
+                if (const auto place = places_.find(id);
+                    place != places_.end() && place->second == record.id) {
                     placed.emplace(id, content(entry));
                 }
             }
@@ -711,8 +774,8 @@ class Scanner {
             std::erase_if(record.parsed.entries, [&](const format::ParsedEntry& entry) {
                 const std::string id = modelId(record, entry);
                 const auto copy = placed.find(id);
-                const bool left = copy != placed.end() && deps_.entryPlaces.at(id) != record.id &&
-                                  content(entry) == copy->second;
+                const bool left =
+                    copy != placed.end() && places_.at(id) != record.id && content(entry) == copy->second;
                 if (left) {
                     result_.droppedCopies.emplace_back(record.id, id);
                 }
@@ -942,6 +1005,8 @@ class Scanner {
     std::unordered_map<std::string, std::string> indexIdByPath_;
     std::vector<Slot> slots_;
     std::vector<ScanRecord> records_;
+    /// Entry id → the note the app files it under, as far as the open can tell.
+    std::map<std::string, std::string> places_;
     std::vector<std::size_t> recordOfSlot_;
     std::unordered_map<std::string, std::string> claimed_;
     std::map<std::string, std::string> periodPaths_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct ScanDeps {
     /// left behind (the program stopped between the two writes, or an editor saved the old file
     /// as it read it before).
     std::map<std::string, std::string> entryPlaces;
+    /// Entry id → notes whose files the app wrote without the entry after moving it away. Of the
+    /// files holding such an entry, the one of a note it did not move away from is its place.
+    std::map<std::string, std::set<std::string>> movedAway;
 };
 
 /// One note file as the scan read and identified it.

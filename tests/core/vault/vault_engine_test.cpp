@@ -334,5 +334,33 @@ TEST(VaultEngine, changes_queued_before_a_stop_reach_a_note_caught_mid_save_at_t
     }
 }
 
+// After a restart both files held a moved entry: an editor had saved the old file back as it
+// read it before the move. The first file read kept the id, so the stale copy became the entry
+// and the entry as the app had it got an id of its own.
+TEST(VaultEngine, after_a_restart_a_moved_entry_stays_where_it_moved_though_its_old_file_holds_it_again) {
+    TempVault vault;
+    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+    vault.write("A from.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
+    vault.write("B to.md", "---\nid: n-to\n---\n\nTo.\n");
+    AppData data;
+    platform::DiskFileSystem fs;
+    {
+        ProgramRun before(*data.storage, fs, vault.root());
+        model::moveEntry(before.store, "e-move", "n-to");
+        model::updateEntryContent(before.store, "e-move", model::Body("Moving, edited after the move."));
+        before.clock.advance(3000);
+        ASSERT_THAT(vault.read("B to.md"), HasSubstr("Moving, edited after the move."));
+    }
+    vault.write("A from.md", "---\nid: n-from\n---\n\nFrom, saved by the editor.\n" + entry);
+    ProgramRun after(*data.storage, fs, vault.root());
+
+    const model::EntryPtr moved = after.store.entryById("e-move");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->noteId, "n-to");
+    EXPECT_THAT(moved->content.toJson().dump(), HasSubstr("Moving, edited after the move."));
+    // The old text in the old file is an entry of its own, so both texts stay.
+    EXPECT_EQ(after.store.entriesOfNote("n-from").size(), 1u);
+}
+
 } // namespace
 } // namespace tamble::vault
