@@ -211,12 +211,29 @@ void VaultEngine::layQueueOverRegained(ReconcileResult& result) {
         }
         model::Snapshot disk;
         disk.notes.push_back(model::makeNote(upsert.note));
+        std::set<std::string> entryIds;
         for (const model::Entry& entry : upsert.entries) {
             disk.entries.push_back(std::make_shared<const model::Entry>(entry));
+            entryIds.insert(entry.id);
         }
+        // The queued changes of this note and of its entries, made here or moved in.
         std::vector<model::ChangeEvent> events;
         for (const model::OutboxEntry& entry : queued) {
-            events.push_back(mergedWithDisk(entry, disk));
+            const model::ChangeEvent& event = entry.event;
+            const auto carried = event.payload.find("entry");
+            const bool concerns = event.text("noteId") == noteId ||
+                                  entryIds.contains(event.text("entryId")) ||
+                                  (carried != event.payload.end() && carried->is_object() &&
+                                   carried->value("noteId", "") == noteId);
+            if (concerns) {
+                if (carried != event.payload.end() && carried->is_object()) {
+                    entryIds.insert(carried->value("id", ""));
+                }
+                events.push_back(mergedWithDisk(entry, disk));
+            }
+        }
+        if (events.empty()) {
+            continue;
         }
         const model::Snapshot mine = model::overlayEvents(disk, events);
         const model::NotePtr note = model::findNoteInTree(noteId, mine.notes);
