@@ -4,6 +4,7 @@ import type { Body, NoteNode, TagRecord } from "../engine/engine";
 import { NoteEditor, type NoteEditorHandle } from "../editor/NoteEditor";
 import { assetUrl } from "../platform/asset_url";
 import { BodyPreview, type PreviewPoint } from "./BodyPreview";
+import { bestMatches } from "./matching";
 import { linkableNotes } from "./note_tree";
 import { useMountWhenNear } from "./progressive";
 
@@ -100,12 +101,7 @@ export const BodyEditor = memo(function BodyEditor({
       onChange={(tree) => store.editBody(target, tree, 0)}
       resolveSrc={({ src }) => pictureUrl(src, lookups.current.vaultRoot)}
       openNote={(noteId) => void store.openNote(noteId)}
-      suggestTags={(query) => {
-        const wanted = query.toLowerCase();
-        return lookups.current.tags
-          .filter((tag) => tag.name.toLowerCase().startsWith(wanted))
-          .slice(0, kSuggestionLimit);
-      }}
+      suggestTags={(query) => bestMatches(lookups.current.tags, (tag) => tag.name, query, kSuggestionLimit)}
       createTag={async (name) => {
         const answer = await store.op("createTag", { name });
         const tagId = answer?.tagId;
@@ -114,12 +110,9 @@ export const BodyEditor = memo(function BodyEditor({
         const { tags: now } = await store.engineRequest("tags", {});
         return { id: tagId, name, color: now.find((tag) => tag.id === tagId)?.color };
       }}
-      suggestNotes={(query) => {
-        const wanted = query.toLowerCase();
-        return linkableNotes(lookups.current.tree)
-          .filter((note) => note.title.toLowerCase().includes(wanted))
-          .slice(0, kSuggestionLimit);
-      }}
+      suggestNotes={(query) =>
+        bestMatches(linkableNotes(lookups.current.tree), (note) => note.title, query, kSuggestionLimit)
+      }
       revision={revision}
       testId={testId}
       placeholder={placeholder}
