@@ -1,7 +1,7 @@
 // Everyday use with real key presses in the real window, on a small vault written beforehand in
 // another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
-// Escape on a dialog, a new tag from the # menu, the sidebar from the keyboard and its folders
-// across a restart.
+// Escape on a dialog, a new tag from the # menu, the quick switcher, the sidebar from the keyboard
+// and its folders across a restart.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -147,6 +147,21 @@ test("a new tag typed after # is made from the menu's Create row", async () => {
     () => read(".tamble/tags.json")?.includes('"seedlings"'),
     "the tag in tags.json",
   );
+});
+
+test("Ctrl+P opens a note by part of its title", async () => {
+  await page.keyboard.press("Control+P");
+  await page.waitForSelector("[data-testid=quick-switcher]");
+  await page.keyboard.type("ome", { delay: 40 });
+  await page.waitForSelector("[data-testid=switcher-row]:has-text('Rome')");
+  await page.screenshot({ path: join(outDir, "quick-switcher.png") });
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Rome",
+  );
+  await page.waitForSelector("[data-testid=quick-switcher]", {
+    state: "detached",
+  });
 });
 
 test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {

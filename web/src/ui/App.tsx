@@ -11,6 +11,7 @@ import { FirstRun } from "./FirstRun";
 import { NotePage } from "./NotePage";
 import { createNoteIn, NoteTree } from "./NoteTree";
 import { Notifications } from "./Notifications";
+import { QuickSwitcher } from "./QuickSwitcher";
 import { SettingsDialog } from "./SettingsDialog";
 import { TagNameList } from "./TagEditor";
 
@@ -66,8 +67,22 @@ export function App() {
   const version = useVersion();
   const connection = useStore();
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [switcherOpen, setSwitcherOpen] = useState(false);
   useEffect(() => startDesktopSetup({ startUpdateChecks }), []);
   const store = connection.state === "ready" ? connection.store : null;
+  // Ctrl+P or Ctrl+O (⌘ on a Mac) opens a note by its title, wherever the focus is.
+  useEffect(() => {
+    if (!store) return;
+    const onKey = (event: KeyboardEvent) => {
+      const key = event.key.toLowerCase();
+      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey || (key !== "p" && key !== "o")) return;
+      if (store.getState().engineState?.firstRun ?? true) return;
+      event.preventDefault();
+      setSwitcherOpen(true);
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [store]);
 
   return (
     <div className="frame">
@@ -94,6 +109,7 @@ export function App() {
         {store && <MainPage store={store} />}
       </main>
       {store && settingsOpen && <SettingsDialog store={store} onClose={() => setSettingsOpen(false)} />}
+      {store && switcherOpen && <QuickSwitcher store={store} onClose={() => setSwitcherOpen(false)} />}
       <ConfirmDialogHost />
       <Notifications />
     </div>

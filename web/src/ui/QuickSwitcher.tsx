@@ -1,0 +1,86 @@
+import { useMemo, useState } from "react";
+import { usePageState, type PageStore } from "../app/store";
+import type { NoteNode } from "../engine/engine";
+import { DialogFrame } from "./ConfirmDialog";
+import { bestMatches } from "./matching";
+import { linkableNotes, pathTo, findNote } from "./note_tree";
+
+const kShown = 12;
+
+/** Where a note sits: the titles of the notes above it, nearest last. */
+function placeOf(tree: readonly NoteNode[], noteId: string): string {
+  return pathTo(tree, noteId)
+    .slice(0, -1)
+    .map((id) => findNote(tree, id)?.title ?? "")
+    .filter((title) => title !== "")
+    .join(" › ");
+}
+
+/** Opens a note by part of its title: arrows choose, Enter opens, Escape closes. */
+export function QuickSwitcher({ store, onClose }: { store: PageStore; onClose: () => void }) {
+  const tree = usePageState(store, (state) => state.tree);
+  const notes = useMemo(() => linkableNotes(tree), [tree]);
+  const [query, setQuery] = useState("");
+  const [chosen, setChosen] = useState(0);
+  const found = bestMatches(notes, (note) => note.title, query.trim(), kShown);
+  const active = Math.min(chosen, Math.max(found.length - 1, 0));
+
+  const open = (noteId: string) => {
+    onClose();
+    void store.openNote(noteId);
+  };
+
+  return (
+    <DialogFrame className="switcher-dialog" labelledBy="switcher-title" testId="quick-switcher" onDismiss={onClose}>
+      <h2 id="switcher-title" className="switcher-title">
+        Open a note
+      </h2>
+      <input
+        autoFocus
+        className="switcher-input"
+        data-testid="switcher-input"
+        role="combobox"
+        aria-expanded="true"
+        aria-controls="switcher-list"
+        aria-activedescendant={found.length > 0 ? `switcher-${active}` : undefined}
+        placeholder="Type part of a title"
+        value={query}
+        onChange={(event) => {
+          setQuery(event.target.value);
+          setChosen(0);
+        }}
+        onKeyDown={(event) => {
+          if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+            event.preventDefault();
+            const step = event.key === "ArrowDown" ? 1 : -1;
+            setChosen((active + step + found.length) % Math.max(found.length, 1));
+          } else if (event.key === "Enter" && found[active]) {
+            event.preventDefault();
+            open(found[active].id);
+          }
+        }}
+      />
+      <ul id="switcher-list" className="switcher-list" role="listbox" aria-label="Notes">
+        {found.map((note, index) => (
+          <li
+            key={note.id}
+            id={`switcher-${index}`}
+            role="option"
+            aria-selected={index === active}
+            className={`switcher-row${index === active ? " active" : ""}`}
+            data-testid="switcher-row"
+            onMouseEnter={() => setChosen(index)}
+            onMouseDown={(event) => {
+              event.preventDefault();
+              open(note.id);
+            }}
+          >
+            <span className="switcher-row-title">{note.title || "Untitled"}</span>
+            <span className="switcher-row-place">{placeOf(tree, note.id)}</span>
+          </li>
+        ))}
+      </ul>
+      {found.length === 0 && <p className="switcher-empty">No note’s title has “{query.trim()}”.</p>}
+    </DialogFrame>
+  );
+}
