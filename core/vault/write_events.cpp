@@ -4,6 +4,7 @@
 #include "core/model/body_merge.hpp"
 #include "core/model/media_views.hpp"
 #include "core/model/note_tree.hpp"
+#include "core/model/tag_operations.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -76,6 +77,23 @@ class EventSorter {
             return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
                 const auto& tags = own ? own->tags : entry->tags;
                 return tags && std::find(tags->begin(), tags->end(), tagId) != tags->end();
+            });
+        });
+    }
+
+    // Every note carrying the tag or naming it in a hashtag, itself or in an entry: a rename
+    // changes both its frontmatter and its text.
+    void wantNotesNaming(std::size_t idx, const std::string& tagId) {
+        wantEvery(idx, [&](const model::Note& note) {
+            return noteOrEntriesHave(note, [&](const model::Note* own, const model::Entry* entry) {
+                const auto& tags = own ? own->tags : entry->tags;
+                if (tags && std::find(tags->begin(), tags->end(), tagId) != tags->end()) {
+                    return true;
+                }
+                if (own) {
+                    return own->content && model::hashtags::names(*own->content, tagId);
+                }
+                return model::hashtags::names(entry->content, tagId);
             });
         });
     }
@@ -211,8 +229,7 @@ class EventSorter {
             if (fields == event.payload.end() || !fields->is_object() || !fields->contains("name")) {
                 return;
             }
-            const std::string tagId = event.recordKey();
-            wantNotesTagged(idx, tagId);
+            wantNotesNaming(idx, event.recordKey());
             return;
         }
         case EventType::TagDeleted:

@@ -8,6 +8,7 @@
 #include "core/model/outbox.hpp"
 #include "core/model/property_operations.hpp"
 #include "core/model/property_rules.hpp"
+#include "core/model/tag_operations.hpp"
 #include "tests/core/vault/vault_test_support.hpp"
 
 #include <gmock/gmock.h>
@@ -473,6 +474,30 @@ TEST_F(WriteCycleTest, reading_the_vault_again_leaves_a_copy_saved_back_into_the
     clock.advance(kWriteDebounceMs);
     EXPECT_THAT(vault.read("From.md"), HasSubstr("From, saved by the editor."));
     EXPECT_THAT(vault.read("From.md"), Not(HasSubstr("Moving.")));
+}
+
+// A renamed tag reached the files of notes carrying it in their frontmatter only: a note that
+// named it in its text kept the old hashtag on disk.
+TEST_F(WriteCycleTest, a_renamed_tag_reaches_the_hashtags_in_the_text) {
+    vault.write("Plan.md", "---\nid: n-plan\n---\n\nPlan.\n");
+    open();
+    const std::string tagId = model::createTag(store, "seedlings");
+    const base::Json hashtag{{"type", "hashtag"}, {"attrs", {{"tagId", tagId}, {"tagName", "seedlings"}}}};
+    model::updateNoteContent(store, "n-plan",
+                             model::Body::fromTree({{"type", "doc"},
+                                                    {"content",
+                                                     {{{"type", "paragraph"},
+                                                       {"content",
+                                                        {{{"type", "text"}, {"text", "Sow "}},
+                                                         hashtag,
+                                                         {{"type", "text"}, {"text", " today."}}}}}}}}));
+    clock.advance(kWriteDebounceMs);
+    ASSERT_THAT(vault.read("Plan.md"), HasSubstr("Sow #seedlings today."));
+
+    model::renameTag(store, tagId, "sprouts");
+    clock.advance(kWriteDebounceMs);
+    EXPECT_THAT(vault.read("Plan.md"), HasSubstr("Sow #sprouts today."));
+    EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(WriteCycleTest, deleting_an_entry_keeps_the_previous_file_first) {
