@@ -1,7 +1,7 @@
 // Everyday use with real key presses in the real window, on a small vault written beforehand in
 // another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
-// Escape on a dialog, a new tag from the # menu, the quick switcher, the sidebar from the keyboard
-// and its folders across a restart.
+// Escape on a dialog, a new tag from the # menu, tags merged, renamed and deleted in Settings, the
+// quick switcher, the sidebar from the keyboard and its folders across a restart.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -147,6 +147,50 @@ test("a new tag typed after # is made from the menu's Create row", async () => {
     () => read(".tamble/tags.json")?.includes('"seedlings"'),
     "the tag in tags.json",
   );
+});
+
+test("tags are merged, renamed and deleted in Settings, and the text follows", async () => {
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type(" #beans", { delay: 60 });
+  await page.waitForSelector(".tamble-popup-label:has-text('Create #beans')");
+  await page.keyboard.press("Enter");
+  await eventually(() => read("Diary.md")?.includes("#beans"), "#beans");
+
+  await page.click("text=Settings");
+  const tagRow = (name) =>
+    page.locator(`[data-testid=tag-row][data-tag="${name}"]`);
+  await tagRow("beans")
+    .locator("[data-testid=tag-merge]")
+    .selectOption({ label: "#seedlings" });
+  await page.click("[data-testid=confirm-ok]");
+  await eventually(
+    () => !read("Diary.md")?.includes("#beans") && read("Diary.md"),
+    "merged",
+  );
+  assert.equal(read("Diary.md").match(/#seedlings/g)?.length, 2);
+
+  const name = tagRow("seedlings").locator("[data-testid=tag-name]");
+  await name.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("sprouts", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await eventually(
+    () => read("Diary.md")?.includes("#sprouts to sow"),
+    "renamed",
+  );
+  await page.screenshot({ path: join(outDir, "tag-settings.png") });
+
+  await tagRow("sprouts").locator("[data-testid=tag-delete]").click();
+  await page.click("[data-testid=confirm-ok]");
+  const { value } = await eventually(
+    () => !read("Diary.md")?.includes("#sprouts") && read("Diary.md"),
+    "deleted",
+  );
+  assert.match(value, /sprouts to sow/);
+  await tagRow("sprouts").waitFor({ state: "detached" });
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=settings]", { state: "detached" });
 });
 
 test("Ctrl+P opens a note by part of its title", async () => {

@@ -4,6 +4,7 @@ import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
 import { confirm, DialogFrame } from "./ConfirmDialog";
 import { pickFolder } from "./pick_folder";
+import { TagSettings } from "./TagSettings";
 
 /** "0 bytes", "12 KB", "3.4 MB". */
 export function formatBytes(bytes: number): string {
@@ -18,7 +19,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar; Storage is its one section so far. */
+/** The settings, opened from the sidebar: Storage, then Tags. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -80,6 +81,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
           </button>
         </form>
       )}
+      <TagSettings store={store} />
     </DialogFrame>
   );
 }
