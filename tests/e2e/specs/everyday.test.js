@@ -169,6 +169,11 @@ test("tags are merged, renamed and deleted in Settings, and the text follows", a
     "merged",
   );
   assert.equal(read("Diary.md").match(/#seedlings/g)?.length, 2);
+  const shown = () => page.textContent("[data-testid=note-body]");
+  await eventually(
+    async () => !(await shown()).includes("#beans"),
+    "the open note shows the merge",
+  );
 
   const name = tagRow("seedlings").locator("[data-testid=tag-name]");
   await name.click();
@@ -179,6 +184,10 @@ test("tags are merged, renamed and deleted in Settings, and the text follows", a
     () => read("Diary.md")?.includes("#sprouts to sow"),
     "renamed",
   );
+  await eventually(
+    async () => (await shown()).includes("#sprouts to sow"),
+    "the open note shows the rename",
+  );
   await page.screenshot({ path: join(outDir, "tag-settings.png") });
 
   await tagRow("sprouts").locator("[data-testid=tag-delete]").click();
@@ -188,6 +197,10 @@ test("tags are merged, renamed and deleted in Settings, and the text follows", a
     "deleted",
   );
   assert.match(value, /sprouts to sow/);
+  await eventually(
+    async () => !(await shown()).includes("#sprouts"),
+    "the open note shows the deletion",
+  );
   await tagRow("sprouts").waitFor({ state: "detached" });
   await page.keyboard.press("Escape");
   await page.waitForSelector("[data-testid=settings]", { state: "detached" });

@@ -117,6 +117,7 @@ export class PageStore {
   private readonly inFlight = new Set<Promise<unknown>>();
   private readonly bases = new Map<string, BodyBase>();
   private readonly editors = new Set<() => boolean>();
+  private readonly tagListeners = new Set<(change: TagChange) => void>();
   private outsideWork: Promise<void> = Promise.resolve();
   private stopListening: (() => void) | null = null;
   // Reads of the open note are numbered so that an older answer never replaces a newer one.
@@ -231,6 +232,17 @@ export class PageStore {
     return () => this.editors.delete(handOver);
   }
 
+  /** Registers an open editor's way of showing a tag renamed, recoloured, merged into another or
+   * deleted in the hashtags it holds. Answers the unregistering function. */
+  onTagChange(listener: (change: TagChange) => void): () => void {
+    this.tagListeners.add(listener);
+    return () => this.tagListeners.delete(listener);
+  }
+
+  private tellEditors(change: TagChange): void {
+    for (const listener of [...this.tagListeners]) listener(change);
+  }
+
   // Asks every open editor for the typing it holds; answers whether any had some.
   private takeFromEditors(): boolean {
     let held = false;
@@ -262,7 +274,11 @@ export class PageStore {
       this.set({ guardNotice: { message: batch.guardNotice, at: Date.now() } });
       this.reporter.guardNotice(batch.guardNotice);
     }
-    for (const { name, detail } of batch.notifications ?? []) this.reporter.notification(name, detail);
+    for (const { name, detail } of batch.notifications ?? []) {
+      const change = tagChangeOf(name, detail);
+      if (change) this.tellEditors(change);
+      this.reporter.notification(name, detail);
+    }
     const reads: Promise<unknown>[] = [];
     if (batch.vaults && this.state.engineState) {
       // A folder opened while the first run shows (by automation, say) ends the first run: the
@@ -383,7 +399,15 @@ export class PageStore {
   private async readTags(): Promise<void> {
     try {
       const { tags } = await this.engine.request("tags", {});
+      const before = new Map(this.state.tags.map((tag) => [tag.id, tag]));
       this.set({ tags });
+      // A tag renamed or recoloured: open editors show its hashtags anew.
+      for (const tag of tags) {
+        const was = before.get(tag.id);
+        if (was && (was.name !== tag.name || (was.color ?? "") !== (tag.color ?? ""))) {
+          this.tellEditors({ kind: "retag", fromId: tag.id, to: tag });
+        }
+      }
     } catch (error) {
       this.reporter.failure("read your tags", error);
     }
@@ -465,4 +489,27 @@ function describeOp(op: string): string {
 /** The page state, or the part of it the selector picks, kept current in a component. */
 export function usePageState<T>(store: PageStore, select: (state: PageState) => T): T {
   return useSyncExternalStore(store.subscribe, () => select(store.getState()));
+}
+
+/** What an open editor does to the hashtags it shows when a tag changes. */
+export type TagChange =
+  | { kind: "retag"; fromId: string; to: { id: string; name: string; color?: string } }
+  | { kind: "untag"; tagId: string; name: string };
+
+// The engine's word that a tag was merged into another or deleted, as a change for editors.
+function tagChangeOf(name: string, detail: unknown): TagChange | null {
+  const said = (detail ?? {}) as Record<string, unknown>;
+  if (name === "tamble:tag-merged" && typeof said.from === "string" && said.to && typeof said.to === "object") {
+    const to = said.to as Record<string, unknown>;
+    if (typeof to.id !== "string" || typeof to.name !== "string") return null;
+    return {
+      kind: "retag",
+      fromId: said.from,
+      to: { id: to.id, name: to.name, color: typeof to.color === "string" ? to.color : undefined },
+    };
+  }
+  if (name === "tamble:tag-deleted" && typeof said.tagId === "string" && typeof said.name === "string") {
+    return { kind: "untag", tagId: said.tagId, name: said.name };
+  }
+  return null;
 }

@@ -72,6 +72,15 @@ export const BodyEditor = memo(function BodyEditor({
   // Flushing the store (closing, a change from disk, leaving the note) first takes what this
   // editor still holds.
   useEffect(() => store.registerEditor(() => handle.current?.flush() ?? false), [store]);
+  // A tag renamed, merged or deleted elsewhere shows at once in the hashtags being edited.
+  useEffect(
+    () =>
+      store.onTagChange((change) => {
+        if (change.kind === "retag") handle.current?.retag(change.fromId, change.to);
+        else handle.current?.untag(change.tagId, change.name);
+      }),
+    [store],
+  );
 
   // The editor that replaced a pressed or focused preview takes the focus in its place.
   useLayoutEffect(() => {
