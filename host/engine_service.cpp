@@ -95,6 +95,17 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
     log_ = std::move(log);
     loop_.post([this] {
         outbox_ = std::make_unique<model::Outbox>(*storage_, loop_);
+        // A queue write the device's storage refused is told to the person, not only logged:
+        // changes made meanwhile are in the window but not yet safe.
+        outbox_->onRefused([this](const std::string& error) {
+            notifications_.push_back(
+                {{"name", "tamble:save-failed"},
+                 {"detail",
+                  {{"title", "Your latest changes aren’t safe yet"},
+                   {"description", "This device’s storage refused to keep them (" + error +
+                                       "). Free some space; they are kept again with the next change."}}}});
+            noteChange();
+        });
         outbox_->setOwner(std::string(model::kLocalOwner));
         store_ = std::make_unique<model::Store>(loop_, outbox_.get());
         store_->onLog(log_);
