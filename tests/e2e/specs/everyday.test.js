@@ -1,7 +1,8 @@
 // Everyday use with real key presses in the real window, on a small vault written beforehand in
 // another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
-// Escape on a dialog, a new tag from the # menu, tags merged, renamed and deleted in Settings, the
-// quick switcher, the sidebar from the keyboard and its folders across a restart.
+// Escape on a dialog, a new tag from the # menu, tags merged, renamed and deleted in Settings, a
+// percent number typed, the quick switcher, the sidebar from the keyboard and its folders across a
+// restart.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -22,6 +23,22 @@ writeFileSync(
 );
 writeFileSync(join(vault, "Trips", "Trips.md"), "Where to go.\n");
 writeFileSync(join(vault, "Trips", "Rome.md"), "Colosseum.\n");
+writeFileSync(join(vault, "Budget.md"), "---\nShare: 0.5\n---\n\nSplit.\n");
+mkdirSync(join(vault, ".tamble"), { recursive: true });
+writeFileSync(
+  join(vault, ".tamble", "properties.json"),
+  JSON.stringify({
+    version: 1,
+    properties: [
+      {
+        id: "p-share",
+        name: "Share",
+        type: "number",
+        options: { number: { format: "percent" } },
+      },
+    ],
+  }),
+);
 
 const running = [];
 after(async () => {
@@ -204,6 +221,28 @@ test("tags are merged, renamed and deleted in Settings, and the text follows", a
   await tagRow("sprouts").waitFor({ state: "detached" });
   await page.keyboard.press("Escape");
   await page.waitForSelector("[data-testid=settings]", { state: "detached" });
+});
+
+test("a percent number takes 25% and refuses abc, keeping its value", async () => {
+  await openNote("Budget");
+  await page.click("[data-testid=note-details-toggle]");
+  const field = page.locator("[data-testid=property-p-share]");
+  await field.waitFor();
+  assert.equal(await field.inputValue(), "50%");
+  await field.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("25%", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await eventually(() => read("Budget.md")?.includes("Share: 0.25"), "0.25");
+  assert.equal(await field.inputValue(), "25%");
+
+  await field.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("abc", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("text=“abc” isn’t a number");
+  assert.equal(await field.inputValue(), "25%");
+  assert.match(read("Budget.md"), /Share: 0\.25\n/);
 });
 
 test("Ctrl+P opens a note by part of its title", async () => {

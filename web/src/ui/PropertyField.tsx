@@ -1,5 +1,7 @@
 import type { PropertyDefRecord } from "../engine/engine";
+import { notify } from "../platform/notifications";
 import { CommitField } from "./CommitField";
+import { numberOptionsOf, readNumberEntry, showNumber } from "./number_entry";
 
 interface Choice {
   id: string;
@@ -72,19 +74,29 @@ export function PropertyField({
       );
       break;
     }
-    case "number":
+    case "number": {
+      const options = numberOptionsOf(def.options);
       input = (
         <CommitField
           testId={testId}
           ariaLabel={def.name}
-          value={typeof value === "number" ? String(value) : ""}
+          value={typeof value === "number" ? showNumber(value, options) : ""}
           onCommit={(text) => {
-            const number = Number(text.trim());
-            onChange(text.trim() === "" || !Number.isFinite(number) ? null : number);
+            if (text.trim() === "") return onChange(null);
+            const number = readNumberEntry(text, options);
+            // Text that is no number changes nothing: the value stays as it was.
+            if (number === null)
+              notify({
+                kind: "error",
+                title: `“${text.trim()}” isn’t a number`,
+                description: `${def.name} stays as it was.`,
+              });
+            else onChange(number);
           }}
         />
       );
       break;
+    }
     default:
       // text, url and date values are text ("YYYY-MM-DD" for dates, with an optional time or span).
       input = (
