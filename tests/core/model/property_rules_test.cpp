@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace tamble::model {
 namespace {
 
@@ -92,44 +94,41 @@ TEST(PropertyRules, previews_a_type_change) {
               "All 1 value can be read as Select; 1 with several options keeps only the first.");
 }
 
+// The table is shared with the interface's tests, so the engine and the page read and show
+// numbers alike.
+Json numberTable() {
+    std::ifstream in("fixtures/number_entries.json");
+    return in ? Json::parse(in) : Json();
+}
+
+NumberOptions numberOptions(const Json& options) {
+    NumberOptions read;
+    read.format = options.value("format", "plain");
+    read.unit = options.value("unit", "");
+    if (options.contains("decimals")) {
+        read.decimals = options["decimals"].get<int>();
+    }
+    return read;
+}
+
 TEST(PropertyRules, numbers_are_shown_by_their_options) {
-    struct Case {
-        double value;
-        NumberOptions options;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {0.125, {"percent", "", 1}, "12.5%"},           {0.25, {"percent", "", std::nullopt}, "25%"},
-        {90, {"duration", "", std::nullopt}, "1h 30m"}, {60, {"duration", "", std::nullopt}, "1h"},
-        {45, {"duration", "", std::nullopt}, "45m"},    {119.6, {"duration", "", std::nullopt}, "2h"},
-        {2.5, {"integer", "kg", std::nullopt}, "3 kg"}, {3, {"decimal", "", 2}, "3.00"},
-        {1.5, {"plain", "", std::nullopt}, "1.5"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(formatNumber(c.value, c.options), c.shown) << c.value;
+    const Json table = numberTable();
+    ASSERT_TRUE(table.contains("shown")) << "run from the tests folder";
+    for (const Json& c : table["shown"]) {
+        EXPECT_EQ(formatNumber(c["value"].get<double>(), numberOptions(c["options"])),
+                  c["shown"].get<std::string>())
+            << c.dump();
     }
 }
 
 TEST(PropertyRules, typed_numbers_are_read_by_their_options) {
-    struct Case {
-        const char* typed;
-        NumberOptions options;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        {"1h 30m", {"duration", "", std::nullopt}, 90},
-        {"2h", {"duration", "", std::nullopt}, 120},
-        {"45m", {"duration", "", std::nullopt}, 45},
-        {"90", {"duration", "", std::nullopt}, 90},
-        {"12.5%", {"plain", "", std::nullopt}, 0.125},
-        {"30", {"percent", "", std::nullopt}, 0.3},
-        {"1,200 kg", {"plain", "kg", std::nullopt}, 1200},
-        {"2.6", {"integer", "", std::nullopt}, 3},
-        {"twelve", {"plain", "", std::nullopt}, std::nullopt},
-        {"", {"plain", "", std::nullopt}, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(parseNumberEntry(c.typed, c.options), c.expected) << c.typed;
+    const Json table = numberTable();
+    ASSERT_TRUE(table.contains("typed")) << "run from the tests folder";
+    for (const Json& c : table["typed"]) {
+        const std::optional<double> expected =
+            c["value"].is_null() ? std::nullopt : std::optional(c["value"].get<double>());
+        EXPECT_EQ(parseNumberEntry(c["typed"].get<std::string>(), numberOptions(c["options"])), expected)
+            << c.dump();
     }
 }
 

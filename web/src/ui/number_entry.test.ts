@@ -1,38 +1,26 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { numberOptionsOf, readNumberEntry, showNumber, type NumberOptions } from "./number_entry";
 
+// The engine's tests read the same table, so both sides read and show numbers alike.
+const table = JSON.parse(
+  // Tests run from the interface's own folder.
+  readFileSync(resolve(process.cwd(), "../tests/fixtures/number_entries.json"), "utf8"),
+) as {
+  shown: { value: number; options: NumberOptions; shown: string }[];
+  typed: { typed: string; options: NumberOptions; value: number | null }[];
+};
+
 describe("readNumberEntry", () => {
-  it.each<[string, NumberOptions, number | null]>([
-    ["25%", {}, 0.25],
-    ["25", { format: "percent" }, 0.25],
-    ["25 %", { format: "percent" }, 0.25],
-    ["1,000", {}, 1000],
-    ["1h 30m", { format: "duration" }, 90],
-    ["45m", { format: "duration" }, 45],
-    ["2h", { format: "duration" }, 120],
-    ["3 kg", { unit: "kg" }, 3],
-    ["2.6", { format: "integer" }, 3],
-    ["abc", {}, null],
-    ["1h 30m", {}, null],
-    ["%", {}, null],
-  ])("reads %j with %j as %j", (typed, options, expected) => {
-    expect(readNumberEntry(typed, options)).toBe(expected);
+  it.each(table.typed)("reads $typed with $options", ({ typed, options, value }) => {
+    expect(readNumberEntry(typed, options)).toBe(value);
   });
 });
 
 describe("showNumber", () => {
-  it.each<[number, NumberOptions, string]>([
-    [0.125, { format: "percent", decimals: 1 }, "12.5%"],
-    [0.25, { format: "percent" }, "25%"],
-    [90, { format: "duration" }, "1h 30m"],
-    [60, { format: "duration" }, "1h"],
-    [30, { format: "duration" }, "30m"],
-    [2.5, { decimals: 2 }, "2.50"],
-    [3, { unit: "kg" }, "3 kg"],
-    [2.6, { format: "integer" }, "3"],
-    [0.1 + 0.2, {}, "0.3"],
-  ])("shows %j with %j as %j", (value, options, expected) => {
-    expect(showNumber(value, options)).toBe(expected);
+  it.each(table.shown)("shows $value with $options", ({ value, options, shown }) => {
+    expect(showNumber(value, options)).toBe(shown);
   });
 });
 

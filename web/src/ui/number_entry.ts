@@ -38,8 +38,9 @@ export function showNumber(value: number, options: NumberOptions): string {
     options.decimals !== undefined ? number.toFixed(options.decimals) : String(Number(number.toFixed(10)));
   if (options.format === "percent") return `${fixed(value * 100)}%`;
   if (options.format === "duration") {
-    const hours = Math.floor(value / 60);
-    const minutes = Math.round(value - hours * 60);
+    const total = Math.round(value);
+    const hours = Math.floor(total / 60);
+    const minutes = total - hours * 60;
     if (hours > 0 && minutes > 0) return `${hours}h ${minutes}m`;
     return hours > 0 ? `${hours}h` : `${minutes}m`;
   }
