@@ -4,6 +4,7 @@
 #include "core/model/model_queries.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/operation_calls.hpp"
+#include "core/model/property_rules.hpp"
 #include "core/model/reserved_ids.hpp"
 #include "core/vault/strip_vault.hpp"
 #include "core/vault/sweep_unused.hpp"
@@ -383,6 +384,16 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     if (method == "flush") {
         flushWrites(true);
         return ok();
+    }
+    // Typed text read as a date value ("tomorrow", "mar 3 - 5"), relative to today, with how it
+    // shows; a null value for text that is no date.
+    if (method == "readDate") {
+        const base::CalendarDate today = store_->clock().today();
+        const auto value = model::parseDateEntry(stringArg(args, "text"), today);
+        if (!value) {
+            return ok({{"value", nullptr}});
+        }
+        return ok({{"value", *value}, {"shown", model::formatDateValue(*value, today)}});
     }
     if (method == "getSetting" || method == "setSetting") {
         const std::string key = stringArg(args, "key");

@@ -36,6 +36,7 @@ writeFileSync(
         type: "number",
         options: { number: { format: "percent" } },
       },
+      { id: "p-due", name: "Due", type: "date" },
     ],
   }),
 );
@@ -243,6 +244,28 @@ test("a percent number takes 25% and refuses abc, keeping its value", async () =
   await page.waitForSelector("text=“abc” isn’t a number");
   assert.equal(await field.inputValue(), "25%");
   assert.match(read("Budget.md"), /Share: 0\.25\n/);
+});
+
+test("a date property reads tomorrow and refuses someday, keeping its value", async () => {
+  const due = page.locator("[data-testid=property-p-due]");
+  await due.click();
+  await page.keyboard.type("tomorrow", { delay: 20 });
+  await page.keyboard.press("Enter");
+  const next = new Date(Date.now() + 24 * 3600 * 1000);
+  const day = `${next.getFullYear()}-${String(next.getMonth() + 1).padStart(2, "0")}-${String(next.getDate()).padStart(2, "0")}`;
+  await eventually(
+    () => read("Budget.md")?.includes(`Due: "${day}"`),
+    "the date",
+  );
+  assert.equal(await due.inputValue(), day);
+
+  await due.click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("someday", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("text=“someday” isn’t a date");
+  assert.equal(await due.inputValue(), day);
+  assert.ok(read("Budget.md").includes(`Due: "${day}"\n`));
 });
 
 test("Ctrl+P opens a note by part of its title", async () => {

@@ -149,6 +149,8 @@ export interface EngineRequests {
   sweepUnused: [{ vaultId: string }, { moved: number; message?: string }];
   /** Writes every pending change now; the close handshake waits for it. */
   flush: [Record<string, never>, Record<string, never>];
+  /** Typed text read as a date value ("tomorrow", "mar 3 - 5"), with how it shows; null when no date. */
+  readDate: [{ text: string }, { value: string | null; shown?: string }];
   /** The page's own remembered settings (interface state), kept by the engine's storage. */
   getSetting: [{ key: string }, { value: string | null }];
   setSetting: [{ key: string; value: string | null }, Record<string, never>];

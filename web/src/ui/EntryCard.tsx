@@ -5,7 +5,7 @@ import { BodyEditor } from "./BodyEditor";
 import { ColorChoice } from "./ColorChoice";
 import { CommitField, focusBody, today } from "./CommitField";
 import { PopupMenu } from "./PopupMenu";
-import { PropertyField } from "./PropertyField";
+import { PropertyField, readDateText } from "./PropertyField";
 import { TagEditor } from "./TagEditor";
 
 export const kEntryDragType = "application/x-tamble-entry";
@@ -288,6 +288,7 @@ function EntryFields({ store, entry, properties, open }: EntryCardProps & { open
           def={def}
           value={values[def.id]}
           onChange={(value) => void store.op("setEntryProperty", { entryId: id, propertyId: def.id, value })}
+          readDate={(text) => readDateText(store, text)}
         />
       ))}
     </div>

@@ -7,7 +7,7 @@ import { CommitField, focusBody } from "./CommitField";
 import { EntryCard } from "./EntryCard";
 import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
 import { useGrowingCount } from "./progressive";
-import { PropertyField } from "./PropertyField";
+import { PropertyField, readDateText } from "./PropertyField";
 import { TagEditor } from "./TagEditor";
 
 // A note just made opens with its title selected, ready to be typed over.
@@ -127,6 +127,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
               def={def}
               value={values[def.id]}
               onChange={(value) => op("setNoteProperty", { propertyId: def.id, value })}
+              readDate={(text) => readDateText(store, text)}
             />
           ))}
         </div>

@@ -1,3 +1,4 @@
+import type { PageStore } from "../app/store";
 import type { PropertyDefRecord } from "../engine/engine";
 import { notify } from "../platform/notifications";
 import { CommitField } from "./CommitField";
@@ -14,15 +15,28 @@ function choicesOf(def: PropertyDefRecord): Choice[] {
   return Array.isArray(choices) ? choices : [];
 }
 
+/** Typed text as a date value, read by the engine; null when it is no date or cannot be read now. */
+export async function readDateText(store: PageStore, text: string): Promise<string | null> {
+  try {
+    return (await store.engineRequest("readDate", { text })).value;
+  } catch (error) {
+    console.warn("[properties] reading a date:", error);
+    return null;
+  }
+}
+
 /** One property value of a note or an entry, edited as its type asks; null clears it. */
 export function PropertyField({
   def,
   value,
   onChange,
+  readDate,
 }: {
   def: PropertyDefRecord;
   value: unknown;
   onChange: (value: unknown) => void;
+  /** Reads typed text as a date value ("tomorrow", "mar 3 - 5"); null when it is no date. */
+  readDate: (text: string) => Promise<string | null>;
 }) {
   const testId = `property-${def.id}`;
   let input;
@@ -97,14 +111,36 @@ export function PropertyField({
       );
       break;
     }
-    default:
-      // text, url and date values are text ("YYYY-MM-DD" for dates, with an optional time or span).
+    case "date":
+      // A date value is "YYYY-MM-DD" or a span of two; what a person types is read into one.
       input = (
         <CommitField
           testId={testId}
           ariaLabel={def.name}
           value={typeof value === "string" ? value : ""}
-          placeholder={def.type === "date" ? "YYYY-MM-DD" : undefined}
+          placeholder="tomorrow, mar 3, 2025-03-03"
+          onCommit={(text) => {
+            if (text.trim() === "") return onChange(null);
+            void readDate(text).then((date) => {
+              if (date) onChange(date);
+              else
+                notify({
+                  kind: "error",
+                  title: `“${text.trim()}” isn’t a date`,
+                  description: `${def.name} stays as it was.`,
+                });
+            });
+          }}
+        />
+      );
+      break;
+    default:
+      // text and url values are text.
+      input = (
+        <CommitField
+          testId={testId}
+          ariaLabel={def.name}
+          value={typeof value === "string" ? value : ""}
           onCommit={(text) => onChange(text.trim() || null)}
         />
       );
