@@ -109,6 +109,7 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
         return fileHolds(noteId, entryId);
     };
     state.media = mediaStateOf(store_, vaultId_, state.ownerId);
+    state.emptyAccepted = std::exchange(emptyAccepted_, {});
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
     if (!result.registriesRead.empty()) {
         // Registries come first: their ledger hashes let the next write cycle write them again.
@@ -671,6 +672,21 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
                 again.push_back(absolutePath(root_, path));
             }
             reconcilePaths(again);
+        });
+    }
+    if (!result.emptied.empty()) {
+        // Read again once an editor saving in place has had time to write; still empty then, the
+        // note was emptied.
+        std::vector<std::string> again;
+        for (const std::string& path : result.emptied) {
+            again.push_back(absolutePath(root_, path));
+        }
+        const std::uint64_t generation = generation_;
+        store_.clock().schedule(kWatchBatchMs, [this, generation, again, emptied = result.emptied] {
+            if (generation == generation_) {
+                emptyAccepted_.insert(emptied.begin(), emptied.end());
+                reconcilePaths(again);
+            }
         });
     }
     if (!result.changed.empty()) {

@@ -58,6 +58,9 @@ Identified identifyNoteFile(platform::FileSystem& fs, const IdentifyRequest& req
         } else {
             out.id = pathId;
         }
+    } else if (request.text.empty()) {
+        out.id = pathId;
+        out.empty = true;
     } else {
         const std::string newId = request.mintId();
         const auto newText = format::insertNoteId(request.text, newId);

@@ -34,6 +34,9 @@ struct Identified {
     bool reidentified = false;
     /// The file changed between the read and the write; it is identified by its path for now.
     bool changedMeanwhile = false;
+    /// The file was empty: identified by its path, nothing written. An editor saving in place
+    /// empties a file before writing it again, and an id written then would take the file from it.
+    bool empty = false;
     std::vector<std::string> warnings;
     std::vector<std::string> logLines;
 };
@@ -41,7 +44,7 @@ struct Identified {
 /// Gives a note file its id: its own when no other file holds it and it is no calendar id;
 /// otherwise a fresh one written in (entry ids renewed for a copy), and an id minted and written
 /// into a file without one. Every write is a compare-and-write; a file whose frontmatter is not
-/// valid YAML, or that changed meanwhile, is identified by its path and left as it is.
+/// valid YAML, that changed meanwhile or that is empty is identified by its path and left as it is.
 Identified identifyNoteFile(platform::FileSystem& fs, const IdentifyRequest& request);
 
 } // namespace tamble::vault

@@ -252,6 +252,13 @@ class Reconciler {
             }
             return;
         }
+        if (text.value().empty() && !state_.emptyAccepted.contains(path)) {
+            if (const auto held = idByPath_.find(path);
+                held != idByPath_.end() && !held->second.starts_with("ln-")) {
+                result_.emptied.push_back(path);
+                return;
+            }
+        }
         const std::string hash = base::contentHash(text.value());
         if (const auto known = state_.ledger.find(path);
             known != state_.ledger.end() && known->second == hash) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct ReconcileState {
     std::function<bool(const std::string& noteId, const std::string& entryId)> heldBefore;
     /// The vault's media and which of them something places.
     MediaState media;
+    /// Paths found empty a moment ago: an empty file there now is taken as the note emptied.
+    std::set<std::string> emptyAccepted;
 };
 
 /// A note read again from its file.
@@ -89,6 +92,9 @@ struct ReconcileResult {
     std::vector<std::string> unreadable;
     /// Paths that changed while they were read; reconciled again.
     std::vector<std::string> changed;
+    /// Files of known notes found empty, as an editor saving in place leaves them for a moment;
+    /// read again shortly rather than taken as emptied.
+    std::vector<std::string> emptied;
     /// Registries that changed on disk and could not be read; held until they can.
     std::vector<HeldRegistry> heldRegistries;
     /// Registries that changed on disk, in the order they are merged (`properties.json` first).

@@ -231,6 +231,8 @@ class VaultEngine {
     /// Entry id → the notes whose files the app wrote without it after moving it away.
     std::map<std::string, std::set<std::string>> movedAway_;
     model::LocalStorage* movesStorage_ = nullptr;
+    /// Paths found empty a moment ago, read again now: still empty, the note was emptied.
+    std::set<std::string> emptyAccepted_;
     std::vector<std::string> mended_;
     std::set<std::string> writeBacks_;
     std::vector<std::string> changed_;

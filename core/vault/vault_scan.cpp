@@ -623,7 +623,8 @@ class Scanner {
         if (identified.idWritten) {
             ++result_.idsWritten;
         }
-        if (identified.changedMeanwhile) {
+        // An empty file may be an editor's save in progress: read again once watching starts.
+        if (identified.changedMeanwhile || identified.empty) {
             result_.changed.push_back(slot.relPath);
         }
         for (std::string& warning : identified.warnings) {

@@ -292,6 +292,35 @@ TEST_F(ReconcileTest, an_entry_whose_creation_is_queued_but_missing_from_the_mod
     EXPECT_EQ(back->tags, std::vector<std::string>{"tag-later"});
 }
 
+// An editor saving in place empties the file before writing it again. Read in that moment, the
+// note's file seemed emptied; an id written into it then took the file from the editor, whose
+// save went to the replaced file, and the note's text was gone.
+TEST_F(ReconcileTest, a_note_file_found_empty_is_read_again_before_it_counts_as_emptied) {
+    const std::string before = vault.read("Projects/Launch.md");
+    const std::string body = bodyOf("note-launch");
+    vault.write("Projects/Launch.md", "");
+    changed({"Projects/Launch.md"});
+    EXPECT_EQ(vault.read("Projects/Launch.md"), "");
+    EXPECT_EQ(bodyOf("note-launch"), body);
+    EXPECT_TRUE(trashFiles().empty());
+
+    // The editor's save lands: read as any outside save.
+    vault.write("Projects/Launch.md", before + "\nSaved by the editor.\n");
+    changed({"Projects/Launch.md"});
+    clock.advance(kWatchBatchMs);
+    EXPECT_THAT(bodyOf("note-launch"), HasSubstr("Saved by the editor."));
+    EXPECT_TRUE(trashFiles().empty());
+}
+
+TEST_F(ReconcileTest, a_note_file_still_empty_a_moment_later_was_emptied) {
+    vault.write("Projects/Launch.md", "");
+    changed({"Projects/Launch.md"});
+    ASSERT_NE(store.noteById("note-launch"), nullptr);
+    clock.advance(kWatchBatchMs);
+    EXPECT_EQ(store.noteById("note-launch"), nullptr);
+    EXPECT_EQ(vault.read("Projects/Launch.md"), "");
+}
+
 TEST_F(ReconcileTest, a_deleted_folder_note_is_written_back_and_keeps_its_children) {
     std::filesystem::remove(vault.path("Projects/projects.md"));
     changed({"Projects/projects.md"});

@@ -362,5 +362,18 @@ TEST(VaultEngine, after_a_restart_a_moved_entry_stays_where_it_moved_though_its_
     EXPECT_EQ(after.store.entriesOfNote("n-from").size(), 1u);
 }
 
+// An empty file at the open may be an editor's save in progress: no id is written into it.
+TEST(VaultEngine, the_open_writes_no_id_into_an_empty_file) {
+    TempVault vault;
+    vault.write("Empty.md", "");
+    Harness harness;
+    auto engine = harness.engine(vault.root());
+    engine->open();
+    ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+    EXPECT_EQ(vault.read("Empty.md"), "");
+    EXPECT_EQ(engine->status().notes, 1u);
+    EXPECT_EQ(engine->status().idsWritten, 0u);
+}
+
 } // namespace
 } // namespace tamble::vault
