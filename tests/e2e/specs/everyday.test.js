@@ -281,6 +281,13 @@ test("Ctrl+P opens a note by part of its title", async () => {
   await page.waitForSelector("[data-testid=quick-switcher]", {
     state: "detached",
   });
+  // The sidebar offers it too.
+  await page.click("[data-testid=nav-find]");
+  await page.waitForSelector("[data-testid=quick-switcher]");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=quick-switcher]", {
+    state: "detached",
+  });
 });
 
 test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { PageStore, usePageState } from "../app/store";
 import { engine } from "../engine/engine";
 import { invoke } from "../platform/bridge";
+import { keyHint } from "../editor/key_hint";
 import { startDesktopSetup } from "../platform/desktop_setup";
 import { onClosing } from "../platform/lifecycle";
 import { checkForUpdates, startUpdateChecks } from "../platform/updates";
@@ -88,7 +89,7 @@ export function App() {
     <div className="frame">
       <aside className="sidebar">
         <div className="brand">tamble</div>
-        {store ? <Sidebar store={store} /> : <nav className="sidebar-nav" />}
+        {store ? <Sidebar store={store} openSwitcher={() => setSwitcherOpen(true)} /> : <nav className="sidebar-nav" />}
         <div className="sidebar-footer">
           {store && <SettingsLink store={store} open={() => setSettingsOpen(true)} />}
           <button className="link-button" onClick={() => void checkForUpdates(true)}>
@@ -132,7 +133,7 @@ function MainPage({ store }: { store: PageStore }) {
   return <NotePage store={store} />;
 }
 
-function Sidebar({ store }: { store: PageStore }) {
+function Sidebar({ store, openSwitcher }: { store: PageStore; openSwitcher: () => void }) {
   const engineState = usePageState(store, (state) => state.engineState);
   const tree = usePageState(store, (state) => state.tree);
   const tags = usePageState(store, (state) => state.tags);
@@ -157,6 +158,9 @@ function Sidebar({ store }: { store: PageStore }) {
           {item.title}
         </button>
       ))}
+      <button className="nav-item nav-find" data-testid="nav-find" onClick={openSwitcher}>
+        Find a note <kbd>{keyHint("Mod-p")}</kbd>
+      </button>
       <div className="sidebar-section">
         <span>Notebooks</span>
         <button
