@@ -108,6 +108,27 @@ describe("tag and note suggestions", () => {
     ]);
   });
 
+  it("makes a new tag though the person typed on while it was made", async () => {
+    let made: (tag: { id: string; name: string; color: string }) => void = () => {};
+    services.createTag = () => new Promise((resolve) => (made = resolve));
+    try {
+      const target = editorWith("see ");
+      await typeSlowly(target, "#sprouts");
+      press("Enter");
+      type(target, "to sow");
+      made({ id: "new-sprouts", name: "sprouts", color: "#123456" });
+      await settle();
+      type(target, "!");
+      expect(target.getJSON().content?.[0].content).toEqual([
+        { type: "text", text: "see " },
+        { type: "hashtag", attrs: { tagId: "new-sprouts", tagName: "sprouts", color: "#123456" } },
+        { type: "text", text: " to sow!" },
+      ]);
+    } finally {
+      services.createTag = (name) => ({ id: `new-${name}`, name, color: "#123456" });
+    }
+  });
+
   it.each(typings)("links a note typed after [[, spaces allowed in the query, typed %s", async (_how, typing) => {
     const target = editorWith("");
     await typing(target, "[[trip pl");

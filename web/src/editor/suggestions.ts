@@ -151,15 +151,24 @@ export function triggerPlugins(editor: Editor, services: () => EditorServices): 
 async function insertTag(editor: Editor, range: Range, row: PopupRow & { tag?: TagChoice }, services: EditorServices) {
   let tag = row.tag;
   const before = editor.state.doc;
+  const typed = before.textBetween(range.from, range.to);
   if (!tag && row.id.startsWith("create:")) tag = (await services.createTag?.(row.id.slice(7))) ?? undefined;
-  // The typed range is only known for the text it was taken from.
-  if (!tag || editor.isDestroyed || editor.state.doc !== before) return;
+  if (!tag || editor.isDestroyed) return;
+  // A person typing on while a new tag is made: the typed range still holds what was typed when
+  // the text after it grew, and the caret stays where the typing is.
+  const doc = editor.state.doc;
+  const moved = doc !== before;
+  if (moved && (range.to > doc.content.size || doc.textBetween(range.from, range.to) !== typed)) return;
   editor
     .chain()
     .focus()
-    .insertContentAt(range, [
-      { type: "hashtag", attrs: { tagId: tag.id, tagName: tag.name, color: tag.color ?? "" } },
-      { type: "text", text: " " },
-    ])
+    .insertContentAt(
+      range,
+      [
+        { type: "hashtag", attrs: { tagId: tag.id, tagName: tag.name, color: tag.color ?? "" } },
+        { type: "text", text: " " },
+      ],
+      { updateSelection: !moved },
+    )
     .run();
 }
