@@ -661,7 +661,12 @@ class Scanner {
 
         findEntryPlaces();
         dropLeftCopies();
-        const std::set<std::string> contested = contestedEntryIds();
+        std::set<std::string> contested;
+        for (const auto& [entryId, notes] : entryHolders()) {
+            if (notes.size() > 1) {
+                contested.insert(entryId);
+            }
+        }
         std::set<std::string> usedEntryIds;
         std::vector<PreparedNote> prepared;
         prepared.reserve(records_.size());
@@ -701,15 +706,7 @@ class Scanner {
         if (deps_.movedAway.empty()) {
             return;
         }
-        std::map<std::string, std::vector<std::string>> holders;
-        for (const ScanRecord& record : records_) {
-            for (const format::ParsedEntry& entry : record.parsed.entries) {
-                if (entry.header.id) {
-                    holders[format::entryModelId(record.id, *entry.header.id)].push_back(record.id);
-                }
-            }
-        }
-        for (const auto& [entryId, notes] : holders) {
+        for (const auto& [entryId, notes] : entryHolders()) {
             const auto away = deps_.movedAway.find(entryId);
             if (notes.size() < 2 || places_.contains(entryId) || away == deps_.movedAway.end()) {
                 continue;
@@ -723,23 +720,21 @@ class Scanner {
         }
     }
 
-    // Entry ids more than one file holds.
-    std::set<std::string> contestedEntryIds() const {
-        std::map<std::string, std::string> firstHolder;
-        std::set<std::string> contested;
+    // Entry id → the notes whose files hold it, each once, in walk order.
+    std::map<std::string, std::vector<std::string>> entryHolders() const {
+        std::map<std::string, std::vector<std::string>> holders;
         for (const ScanRecord& record : records_) {
             for (const format::ParsedEntry& entry : record.parsed.entries) {
                 if (!entry.header.id) {
                     continue;
                 }
-                const std::string id = format::entryModelId(record.id, *entry.header.id);
-                if (const auto [at, added] = firstHolder.emplace(id, record.id);
-                    !added && at->second != record.id) {
-                    contested.insert(id);
+                std::vector<std::string>& notes = holders[format::entryModelId(record.id, *entry.header.id)];
+                if (notes.empty() || notes.back() != record.id) {
+                    notes.push_back(record.id);
                 }
             }
         }
-        return contested;
+        return holders;
     }
 
     // An entry the queue files under one note that another file holds word for word was left
