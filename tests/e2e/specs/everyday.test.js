@@ -23,6 +23,10 @@ writeFileSync(
 );
 writeFileSync(join(vault, "Trips", "Trips.md"), "Where to go.\n");
 writeFileSync(join(vault, "Trips", "Rome.md"), "Colosseum.\n");
+writeFileSync(
+  join(vault, "Packing.md"),
+  "Things to bring.\n\n---\n\n**2026-12-20** ^0b9c1c55-7d7e-4d39-9a36-2f2f6a0e5a11\n\nPassport and tickets.\n",
+);
 writeFileSync(join(vault, "Budget.md"), "---\nShare: 0.5\n---\n\nSplit.\n");
 mkdirSync(join(vault, ".tamble"), { recursive: true });
 writeFileSync(
@@ -288,6 +292,43 @@ test("Ctrl+P opens a note by part of its title", async () => {
   await page.waitForSelector("[data-testid=quick-switcher]", {
     state: "detached",
   });
+  // Escape gives the focus back: typing goes on in the text it came from.
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Control+P");
+  await page.waitForSelector("[data-testid=quick-switcher]");
+  await page.keyboard.press("Escape");
+  await page.keyboard.type(" Forum.", { delay: 30 });
+  await eventually(() => /Forum\./.test(read("Trips/Rome.md")), "the typing");
+});
+
+test("an entry moves to another note from its menu", async () => {
+  await openNote("Packing");
+  const id = "0b9c1c55-7d7e-4d39-9a36-2f2f6a0e5a11";
+  await page.click(`[data-testid=entry-menu-${id}]`);
+  await page.click("[data-testid=menu-move-entry]");
+  await page.waitForSelector("[data-testid=move-entry-picker]");
+  // The note it is in is not offered.
+  await page.keyboard.type("Pack", { delay: 40 });
+  await page.waitForSelector("text=No note’s title has “Pack”.");
+  for (let i = 0; i < 4; i++) await page.keyboard.press("Backspace");
+  await page.keyboard.type("Rom", { delay: 40 });
+  await page.waitForSelector("[data-testid=switcher-row]:has-text('Rome')");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("text=Moved to “Rome”");
+  await page.waitForSelector(`[data-testid=entry-${id}]`, {
+    state: "detached",
+  });
+  await page.screenshot({ path: join(outDir, "entry-moved.png") });
+  await eventually(() => {
+    assert.match(
+      read("Trips/Rome.md"),
+      new RegExp(`\\^${id}\\n\\nPassport and tickets\\.`),
+    );
+    assert.doesNotMatch(read("Packing.md"), /Passport/);
+    assert.match(read("Packing.md"), /Things to bring\./);
+    return true;
+  }, "the entry in Rome.md only");
 });
 
 test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {

@@ -101,8 +101,9 @@ export function DialogFrame({
   const frame = useRef<HTMLDivElement>(null);
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
+  // Taken while rendering, before a field inside takes the focus with autoFocus.
+  const [before] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null));
   useEffect(() => {
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (!frame.current?.contains(document.activeElement)) frame.current?.focus();
     const close = () => dismiss.current();
     openDialogs.push(close);
@@ -110,7 +111,7 @@ export function DialogFrame({
       openDialogs.splice(openDialogs.indexOf(close), 1);
       if (before?.isConnected) before.focus();
     };
-  }, []);
+  }, [before]);
   return (
     <div className="dialog-backdrop" onMouseDown={onDismiss}>
       <div

@@ -4,8 +4,11 @@ import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../eng
 import { BodyEditor } from "./BodyEditor";
 import { ColorChoice } from "./ColorChoice";
 import { CommitField, focusBody, today } from "./CommitField";
+import { notify } from "../platform/notifications";
+import { findNote } from "./note_tree";
 import { PopupMenu } from "./PopupMenu";
 import { PropertyField, readDateText } from "./PropertyField";
+import { QuickSwitcher } from "./QuickSwitcher";
 import { TagEditor } from "./TagEditor";
 
 export const kEntryDragType = "application/x-tamble-entry";
@@ -29,8 +32,20 @@ interface EntryCardProps {
 export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
   const { store, entry, index, revision, tags, tree, draggedEntry, isDropTarget, setDropIndex } = props;
   const [showFields, setShowFields] = useState(false);
+  const [moving, setMoving] = useState(false);
   const id = entry.id;
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { entryId: id, ...args });
+  const moveTo = async (noteId: string) => {
+    const answer = await store.op("moveEntry", { entryId: id, noteId });
+    // A refused move was told by its rule's notice.
+    if (!answer || typeof answer.guardNotice === "string") return;
+    const title = findNote(tree, noteId)?.title || "Untitled";
+    notify({
+      kind: "success",
+      title: `Moved to “${title}”`,
+      action: { label: "Open", run: () => void store.openNote(noteId) },
+    });
+  };
   const hasFields = Boolean(entry.location || entry.color || Object.keys(entry.properties ?? {}).length > 0);
 
   const onDragOver = (event: DragEvent) => {
@@ -105,6 +120,7 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
                 run: () => op("updateEntryTask", { isTask: !entry.isTask }),
               },
               { label: "Duplicate", testId: "menu-duplicate", run: () => op("duplicateEntry") },
+              { label: "Move to another note…", testId: "menu-move-entry", run: () => setMoving(true) },
               { label: "Delete", testId: "menu-delete-entry", destructive: true, run: () => op("deleteEntry") },
             ]}
           />
@@ -128,6 +144,16 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
         />
       </header>
       {(showFields || hasFields) && <EntryFields {...props} open={showFields} />}
+      {moving && (
+        <QuickSwitcher
+          store={store}
+          title="Move the entry to"
+          testId="move-entry-picker"
+          except={entry.noteId}
+          onClose={() => setMoving(false)}
+          onPick={(noteId) => void moveTo(noteId)}
+        />
+      )}
       <BodyEditor
         store={store}
         target={{ kind: "entry", id }}

@@ -16,10 +16,22 @@ function placeOf(tree: readonly NoteNode[], noteId: string): string {
     .join(" › ");
 }
 
-/** Opens a note by part of its title: arrows choose, Enter opens, Escape closes. */
-export function QuickSwitcher({ store, onClose }: { store: PageStore; onClose: () => void }) {
+interface NotePickerProps {
+  store: PageStore;
+  onClose: () => void;
+  /** What choosing a note does; without it the note opens. */
+  onPick?: (noteId: string) => void;
+  title?: string;
+  /** A note not to offer (the one an entry is already in). */
+  except?: string;
+  testId?: string;
+}
+
+/** Finds a note by part of its title: arrows choose, Enter takes it, Escape closes and gives focus
+ *  back to where it was. Opens the note unless told what else to do with it. */
+export function QuickSwitcher({ store, onClose, onPick, title, except, testId }: NotePickerProps) {
   const tree = usePageState(store, (state) => state.tree);
-  const notes = useMemo(() => linkableNotes(tree), [tree]);
+  const notes = useMemo(() => linkableNotes(tree).filter((note) => note.id !== except), [tree, except]);
   const [query, setQuery] = useState("");
   const [chosen, setChosen] = useState(0);
   const found = bestMatches(notes, (note) => note.title, query.trim(), kShown);
@@ -27,13 +39,19 @@ export function QuickSwitcher({ store, onClose }: { store: PageStore; onClose: (
 
   const open = (noteId: string) => {
     onClose();
-    void store.openNote(noteId);
+    if (onPick) onPick(noteId);
+    else void store.openNote(noteId);
   };
 
   return (
-    <DialogFrame className="switcher-dialog" labelledBy="switcher-title" testId="quick-switcher" onDismiss={onClose}>
+    <DialogFrame
+      className="switcher-dialog"
+      labelledBy="switcher-title"
+      testId={testId ?? "quick-switcher"}
+      onDismiss={onClose}
+    >
       <h2 id="switcher-title" className="switcher-title">
-        Open a note
+        {title ?? "Open a note"}
       </h2>
       <input
         autoFocus
