@@ -6,6 +6,7 @@
 #include "core/model/operation_calls.hpp"
 #include "core/model/property_rules.hpp"
 #include "core/model/reserved_ids.hpp"
+#include "core/vault/note_render.hpp"
 #include "core/vault/strip_vault.hpp"
 #include "core/vault/sweep_unused.hpp"
 #include "core/vault/trash.hpp"
@@ -250,6 +251,19 @@ base::Result<std::string> EngineService::rootOf(const base::Json& args) {
     return base::Error{"no open vault " + vaultId};
 }
 
+base::Result<std::pair<vault::VaultEngine*, std::string>> EngineService::noteFile(const std::string& noteId) {
+    for (const vault::VaultListItem& item : vaults_->items()) {
+        vault::VaultEngine* engine = vaults_->engine(item.id);
+        if (engine == nullptr) {
+            continue;
+        }
+        if (const auto found = engine->index().find(noteId); found != engine->index().end()) {
+            return std::make_pair(engine, found->second);
+        }
+    }
+    return base::Error{"this note has no file in an open folder"};
+}
+
 base::Json EngineService::closeVault(const std::string& vaultId, const std::string& action) {
     std::string root;
     std::string name;
@@ -394,6 +408,39 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return ok({{"value", nullptr}});
         }
         return ok({{"value", *value}, {"shown", model::formatDateValue(*value, today)}});
+    }
+    // Shows a note's file selected in the file manager.
+    if (method == "revealNote") {
+        flushWrites(false);
+        const auto file = noteFile(stringArg(args, "noteId"));
+        if (!file) {
+            return fail(file.error());
+        }
+        const auto shown = host_.revealPath(file.value().first->root() + "/" + file.value().second);
+        return shown ? ok() : fail(shown.error().message);
+    }
+    // A piece of a body as Markdown, written as the file of the note it is in writes it.
+    if (method == "bodyMarkdown") {
+        const auto body = model::Body::fromJson(args.value("content", base::Json()));
+        if (!body) {
+            return fail("content must be a body");
+        }
+        std::string noteId = stringArg(args, "noteId");
+        if (const model::EntryPtr entry = store_->entryById(stringArg(args, "entryId"))) {
+            noteId = entry->noteId;
+        }
+        const auto file = noteFile(noteId);
+        const std::map<std::string, std::string> noIndex;
+        const std::vector<model::Tag> tags;
+        const std::vector<model::PropertyDef> properties;
+        std::vector<model::Media> media;
+        for (const model::MediaPtr& one : store_->data().media) {
+            media.push_back(*one);
+        }
+        // A note outside every folder is written as one at the vault's top would be.
+        const vault::RenderContext context{tags, properties, media,
+                                           file ? file.value().first->index() : noIndex};
+        return ok({{"markdown", vault::renderBody(*body, file ? file.value().second : "note.md", context)}});
     }
     if (method == "getSetting" || method == "setSetting") {
         const std::string key = stringArg(args, "key");

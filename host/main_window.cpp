@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QWebChannel>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace tamble::host {
@@ -87,6 +88,8 @@ MainWindow::MainWindow(const HostConfiguration& config, QWebEngineProfile* profi
     setMinimumSize(config.window.minimumInnerSize);
     page_ = new AppPage(profile, log, view_);
     page_->setWebChannel(channel);
+    // The page's Copy commands write the clipboard themselves; only the app's own bundle runs in it.
+    page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     view_->setPage(page_);
     // Once the bundle has loaded, the page forwards its own warnings and errors; until then
     // (a script that fails to load) the console is copied into the log here.

@@ -109,25 +109,65 @@ std::string keepTrailingSpace(std::string_view oldText, std::string text) {
     return text;
 }
 
+// Writes bodies as a note file at one vault path writes them: cards and pictures relative to the
+// file, note links by the name that finds their note.
+class BodyWriter {
+  public:
+    BodyWriter(const std::string& relPath, const RenderContext& context)
+        : depth_(static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'))), index_(context.index) {
+        for (const model::Media& media : context.media) {
+            mediaById_.emplace(media.id, &media);
+        }
+        // Links name a note by its stem where no other note has it, else by its path.
+        for (const auto& [id, path] : index_) {
+            ++stems_[base::toLower(base::noteStem(path))];
+        }
+    }
+
+    std::string operator()(const model::Body& body) const {
+        const format::markdown::MediaResolver resolveMedia =
+            [&](const std::string& mediaId,
+                const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
+            const auto found = mediaById_.find(mediaId);
+            if (found == mediaById_.end()) {
+                return std::nullopt;
+            }
+            return format::markdown::ResolvedMedia{found->second->name, found->second->storageKey};
+        };
+        const format::markdown::NoteTargetResolver resolveNote =
+            [&](const std::string& noteId) -> std::optional<std::string> {
+            const auto path = index_.find(noteId);
+            if (path == index_.end()) {
+                return std::nullopt;
+            }
+            const std::string stem(base::noteStem(path->second));
+            if (stems_.at(base::toLower(stem)) == 1) {
+                return stem;
+            }
+            return path->second.ends_with(".md") ? path->second.substr(0, path->second.size() - 3)
+                                                 : path->second;
+        };
+        auto written = format::markdown::writeBody(body, depth_, resolveMedia, {}, resolveNote);
+        return written.ok() ? written.value() : format::plainBodyText(body);
+    }
+
+  private:
+    int depth_;
+    const std::map<std::string, std::string>& index_;
+    std::unordered_map<std::string, const model::Media*> mediaById_;
+    std::unordered_map<std::string, int> stems_;
+};
+
 } // namespace
+
+std::string renderBody(const model::Body& body, const std::string& relPath, const RenderContext& context) {
+    return BodyWriter(relPath, context)(body);
+}
 
 std::string renderNoteFile(const model::Note& note, const std::vector<model::Entry>& entries,
                            const std::vector<model::Link>& links, const std::string& relPath,
                            bool isPeriodBody, const std::string& oldText, const RenderContext& context) {
-    std::unordered_map<std::string, const model::Media*> mediaById;
-    for (const model::Media& media : context.media) {
-        mediaById.emplace(media.id, &media);
-    }
-    const int depth = static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'));
-    const format::markdown::MediaResolver resolveMedia =
-        [&](const std::string& mediaId,
-            const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
-        const auto found = mediaById.find(mediaId);
-        if (found == mediaById.end()) {
-            return std::nullopt;
-        }
-        return format::markdown::ResolvedMedia{found->second->name, found->second->storageKey};
-    };
+    const BodyWriter writeOut(relPath, context);
 
     format::NoteWriteOptions options;
     options.tagName = [&](std::string_view tagId) -> std::optional<std::string> {
@@ -151,28 +191,6 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
     }
     options.fileStem = base::noteStem(relPath);
     options.writeIdentity = !isPeriodBody;
-    // Links name a note by its stem where no other note has it, else by its path.
-    std::unordered_map<std::string, int> stems;
-    for (const auto& [id, path] : context.index) {
-        ++stems[base::toLower(base::noteStem(path))];
-    }
-    const format::markdown::NoteTargetResolver resolveNote =
-        [&](const std::string& noteId) -> std::optional<std::string> {
-        const auto path = context.index.find(noteId);
-        if (path == context.index.end()) {
-            return std::nullopt;
-        }
-        const std::string stem(base::noteStem(path->second));
-        if (stems[base::toLower(stem)] == 1) {
-            return stem;
-        }
-        return path->second.ends_with(".md") ? path->second.substr(0, path->second.size() - 3) : path->second;
-    };
-    const auto writeOut = [&](const model::Body& body) {
-        auto written = format::markdown::writeBody(body, depth, resolveMedia, {}, resolveNote);
-        return written.ok() ? written.value() : format::plainBodyText(body);
-    };
-
     std::vector<std::string> names;
     for (const model::PropertyDef& def : context.properties) {
         names.push_back(def.name);

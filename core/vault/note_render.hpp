@@ -34,4 +34,8 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
                            const std::vector<model::Link>& links, const std::string& relPath,
                            bool isPeriodBody, const std::string& oldText, const RenderContext& context);
 
+/// The Markdown of one body as the file at `relPath` would hold it: cards, pictures and note links
+/// written as that file writes them. A body Markdown cannot hold comes out as plain text.
+std::string renderBody(const model::Body& body, const std::string& relPath, const RenderContext& context);
+
 } // namespace tamble::vault

@@ -27,6 +27,19 @@ writeFileSync(
   join(vault, "Packing.md"),
   "Things to bring.\n\n---\n\n**2026-12-20** ^0b9c1c55-7d7e-4d39-9a36-2f2f6a0e5a11\n\nPassport and tickets.\n",
 );
+writeFileSync(
+  join(vault, "Recipes.md"),
+  "Mix **flour** and ==sugar==, see [[Rome]].\n\nBake.\n",
+);
+// A file manager that only notes what it was asked to show.
+const fakeBin = join(home.home, "bin");
+mkdirSync(fakeBin);
+writeFileSync(
+  join(fakeBin, "xdg-open"),
+  `#!/bin/sh\necho "$1" >> "${join(home.home, "shown.txt")}"\n`,
+  { mode: 0o755 },
+);
+home.env.PATH = `${fakeBin}:${process.env.PATH}`;
 writeFileSync(join(vault, "Budget.md"), "---\nShare: 0.5\n---\n\nSplit.\n");
 mkdirSync(join(vault, ".tamble"), { recursive: true });
 writeFileSync(
@@ -329,6 +342,48 @@ test("an entry moves to another note from its menu", async () => {
     assert.match(read("Packing.md"), /Things to bring\./);
     return true;
   }, "the entry in Rome.md only");
+});
+
+test("a block is copied as Markdown, a note's file and the log folder are shown, the log is read", async () => {
+  await openNote("Recipes");
+  await page.click("[data-testid=note-body] >> text=flour");
+  await page.keyboard.press("Control+/");
+  await page.click(".tamble-popup-row:has-text('Copy as Markdown')");
+  // Pasted where plain text shows: the block as the file writes it.
+  await page.keyboard.press("Control+P");
+  await page.waitForSelector("[data-testid=switcher-input]");
+  await page.keyboard.press("Control+V");
+  assert.equal(
+    await page.inputValue("[data-testid=switcher-input]"),
+    "Mix **flour** and ==sugar==, see [[Rome]].",
+  );
+  await page.keyboard.press("Escape");
+
+  await page.hover(".tree-row:has-text('Recipes')");
+  await page.click(
+    ".tree-row:has-text('Recipes') [aria-label='Actions for Recipes']",
+  );
+  await page.click("[data-testid=menu-reveal]");
+  const shown = () =>
+    existsSync(join(home.home, "shown.txt"))
+      ? readFileSync(join(home.home, "shown.txt"), "utf8")
+      : "";
+  await eventually(
+    () => shown().includes("/Documents/tamble\n"),
+    "the note's folder shown",
+  );
+
+  await page.click("text=Settings");
+  await page.click("[data-testid=show-log]");
+  await page.waitForSelector("[data-testid=log-tail]");
+  assert.match(
+    await page.textContent("[data-testid=log-tail]"),
+    /\[tamble\]\[INFO\] tamble \S+ started/,
+  );
+  await page.screenshot({ path: join(outDir, "log-tail.png") });
+  await page.click("[data-testid=reveal-logs]");
+  await eventually(() => shown().includes("/logs"), "the log folder shown");
+  await page.keyboard.press("Escape");
 });
 
 test("the sidebar is walked with the keyboard, and its open folders survive a restart", async () => {

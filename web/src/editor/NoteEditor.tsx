@@ -40,6 +40,8 @@ export interface NoteEditorProps {
   pickImage?: EditorServices["pickImage"];
   /** Makes a drawing or sheet media for a new card (drawings are offered only when given). */
   createMedia?: EditorServices["createMedia"];
+  /** Writes a piece of the body as Markdown (Copy as Markdown is offered only when given). */
+  markdownOf?: EditorServices["markdownOf"];
   /** Where a picture is shown from, and a card's file name. */
   resolveSrc?: MediaOptions["resolveSrc"];
   mediaName?: MediaOptions["mediaName"];
@@ -90,6 +92,7 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
         createTag: current.createTag,
         pickImage: current.pickImage,
         createMedia: current.createMedia,
+        markdownOf: current.markdownOf,
       };
     },
     [],

@@ -32,6 +32,8 @@ export interface EditorServices {
   } | null>;
   /** Makes a new drawing or sheet media; answers its id. */
   createMedia?(kind: "drawing" | "sheet"): Promise<string | null>;
+  /** A piece of the body written as the note's file writes it. */
+  markdownOf?(piece: DocNode): Promise<string>;
 }
 
 function run(editor: Editor, command: Command): boolean {

@@ -1,6 +1,7 @@
 // The block menu (Command-/ or the block handle): what can be done to the block at the caret.
 import { DOMSerializer } from "@tiptap/pm/model";
 import type { Editor } from "@tiptap/core";
+import type { DocNode } from "../engine/engine";
 import { notifyFailure } from "../platform/notifications";
 import { runAction, toggleMarkOverBlock, type EditorServices } from "./actions";
 import { blockRange } from "./commands/block_range";
@@ -37,8 +38,9 @@ function describeBlock(editor: Editor) {
   return { inList, text, indent, unit, folded: unit ? isFolded(state, unit.pos) : false };
 }
 
-/** The rows of the block menu for the block at the caret. */
-export function blockMenuRows(editor: Editor): PopupRow[] {
+/** The rows of the block menu for the block at the caret; Copy as Markdown where the body can be
+ *  written out. */
+export function blockMenuRows(editor: Editor, withMarkdown = false): PopupRow[] {
   const block = describeBlock(editor);
   const rows: PopupRow[] = [
     { id: "turn", label: "Turn into", hint: "›" },
@@ -54,8 +56,23 @@ export function blockMenuRows(editor: Editor): PopupRow[] {
         ? { id: "unfold", label: "Unfold", hint: keyHint("Mod-ArrowDown") }
         : { id: "fold", label: "Fold", hint: keyHint("Mod-ArrowUp") },
     );
-  rows.push({ id: "duplicate", label: "Duplicate" }, { id: "copy", label: "Copy" }, { id: "delete", label: "Delete" });
+  rows.push({ id: "duplicate", label: "Duplicate" }, { id: "copy", label: "Copy" });
+  if (withMarkdown) rows.push({ id: "markdown", label: "Copy as Markdown" });
+  rows.push({ id: "delete", label: "Delete" });
   return rows;
+}
+
+/** Copies the block range as the note's file would write it, trailing white space trimmed. */
+async function copyBlockAsMarkdown(editor: Editor, markdownOf: (piece: DocNode) => Promise<string>) {
+  const { from, to } = blockRange(editor.state);
+  // Cut keeps the blocks around the range (a list item stays in its list).
+  const piece = editor.state.doc.cut(from, to).toJSON() as DocNode;
+  try {
+    const markdown = (await markdownOf(piece)).replace(/\s+$/, "");
+    await navigator.clipboard.writeText(markdown);
+  } catch (error) {
+    notifyFailure("copy", error);
+  }
 }
 
 async function copyBlock(editor: Editor) {
@@ -93,6 +110,7 @@ export function openBlockMenu(
     menu.destroy();
   };
   const caret = () => caretRect(editor.view, editor.state.selection.from);
+  const { markdownOf } = services();
   const choose = (row: PopupRow) => {
     if (row.id === "turn") {
       const current = currentKind(editor.state);
@@ -106,11 +124,12 @@ export function openBlockMenu(
     if (row.id.startsWith("turn:")) turnInto(row.id.slice(5) as BlockKindId)(editor.state, editor.view.dispatch);
     else if (row.id === "strike" || row.id === "highlight") toggleMarkOverBlock(editor, row.id);
     else if (row.id === "copy") void copyBlock(editor);
+    else if (row.id === "markdown" && markdownOf) void copyBlockAsMarkdown(editor, markdownOf);
     else runAction(editor, row.id, services());
     editor.commands.focus();
   };
   const menu = new PopupMenu(choose, "Block");
-  menu.show(blockMenuRows(editor), caret());
+  menu.show(blockMenuRows(editor, Boolean(markdownOf)), caret());
   return {
     onKeyDown: (event) => {
       if (closed) return false;

@@ -151,6 +151,10 @@ export interface EngineRequests {
   flush: [Record<string, never>, Record<string, never>];
   /** Typed text read as a date value ("tomorrow", "mar 3 - 5"), with how it shows; null when no date. */
   readDate: [{ text: string }, { value: string | null; shown?: string }];
+  /** Shows a note's file selected in the file manager. */
+  revealNote: [{ noteId: string }, Record<string, never>];
+  /** A piece of a body as Markdown, written as the file of the note (or the entry's note) writes it. */
+  bodyMarkdown: [{ noteId?: string; entryId?: string; content: DocNode }, { markdown: string }];
   /** The page's own remembered settings (interface state), kept by the engine's storage. */
   getSetting: [{ key: string }, { value: string | null }];
   setSetting: [{ key: string; value: string | null }, Record<string, never>];

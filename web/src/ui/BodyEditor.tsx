@@ -122,6 +122,10 @@ export const BodyEditor = memo(function BodyEditor({
       suggestNotes={(query) =>
         bestMatches(linkableNotes(lookups.current.tree), (note) => note.title, query, kSuggestionLimit)
       }
+      markdownOf={async (piece) => {
+        const where = target.kind === "entry" ? { entryId: target.id } : { noteId: target.id };
+        return (await store.engineRequest("bodyMarkdown", { ...where, content: piece })).markdown;
+      }}
       revision={revision}
       testId={testId}
       placeholder={placeholder}

@@ -3,6 +3,8 @@ import type { PageStore } from "../app/store";
 import type { NoteNode, VaultStatus } from "../engine/engine";
 import { confirm } from "./ConfirmDialog";
 import { selectTitleWhenOpened } from "./NotePage";
+import { capabilities } from "../platform/capabilities";
+import { notifyFailure } from "../platform/notifications";
 import { PopupMenu } from "./PopupMenu";
 import { canDropOn, countDescendants, findNote, isPositional, pathTo, shownChildren, shownColor } from "./note_tree";
 
@@ -307,6 +309,18 @@ function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNo
                 testId: "menu-pin",
                 run: () => void store.op("updateNoteBookmarked", { noteId: note.id, pin: note.bookmarkedAt == null }),
               },
+              ...(context.vaultOf(note.id) && capabilities().revealInFinder
+                ? [
+                    {
+                      label: "Show in the file manager",
+                      testId: "menu-reveal",
+                      run: () =>
+                        void store
+                          .engineRequest("revealNote", { noteId: note.id })
+                          .catch((error: unknown) => notifyFailure("show the file", error)),
+                    },
+                  ]
+                : []),
               {
                 label: "Delete…",
                 testId: "menu-delete",

@@ -4,6 +4,7 @@ import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
 import { confirm, DialogFrame } from "./ConfirmDialog";
 import { pickFolder } from "./pick_folder";
+import { LogSettings } from "./LogSettings";
 import { TagSettings } from "./TagSettings";
 
 /** "0 bytes", "12 KB", "3.4 MB". */
@@ -19,7 +20,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar: Storage, then Tags. */
+/** The settings, opened from the sidebar: Storage, Tags, then the Log. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -82,6 +83,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
         </form>
       )}
       <TagSettings store={store} />
+      <LogSettings />
     </DialogFrame>
   );
 }
