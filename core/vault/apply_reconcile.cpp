@@ -110,6 +110,7 @@ void VaultEngine::reconcilePaths(const std::vector<std::string>& paths) {
     };
     state.media = mediaStateOf(store_, vaultId_, state.ownerId);
     state.emptyAccepted = std::exchange(emptyAccepted_, {});
+    state.renamedCopies = renamedCopies_;
     ReconcileResult result = reconcile(shell_.fs, root_, paths, state);
     if (!result.registriesRead.empty()) {
         // Registries come first: their ledger hashes let the next write cycle write them again.
@@ -605,6 +606,12 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     index_ = std::move(result.index);
     ledger_ = std::move(result.ledger);
     for (const NoteUpsert& upsert : result.upserts) {
+        if (const auto renamed = result.renamedCopies.find(upsert.record.id);
+            renamed != result.renamedCopies.end()) {
+            renamedCopies_[upsert.record.id] = renamed->second;
+        } else {
+            renamedCopies_.erase(upsert.record.id);
+        }
         notDownloaded_.erase(upsert.record.relPath);
         unreadable_.erase(upsert.record.relPath);
     }
@@ -653,7 +660,8 @@ void VaultEngine::applyReconcile(ReconcileResult& result) {
     // Ids minted for entries and mended asset links reach the files at once.
     std::vector<std::string> writeBacks;
     for (const NoteUpsert& upsert : result.upserts) {
-        if ((upsert.mintedEntryIds || upsert.repaired) && !upsert.record.isPeriodBody) {
+        if ((upsert.mintedEntryIds || upsert.repaired || renamedCopies_.contains(upsert.record.id)) &&
+            !upsert.record.isPeriodBody) {
             writeBacks.push_back(upsert.record.id);
         }
     }

@@ -93,6 +93,7 @@ class Reconciler {
                 folderNoteOf(folder);
             }
         }
+        readRenamedCopies();
         collectRemovals();
         buildUpserts();
         result_.media = media_.finish(catalog_, result_.ledger, result_.notDownloaded, result_.unreadable,
@@ -104,6 +105,26 @@ class Reconciler {
 
   private:
     std::string abs(std::string_view vaultPath) const { return absolutePath(root_, vaultPath); }
+
+    // A copy the model knows by an id of its own is read as that entry, not as the one whose id
+    // its file still carries.
+    void readRenamedCopies() {
+        for (ScanRecord& record : records_) {
+            const auto renamed = state_.renamedCopies.find(record.id);
+            if (renamed == state_.renamedCopies.end() || record.isPeriodBody) {
+                continue;
+            }
+            for (format::ParsedEntry& entry : record.parsed.entries) {
+                if (!entry.header.id) {
+                    continue;
+                }
+                if (const auto copy = renamed->second.find(*entry.header.id); copy != renamed->second.end()) {
+                    result_.renamedCopies[record.id].insert(*copy);
+                    entry.header.id = copy->second;
+                }
+            }
+        }
+    }
 
     bool existsOnDisk(const std::string& vaultPath) {
         const auto found = fs_.exists(abs(vaultPath));
@@ -511,6 +532,9 @@ class Reconciler {
                     minted = minted || text.find("without an id") != std::string::npos;
                     (text.starts_with("[local] ") ? result_.log : result_.warnings).push_back(text);
                 });
+            for (const auto& [inFile, copy] : renamedCopies(prepared)) {
+                result_.renamedCopies[record.id].emplace(inFile, copy);
+            }
             BuiltNote built = buildNote(prepared, context);
             NoteUpsert upsert;
             upsert.note = std::move(built.note);

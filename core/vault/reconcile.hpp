@@ -49,6 +49,9 @@ struct ReconcileState {
     MediaState media;
     /// Paths found empty a moment ago: an empty file there now is taken as the note emptied.
     std::set<std::string> emptyAccepted;
+    /// Note id → copies of an entry in its file that have ids of their own in the model while the
+    /// file still carries the shared id: the id in the file → the copy's id. Read through.
+    std::map<std::string, std::map<std::string, std::string>> renamedCopies;
 };
 
 /// A note read again from its file.
@@ -106,6 +109,8 @@ struct ReconcileResult {
     int idsWritten = 0;
     /// Files whose text was what the engine last read or wrote.
     int echoes = 0;
+    /// Note id → the copies in each file read that have ids of their own (as in the state).
+    std::map<std::string, std::map<std::string, std::string>> renamedCopies;
     std::vector<std::string> warnings;
     std::vector<std::string> log;
 };

@@ -263,6 +263,21 @@ PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog,
     return prepared;
 }
 
+std::map<std::string, std::string> renamedCopies(const PreparedNote& prepared) {
+    std::map<std::string, std::string> renamed;
+    const std::vector<format::ParsedEntry>& parsed = prepared.record->parsed.entries;
+    for (std::size_t index = 0; index < parsed.size() && index < prepared.entries.size(); ++index) {
+        if (!parsed[index].header.id) {
+            continue;
+        }
+        const std::string inFile = format::entryModelId(prepared.record->id, *parsed[index].header.id);
+        if (prepared.entries[index].id != inFile) {
+            renamed.emplace(inFile, prepared.entries[index].id);
+        }
+    }
+    return renamed;
+}
+
 namespace {
 
 // Reads one body of the note and gathers what it shows into the built note.

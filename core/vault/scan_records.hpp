@@ -130,6 +130,10 @@ PreparedNote prepareNote(const ScanRecord& record, RecordCatalog& catalog,
                          std::set<std::string>& usedEntryIds,
                          const std::function<void(const std::string&)>& warn);
 
+/// Copies of an entry that another file holds too and that got ids of their own in the model
+/// while their file still carries the shared one: the id in the file → the copy's id.
+std::map<std::string, std::string> renamedCopies(const PreparedNote& prepared);
+
 /// The part of building that reads bodies; it only reads shared state, so notes can be built at
 /// the same time on several threads.
 struct BuildContext {

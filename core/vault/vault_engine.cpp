@@ -249,6 +249,13 @@ void VaultEngine::open() {
     // written again at once.
     std::set<std::string> rewrite(mended_.begin(), mended_.end());
     rewrite.insert(result.leftCopies.begin(), result.leftCopies.end());
+    // Copies that got ids of their own carry them into their files.
+    renamedCopies_ = result.renamedCopies;
+    for (const auto& [noteId, copies] : renamedCopies_) {
+        if (const auto path = index_.find(noteId); path != index_.end()) {
+            rewrite.insert(path->second);
+        }
+    }
     for (const auto& [noteId, entryId] : result.droppedCopies) {
         movedAway_[entryId].insert(noteId);
     }
@@ -261,6 +268,11 @@ void VaultEngine::open() {
             }
         }
         writeBack(noteIds);
+    }
+    // Changes queued before the last stop are written now, not at the next edit.
+    if (model::Outbox* outbox = store_.outbox();
+        outbox != nullptr && writeBackListener_ && !outbox->entries(model::localSpace(vaultId_)).empty()) {
+        writeBackListener_();
     }
     setStatus(std::move(ready));
 
@@ -360,6 +372,7 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
 }
 
 void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
+    renamedCopies_.erase(noteId);
     bool moved = false;
     if (const auto before = synced_.find(noteId); before != synced_.end()) {
         for (const model::EntryPtr& entry : before->second.entries) {
@@ -794,6 +807,7 @@ void VaultEngine::close() {
     ledger_.clear();
     synced_.clear();
     keptMoves_.clear();
+    renamedCopies_.clear();
 }
 
 // Where the app files each entry of the vault: the model's note for the entries it holds (the

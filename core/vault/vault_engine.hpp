@@ -230,6 +230,9 @@ class VaultEngine {
     std::map<std::string, std::set<std::string>> keptMoves_;
     /// Entry id → the notes whose files the app wrote without it after moving it away.
     std::map<std::string, std::set<std::string>> movedAway_;
+    /// Note id → copies in its file that have ids of their own while the file still carries the
+    /// shared id; until the note is written, reads of its file take them as those copies.
+    std::map<std::string, std::map<std::string, std::string>> renamedCopies_;
     model::LocalStorage* movesStorage_ = nullptr;
     /// Paths found empty a moment ago, read again now: still empty, the note was emptied.
     std::set<std::string> emptyAccepted_;

@@ -691,6 +691,9 @@ class Scanner {
                     warn(text);
                 }
             }));
+            if (auto renamed = renamedCopies(prepared.back()); !renamed.empty()) {
+                result_.renamedCopies[record.id] = std::move(renamed);
+            }
         }
         const BuildContext context{*lookup_, notes, deps_.ownerId, deps_.vaultId, result_.views};
         std::vector<BuiltNote> built(prepared.size());

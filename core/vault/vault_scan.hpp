@@ -119,6 +119,8 @@ struct ScanResult {
     std::vector<std::string> leftCopies;
     /// Note id and entry id of each such copy.
     std::vector<std::pair<std::string, std::string>> droppedCopies;
+    /// Note id → the copies in its file that got ids of their own (see `renamedCopies`).
+    std::map<std::string, std::map<std::string, std::string>> renamedCopies;
     std::vector<std::string> notDownloaded;
     std::vector<std::string> unreadable;
     /// Vault paths found changed while they were read; they are reconciled after the open.

@@ -288,6 +288,31 @@ class CaughtMidSave : public platform::DiskFileSystem {
     bool caught_ = false;
 };
 
+// An editor that saves a file just as the app is about to replace it; the program stops before
+// it gets to write that file at all (each later try fails).
+class SavedJustBefore : public platform::DiskFileSystem {
+  public:
+    SavedJustBefore(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+
+    platform::FsResult<bool> replaceIfUnchanged(const std::string& path,
+                                                const std::optional<std::string>& expected,
+                                                const std::string& text) override {
+        if (path == path_) {
+            if (saved_) {
+                return platform::FsError{"", "stopped", path};
+            }
+            saved_ = true;
+            EXPECT_TRUE(DiskFileSystem::writeText(path, text_).ok());
+        }
+        return DiskFileSystem::replaceIfUnchanged(path, expected, text);
+    }
+
+  private:
+    std::string path_;
+    std::string text_;
+    bool saved_ = false;
+};
+
 // One run of the program on the application's data folder; destroying it without a pause is a
 // kill: what was queued stays in the SQLite file.
 struct ProgramRun {
@@ -334,14 +359,21 @@ TEST(VaultEngine, changes_queued_before_a_stop_reach_a_note_caught_mid_save_at_t
     }
 }
 
+// Two notes, the first holding the entry `e-move` that the tests move to the second.
+const std::string kMovingEntry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
+
+void writeMoveNotes(TempVault& vault, const std::string& from, const std::string& to) {
+    vault.write(from, "---\nid: n-from\n---\n\nFrom.\n" + kMovingEntry);
+    vault.write(to, "---\nid: n-to\n---\n\nTo.\n");
+}
+
 // After a restart both files held a moved entry: an editor had saved the old file back as it
 // read it before the move. The first file read kept the id, so the stale copy became the entry
 // and the entry as the app had it got an id of its own.
 TEST(VaultEngine, after_a_restart_a_moved_entry_stays_where_it_moved_though_its_old_file_holds_it_again) {
     TempVault vault;
-    const std::string entry = "\n---\n\n**2026-11-03** ^e-move\n\nMoving.\n";
-    vault.write("A from.md", "---\nid: n-from\n---\n\nFrom.\n" + entry);
-    vault.write("B to.md", "---\nid: n-to\n---\n\nTo.\n");
+    const std::string& entry = kMovingEntry;
+    writeMoveNotes(vault, "A from.md", "B to.md");
     AppData data;
     platform::DiskFileSystem fs;
     {
@@ -360,6 +392,84 @@ TEST(VaultEngine, after_a_restart_a_moved_entry_stays_where_it_moved_though_its_
     EXPECT_THAT(moved->content.toJson().dump(), HasSubstr("Moving, edited after the move."));
     // The old text in the old file is an entry of its own, so both texts stay.
     EXPECT_EQ(after.store.entriesOfNote("n-from").size(), 1u);
+}
+
+// A move queued at a stop reaches both files at the next open, with no edit to start the write;
+// an editor then saves the old file back as it read it before the move, and the entry is edited
+// and its note retitled before another stop that leaves both queued.
+TEST(VaultEngine, an_edit_queued_at_a_stop_reaches_a_moved_entry_whose_old_file_holds_it_again) {
+    TempVault vault;
+    const std::string& entry = kMovingEntry;
+    writeMoveNotes(vault, "Z from.md", "B to.md");
+    AppData data;
+    platform::DiskFileSystem fs;
+    {
+        ProgramRun first(*data.storage, fs, vault.root());
+        model::moveEntry(first.store, "e-move", "n-to");
+    }
+    {
+        ProgramRun before(*data.storage, fs, vault.root());
+        ASSERT_NE(before.store.entryById("e-move"), nullptr);
+        EXPECT_EQ(before.store.entryById("e-move")->noteId, "n-to");
+        before.clock.advance(3000);
+        ASSERT_THAT(vault.read("B to.md"), HasSubstr("^e-move"));
+        ASSERT_THAT(vault.read("Z from.md"), Not(HasSubstr("^e-move")));
+        vault.write("Z from.md", "---\nid: n-from\n---\n\nFrom, saved by the editor.\n" + entry);
+        model::updateEntryContent(before.store, "e-move", model::Body("Moving, edited before the stop."));
+        model::updateNoteTitle(before.store, "n-to", "C to");
+    }
+    ProgramRun after(*data.storage, fs, vault.root());
+    // The editor saves the old file once more, still with its stale copy.
+    vault.write("Z from.md",
+                "---\nid: n-from\n---\n\nFrom, saved again.\n\nFrom, saved by the editor.\n" + entry);
+    VaultEngine* engine = after.vaults.engine(base::vaultIdForPath(vault.root()));
+    ASSERT_NE(engine, nullptr);
+    engine->reconcilePaths({vault.path("Z from.md")});
+    after.clock.advance(3000);
+
+    const model::EntryPtr moved = after.store.entryById("e-move");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->noteId, "n-to");
+    EXPECT_THAT(moved->content.toJson().dump(), HasSubstr("Moving, edited before the stop."));
+    EXPECT_THAT(vault.read("C to.md"), HasSubstr("Moving, edited before the stop."));
+    EXPECT_THAT(vault.read("Z from.md"), Not(HasSubstr("^e-move")));
+}
+
+// A tagged entry moved away: the write of its new note reached the disk, the write of its old one
+// was held by an editor's save there, and the program stopped. The next open gave the old file's
+// stale copy an id of its own, but the file still carried the shared one, and the editor's next
+// save there read as the entry moved back, its tag lost.
+TEST(VaultEngine, a_moved_entry_keeps_its_tag_when_its_old_file_was_not_written_before_a_stop) {
+    TempVault vault;
+    const std::string& entry = kMovingEntry;
+    writeMoveNotes(vault, "Z from.md", "A to.md");
+    AppData data;
+    platform::DiskFileSystem fs;
+    {
+        SavedJustBefore editor(vault.path("Z from.md"),
+                               "---\nid: n-from\n---\n\nFrom.\n\nSaved by the editor.\n" + entry);
+        ProgramRun before(*data.storage, editor, vault.root());
+        model::addTagToEntry(before.store, "e-move", model::createTag(before.store, "garden"));
+        model::moveEntry(before.store, "e-move", "n-to");
+        before.clock.advance(400);
+        ASSERT_THAT(vault.read("A to.md"), HasSubstr("#garden ^e-move"));
+        ASSERT_THAT(vault.read("Z from.md"), HasSubstr("^e-move"));
+    }
+    ProgramRun after(*data.storage, fs, vault.root());
+
+    // The editor saves the old file once more, its stale copy still in it.
+    vault.write("Z from.md", "---\nid: n-from\n---\n\nFrom.\n\nSaved by the editor.\n\nAgain.\n" + entry);
+    after.vaults.engine(base::vaultIdForPath(vault.root()))->reconcilePaths({vault.path("Z from.md")});
+    after.clock.advance(3000);
+
+    const model::EntryPtr moved = after.store.entryById("e-move");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->noteId, "n-to");
+    EXPECT_EQ(moved->tags.value_or(std::vector<std::string>()).size(), 1u);
+    EXPECT_THAT(vault.read("A to.md"), HasSubstr("#garden ^e-move"));
+    // The stale copy is an entry of its own there now, under an id of its own.
+    EXPECT_THAT(vault.read("Z from.md"), HasSubstr("Again."));
+    EXPECT_THAT(vault.read("Z from.md"), Not(HasSubstr("^e-move")));
 }
 
 // An empty file at the open may be an editor's save in progress: no id is written into it.
