@@ -11,6 +11,7 @@
 #include "core/vault/sweep_unused.hpp"
 #include "core/vault/trash.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 
@@ -408,6 +409,33 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return ok({{"value", nullptr}});
         }
         return ok({{"value", *value}, {"shown", model::formatDateValue(*value, today)}});
+    }
+    // Notes and entries holding every typed word, best first, with where the words are.
+    if (method == "search") {
+        if (!search_) {
+            auto opened = vault::SearchIndex::open(dataFolder_ + "/tamble.db");
+            if (!opened) {
+                return fail(opened.error());
+            }
+            search_ = std::move(opened).value();
+        }
+        const auto asked = args.find("limit");
+        const int limit = asked != args.end() && asked->is_number_integer()
+                              ? static_cast<int>(std::clamp<std::int64_t>(asked->get<std::int64_t>(), 1, 200))
+                              : 50;
+        auto hits = search_->search(*store_, stringArg(args, "query"), limit);
+        if (!hits) {
+            return fail(hits.error());
+        }
+        base::Json list = base::Json::array();
+        for (const vault::SearchHit& hit : hits.value()) {
+            base::Json parts = base::Json::array();
+            for (const vault::SnippetPart& part : hit.snippet) {
+                parts.push_back({{"text", part.text}, {"hit", part.hit}});
+            }
+            list.push_back({{"noteId", hit.noteId}, {"entryId", hit.entryId}, {"snippet", std::move(parts)}});
+        }
+        return ok({{"hits", std::move(list)}});
     }
     // Shows a note's file selected in the file manager.
     if (method == "revealNote") {

@@ -7,6 +7,7 @@
 #include "core/platform/disk_file_system.hpp"
 #include "core/platform/engine_loop.hpp"
 #include "core/platform/shell.hpp"
+#include "core/vault/search_index.hpp"
 #include "core/vault/vault_list.hpp"
 
 #include <functional>
@@ -65,6 +66,8 @@ class EngineService {
     platform::HostSeam& host_;
     platform::EngineLoop loop_;
     std::unique_ptr<model::LocalStorage> storage_;
+    /// Full-text search over the model, opened at the first search.
+    std::unique_ptr<vault::SearchIndex> search_;
     std::unique_ptr<model::Outbox> outbox_;
     std::unique_ptr<model::Store> store_;
     std::unique_ptr<vault::Vaults> vaults_;

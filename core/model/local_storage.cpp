@@ -14,24 +14,31 @@ struct Statement {
 
 } // namespace
 
-base::Result<std::unique_ptr<LocalStorage>> LocalStorage::open(const std::string& path) {
+base::Result<sqlite3*> openDatabase(const std::string& path, const char* setup) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         return base::Error{"could not open " + path + ": " + message};
     }
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    const std::string all = std::string("PRAGMA journal_mode=WAL;") + setup;
     char* error = nullptr;
-    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
+    if (sqlite3_exec(db, all.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         sqlite3_close(db);
         return base::Error{"could not prepare " + path + ": " + message};
     }
-    return std::unique_ptr<LocalStorage>(new LocalStorage(db));
+    return db;
+}
+
+base::Result<std::unique_ptr<LocalStorage>> LocalStorage::open(const std::string& path) {
+    auto db = openDatabase(
+        path, "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+    if (!db) {
+        return base::Error{db.error()};
+    }
+    return std::unique_ptr<LocalStorage>(new LocalStorage(db.value()));
 }
 
 LocalStorage::~LocalStorage() {

@@ -11,6 +11,10 @@ struct sqlite3;
 
 namespace tamble::model {
 
+/// Opens (creating when missing) an SQLite file of the application in write-ahead mode and runs
+/// `setup` on it; answers the open handle, which the caller closes.
+base::Result<sqlite3*> openDatabase(const std::string& path, const char* setup);
+
 /// Text values under string keys, kept in the application's SQLite file (WAL). It is the durable
 /// home of what must survive a restart without being part of a vault: the outbox queue and its dead
 /// list among others. A write either lands whole or is refused with SQLite's reason (a full disk is

@@ -315,6 +315,33 @@ test("Ctrl+P opens a note by part of its title", async () => {
   await eventually(() => /Forum\./.test(read("Trips/Rome.md")), "the typing");
 });
 
+test("Ctrl+Shift+F finds notes and entries by a word of their text", async () => {
+  await page.keyboard.press("Control+Shift+F");
+  await page.waitForSelector("[data-testid=search]");
+  await page.keyboard.type("colos", { delay: 40 });
+  const row = "[data-testid=search-row]:has-text('Rome')";
+  await page.waitForSelector(row);
+  assert.equal(await page.textContent(`${row} mark`), "Colosseum");
+  // An entry's text is found too.
+  await page.fill("[data-testid=search-input]", "passport tick");
+  await page.waitForSelector(
+    "[data-testid=search-row]:has-text('Packing') mark",
+  );
+  await page.screenshot({ path: join(outDir, "search.png") });
+  await page.fill("[data-testid=search-input]", "colosseum");
+  await page.waitForSelector(row);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Rome",
+  );
+  // Nothing found says so; the sidebar offers the search too.
+  await page.click("[data-testid=nav-search]");
+  await page.keyboard.type("zzyzx", { delay: 30 });
+  await page.waitForSelector("text=No note has “zzyzx”.");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=search]", { state: "detached" });
+});
+
 test("an entry moves to another note from its menu", async () => {
   await openNote("Packing");
   const id = "0b9c1c55-7d7e-4d39-9a36-2f2f6a0e5a11";

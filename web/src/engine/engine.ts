@@ -16,6 +16,14 @@ export interface DocNode {
 }
 
 /** A body as the model keeps it: older plain text, or a document tree. */
+/** A note (or an entry of it) a search found; its snippet marks the words found. */
+export interface SearchHit {
+  noteId: string;
+  /** Empty for the note's own text. */
+  entryId: string;
+  snippet: { text: string; hit: boolean }[];
+}
+
 export type Body = string | DocNode;
 
 /** One note as the tree query gives it: no body, its children nested. */
@@ -151,6 +159,8 @@ export interface EngineRequests {
   flush: [Record<string, never>, Record<string, never>];
   /** Typed text read as a date value ("tomorrow", "mar 3 - 5"), with how it shows; null when no date. */
   readDate: [{ text: string }, { value: string | null; shown?: string }];
+  /** Notes and entries holding every word typed, best first, with the words found marked. */
+  search: [{ query: string; limit?: number }, { hits: SearchHit[] }];
   /** Shows a note's file selected in the file manager. */
   revealNote: [{ noteId: string }, Record<string, never>];
   /** A piece of a body as Markdown, written as the file of the note (or the entry's note) writes it. */

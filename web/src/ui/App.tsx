@@ -13,6 +13,7 @@ import { NotePage } from "./NotePage";
 import { createNoteIn, NoteTree } from "./NoteTree";
 import { Notifications } from "./Notifications";
 import { QuickSwitcher } from "./QuickSwitcher";
+import { SearchDialog } from "./SearchDialog";
 import { SettingsDialog } from "./SettingsDialog";
 import { TagNameList } from "./TagEditor";
 
@@ -69,17 +70,22 @@ export function App() {
   const connection = useStore();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [switcherOpen, setSwitcherOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
   useEffect(() => startDesktopSetup({ startUpdateChecks }), []);
   const store = connection.state === "ready" ? connection.store : null;
-  // Ctrl+P or Ctrl+O (⌘ on a Mac) opens a note by its title, wherever the focus is.
+  // Ctrl+P or Ctrl+O (⌘ on a Mac) opens a note by its title, Ctrl+Shift+F searches the notes'
+  // text, wherever the focus is.
   useEffect(() => {
     if (!store) return;
     const onKey = (event: KeyboardEvent) => {
       const key = event.key.toLowerCase();
-      if (!(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey || (key !== "p" && key !== "o")) return;
+      if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+      const find = event.shiftKey && key === "f";
+      if (!find && (event.shiftKey || (key !== "p" && key !== "o"))) return;
       if (store.getState().engineState?.firstRun ?? true) return;
       event.preventDefault();
-      setSwitcherOpen(true);
+      if (find) setSearchOpen(true);
+      else setSwitcherOpen(true);
     };
     window.addEventListener("keydown", onKey, true);
     return () => window.removeEventListener("keydown", onKey, true);
@@ -89,7 +95,11 @@ export function App() {
     <div className="frame">
       <aside className="sidebar">
         <div className="brand">tamble</div>
-        {store ? <Sidebar store={store} openSwitcher={() => setSwitcherOpen(true)} /> : <nav className="sidebar-nav" />}
+        {store ? (
+          <Sidebar store={store} openSwitcher={() => setSwitcherOpen(true)} openSearch={() => setSearchOpen(true)} />
+        ) : (
+          <nav className="sidebar-nav" />
+        )}
         <div className="sidebar-footer">
           {store && <SettingsLink store={store} open={() => setSettingsOpen(true)} />}
           <button className="link-button" onClick={() => void checkForUpdates(true)}>
@@ -111,6 +121,7 @@ export function App() {
       </main>
       {store && settingsOpen && <SettingsDialog store={store} onClose={() => setSettingsOpen(false)} />}
       {store && switcherOpen && <QuickSwitcher store={store} onClose={() => setSwitcherOpen(false)} />}
+      {store && searchOpen && <SearchDialog store={store} onClose={() => setSearchOpen(false)} />}
       <ConfirmDialogHost />
       <Notifications />
     </div>
@@ -133,7 +144,15 @@ function MainPage({ store }: { store: PageStore }) {
   return <NotePage store={store} />;
 }
 
-function Sidebar({ store, openSwitcher }: { store: PageStore; openSwitcher: () => void }) {
+function Sidebar({
+  store,
+  openSwitcher,
+  openSearch,
+}: {
+  store: PageStore;
+  openSwitcher: () => void;
+  openSearch: () => void;
+}) {
   const engineState = usePageState(store, (state) => state.engineState);
   const tree = usePageState(store, (state) => state.tree);
   const tags = usePageState(store, (state) => state.tags);
@@ -160,6 +179,9 @@ function Sidebar({ store, openSwitcher }: { store: PageStore; openSwitcher: () =
       ))}
       <button className="nav-item nav-find" data-testid="nav-find" onClick={openSwitcher}>
         Find a note <kbd>{keyHint("Mod-p")}</kbd>
+      </button>
+      <button className="nav-item nav-find" data-testid="nav-search" onClick={openSearch}>
+        Search <kbd>{keyHint("Mod-Shift-f")}</kbd>
       </button>
       <div className="sidebar-section">
         <span>Notebooks</span>

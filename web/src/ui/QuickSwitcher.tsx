@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { usePageState, type PageStore } from "../app/store";
 import type { NoteNode } from "../engine/engine";
+import { ChooserInput } from "./ChooserInput";
 import { DialogFrame } from "./ConfirmDialog";
 import { bestMatches } from "./matching";
 import { linkableNotes, pathTo, findNote } from "./note_tree";
@@ -53,30 +54,20 @@ export function QuickSwitcher({ store, onClose, onPick, title, except, testId }:
       <h2 id="switcher-title" className="switcher-title">
         {title ?? "Open a note"}
       </h2>
-      <input
-        autoFocus
-        className="switcher-input"
-        data-testid="switcher-input"
-        role="combobox"
-        aria-expanded="true"
-        aria-controls="switcher-list"
-        aria-activedescendant={found.length > 0 ? `switcher-${active}` : undefined}
-        placeholder="Type part of a title"
+      <ChooserInput
+        listId="switcher-list"
+        rowPrefix="switcher"
+        count={found.length}
+        active={active}
+        onActive={setChosen}
+        onTake={(index) => open(found[index].id)}
         value={query}
-        onChange={(event) => {
-          setQuery(event.target.value);
+        onChange={(text) => {
+          setQuery(text);
           setChosen(0);
         }}
-        onKeyDown={(event) => {
-          if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-            event.preventDefault();
-            const step = event.key === "ArrowDown" ? 1 : -1;
-            setChosen((active + step + found.length) % Math.max(found.length, 1));
-          } else if (event.key === "Enter" && found[active]) {
-            event.preventDefault();
-            open(found[active].id);
-          }
-        }}
+        placeholder="Type part of a title"
+        testId="switcher-input"
       />
       <ul id="switcher-list" className="switcher-list" role="listbox" aria-label="Notes">
         {found.map((note, index) => (
