@@ -285,6 +285,61 @@ test("a date property reads tomorrow and refuses someday, keeping its value", as
   assert.ok(read("Budget.md").includes(`Due: "${day}"\n`));
 });
 
+test("a property is made, filled in, retyped with its preview, renamed and deleted", async () => {
+  const settings = async () => {
+    await page.click("text=Settings");
+    await page.waitForSelector("[data-testid=property-settings]");
+  };
+  await settings();
+  await page.fill("[data-testid=new-property-name]", "Stage");
+  await page.selectOption("[data-testid=new-property-type]", "text");
+  await page.click("[data-testid=new-property-add]");
+  await page.waitForSelector("[data-testid=property-row][data-property=Stage]");
+  await page.keyboard.press("Escape");
+
+  await openNote("Budget");
+  if (!(await page.isVisible("[aria-label=Stage]")))
+    await page.click("[data-testid=note-details-toggle]");
+  await page.click("[aria-label=Stage]");
+  await page.keyboard.type("Done", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await eventually(
+    () => read("Budget.md")?.includes("Stage: Done"),
+    "the value",
+  );
+
+  await settings();
+  const row = "[data-testid=property-row][data-property=Stage]";
+  await page.selectOption(`${row} [data-testid=property-type]`, "select");
+  await page.waitForSelector("text=All 1 value can be read as Select.");
+  assert.equal(
+    await page.textContent("[data-testid=confirm-cancel]"),
+    "Keep Text",
+  );
+  await page.screenshot({ path: join(outDir, "property-retype.png") });
+  await page.click("[data-testid=confirm-ok]");
+  await page.waitForSelector(
+    `${row} [data-testid=property-choice]:has-text('Done')`,
+  );
+  assert.match(read("Budget.md"), /Stage: Done\n/);
+
+  await page.fill(`${row} [data-testid=property-name]`, "Phase");
+  await page.keyboard.press("Enter");
+  await eventually(
+    () => read("Budget.md")?.includes("Phase: Done"),
+    "the renamed key",
+  );
+  const renamed = "[data-testid=property-row][data-property=Phase]";
+  await page.click(`${renamed} [data-testid=property-delete]`);
+  await page.click("[data-testid=confirm-ok]");
+  await page.waitForSelector(renamed, { state: "detached" });
+  await eventually(
+    () => !read("Budget.md")?.includes("Phase"),
+    "the value gone",
+  );
+  await page.keyboard.press("Escape");
+});
+
 test("Ctrl+P opens a note by part of its title", async () => {
   await page.keyboard.press("Control+P");
   await page.waitForSelector("[data-testid=quick-switcher]");

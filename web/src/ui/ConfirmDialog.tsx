@@ -5,6 +5,8 @@ export interface Question {
   title: string;
   description?: string;
   confirmLabel: string;
+  /** The other button's words; "Cancel" without them. */
+  cancelLabel?: string;
   /** The confirming button is drawn as destructive. */
   destructive?: boolean;
 }
@@ -56,7 +58,7 @@ export function ConfirmDialogHost() {
       {asked.description && <p>{asked.description}</p>}
       <div className="dialog-buttons">
         <button className="plain-button" data-testid="confirm-cancel" onClick={() => asked.answer(false)}>
-          Cancel
+          {asked.cancelLabel ?? "Cancel"}
         </button>
         <button
           ref={confirmButton}

@@ -4,13 +4,13 @@ import { notify } from "../platform/notifications";
 import { CommitField } from "./CommitField";
 import { numberOptionsOf, readNumberEntry, showNumber } from "./number_entry";
 
-interface Choice {
+export interface Choice {
   id: string;
   name: string;
   color?: string;
 }
 
-function choicesOf(def: PropertyDefRecord): Choice[] {
+export function choicesOf(def: PropertyDefRecord): Choice[] {
   const choices = (def.options as { choices?: Choice[] } | undefined)?.choices;
   return Array.isArray(choices) ? choices : [];
 }

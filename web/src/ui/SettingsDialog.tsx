@@ -5,6 +5,7 @@ import { notify, notifyFailure } from "../platform/notifications";
 import { confirm, DialogFrame } from "./ConfirmDialog";
 import { pickFolder } from "./pick_folder";
 import { LogSettings } from "./LogSettings";
+import { PropertySettings } from "./PropertySettings";
 import { TagSettings } from "./TagSettings";
 
 /** "0 bytes", "12 KB", "3.4 MB". */
@@ -20,7 +21,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar: Storage, Tags, then the Log. */
+/** The settings, opened from the sidebar: Storage, Tags, Properties, then the Log. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -83,6 +84,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
         </form>
       )}
       <TagSettings store={store} />
+      <PropertySettings store={store} />
       <LogSettings />
     </DialogFrame>
   );
