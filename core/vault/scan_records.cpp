@@ -12,6 +12,7 @@
 #include "core/vault/sidecar.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace tamble::vault {
 
@@ -43,6 +44,28 @@ void RecordCatalog::addDeclarations(const std::vector<model::PropertyDef>& decla
         }
         propertyByName_.emplace(key, properties_.size());
         properties_.push_back(def);
+    }
+}
+
+void RecordCatalog::seedTags(const std::vector<model::Tag>& tags) {
+    std::unordered_set<std::string> ids;
+    for (const model::Tag& known : tags_) {
+        ids.insert(known.id);
+    }
+    for (const model::Tag& listed : tags) {
+        const std::string name = model::normalizeTagName(listed.name);
+        if (!model::isValidTagName(name) || listed.id.empty() || tagByName_.contains(name) ||
+            !ids.insert(listed.id).second) {
+            continue;
+        }
+        model::Tag tag;
+        tag.id = listed.id;
+        tag.name = name;
+        tag.color =
+            listed.color ? listed.color : std::optional(base::paletteColor(ownTagCount_, base::kTagHueStep));
+        ++ownTagCount_;
+        tagByName_.emplace(name, tags_.size());
+        tags_.push_back(std::move(tag));
     }
 }
 

@@ -32,6 +32,9 @@ class RecordCatalog {
 
     /// Colours a registry gives tags by name; a tag made for one of these names takes its colour.
     void setTagColorSeeds(std::map<std::string, std::string> colors) { colorSeeds_ = std::move(colors); }
+    /// Takes in the tags a registry lists whose names the catalog does not know yet, with their
+    /// ids and colours: a tag keeps its id across reads though no file names it.
+    void seedTags(const std::vector<model::Tag>& tags);
     /// Adds the declarations whose names the catalog does not know yet.
     void addDeclarations(const std::vector<model::PropertyDef>& declarations);
 

@@ -497,7 +497,8 @@ void VaultEngine::holdRegistries(const std::vector<HeldRegistry>& held) {
 // Body edits still queued for entries another program deleted from their files while the
 // program was stopped: the disk's deletion stands, and each edit is kept as a note in `.trash/`
 // so nothing typed is lost; the edits then leave the queue, as nothing could write them.
-void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
+void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot,
+                                         const std::vector<model::Tag>& read) {
     model::Outbox* outbox = store_.outbox();
     if (!outbox) {
         return;
@@ -579,14 +580,18 @@ void VaultEngine::keepEditsOfEntriesGone(const model::Snapshot& snapshot) {
             settled.insert(settled.end(), gone.queued.begin(), gone.queued.end());
             continue;
         }
-        // Tags are written by name, so the names come along: from the model, else from a creation
-        // still queued.
+        // Tags are written by name, so the names come along: from the model, from the vault's tags
+        // just read, else from a creation still queued.
         std::vector<model::Tag> tags;
         for (const std::string& tagId : gone.tagIds) {
             model::Tag tag;
             tag.id = tagId;
+            const auto inVault = std::find_if(read.begin(), read.end(),
+                                              [&](const model::Tag& known) { return known.id == tagId; });
             if (const model::TagPtr known = store_.tagById(tagId)) {
                 tag.name = known->name;
+            } else if (inVault != read.end()) {
+                tag.name = inVault->name;
             } else if (const auto queuedName = queuedTagNames.find(tagId);
                        queuedName != queuedTagNames.end()) {
                 tag.name = queuedName->second;
@@ -671,7 +676,7 @@ void VaultEngine::install(ScanResult& result) {
         // A file that could not be read, or was caught mid-save, is no deletion: with any such,
         // the edits wait.
         if (result.unreadable.empty() && result.notDownloaded.empty() && result.changed.empty()) {
-            keepEditsOfEntriesGone(snapshot);
+            keepEditsOfEntriesGone(snapshot, result.tags);
         }
     }
 

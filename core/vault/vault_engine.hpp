@@ -198,7 +198,7 @@ class VaultEngine {
                         const std::function<bool(const std::string&)>& keepAppVersion,
                         std::set<std::string>& merged);
     void rememberSynced(const model::NoteTree& notes, const std::vector<model::EntryPtr>& entries);
-    void keepEditsOfEntriesGone(const model::Snapshot& snapshot);
+    void keepEditsOfEntriesGone(const model::Snapshot& snapshot, const std::vector<model::Tag>& read);
     void layQueueOverRegained(ReconcileResult& result);
     void loadMovedAway();
     /// Keeps only what still tells something (the entry and the note are there, the entry filed

@@ -199,14 +199,23 @@ class Scanner {
         switch (registry) {
         case Registry::Tags: {
             std::map<std::string, std::string> colors;
+            std::vector<model::Tag> listed;
             if (content->is_array()) {
                 for (const base::Json& item : *content) {
-                    if (const auto tag = model::Tag::fromJson(item); tag.ok() && tag.value().color) {
-                        colors.emplace(tag.value().name, *tag.value().color);
+                    if (auto tag = model::Tag::fromJson(item); tag.ok()) {
+                        if (tag.value().color) {
+                            colors.emplace(tag.value().name, *tag.value().color);
+                        }
+                        listed.push_back(std::move(tag).value());
                     }
                 }
             }
             catalog_.setTagColorSeeds(std::move(colors));
+            // Without an account the vault's own list is the tag list: ids stay what they were, so
+            // changes queued before a stop still name their tags.
+            if (deps_.ownerId.empty()) {
+                catalog_.seedTags(listed);
+            }
             break;
         }
         case Registry::Properties: {

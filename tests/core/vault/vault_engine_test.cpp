@@ -160,6 +160,11 @@ TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_t
     harness.outbox.enqueue(model::events::entryCreated(fresh), space);
     harness.outbox.enqueue(model::events::entryFieldUpdated("entry-fresh", {{"content", "Not written yet."}}),
                            space);
+    // A tag alone, whose creation already reached the vault's tags: the kept copy names it too.
+    vault.write(".tamble/tags.json",
+                R"({"version": 1, "tags": [{"id": "tag-kept", "name": "kept-before", "color": "#ff0000"}]})");
+    harness.outbox.enqueue(model::events::tagSet(model::RecordKind::Entry, "entry-tagged", "tag-kept", true),
+                           space);
     auto engine = harness.engine(vault.root());
     engine->open();
 
@@ -172,9 +177,32 @@ TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_t
     }
     EXPECT_THAT(trashed, HasSubstr("Typed before the stop."));
     EXPECT_THAT(trashed, HasSubstr("trip-ideas"));
+    EXPECT_THAT(trashed, HasSubstr("kept-before"));
     EXPECT_THAT(trashed, ::testing::Not(HasSubstr("Not written yet.")));
     EXPECT_THAT(harness.log, Contains(HasSubstr("[merge] entry:entry-gone: merged, 1 clash(es)")));
     EXPECT_THAT(harness.log, ::testing::Not(Contains(HasSubstr("[merge] entry:entry-fresh"))));
+}
+
+// A tag the vault lists keeps its id at the next open though no file names it yet: a change
+// queued before a stop that put it on an entry still names it.
+TEST(VaultEngine, a_listed_tag_keeps_its_id_for_the_changes_queued_before_a_stop) {
+    TempVault vault;
+    vault.write("Plan.md", "---\nid: note-plan\n---\n\nPlan.\n\n---\n\n**2026-12-24** ^entry-1\n\nPack.\n");
+    vault.write(".tamble/tags.json",
+                R"({"version": 1, "tags": [{"id": "tag-ideas", "name": "ideas", "color": "#ff0000"}]})");
+    Harness harness;
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    harness.outbox.enqueue(model::events::tagSet(model::RecordKind::Entry, "entry-1", "tag-ideas", true),
+                           model::localSpace(base::vaultIdForPath(vault.root())));
+    auto engine = harness.engine(vault.root());
+    engine->open();
+
+    const model::TagPtr tag = harness.store.tagById("tag-ideas");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->name, "ideas");
+    const model::EntryPtr entry = harness.store.entryById("entry-1");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->tags.value_or(std::vector<std::string>()), std::vector<std::string>{"tag-ideas"});
 }
 
 TEST(VaultEngine, a_folder_that_is_gone_reports_where_to_look_and_leaves_no_records) {
