@@ -385,6 +385,36 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         }
         return ok({{"removed", before.files}});
     }
+    if (method == "trashItems") {
+        auto root = rootOf(args);
+        if (!root) {
+            return fail(root.error());
+        }
+        base::Json items = base::Json::array();
+        for (const vault::TrashItem& item : vault::trashItems(fs_, root.value())) {
+            items.push_back({{"name", item.name},
+                             {"title", item.title},
+                             {"folder", item.folder},
+                             {"origin", item.origin ? base::Json(*item.origin) : base::Json(nullptr)},
+                             {"modifiedMs", item.modifiedMs}});
+        }
+        return ok({{"items", std::move(items)}});
+    }
+    // Puts an item of the trash back and reads it in at once.
+    if (method == "restoreFromTrash") {
+        auto root = rootOf(args);
+        if (!root) {
+            return fail(root.error());
+        }
+        auto restored = vault::restoreFromTrash(fs_, root.value(), stringArg(args, "name"));
+        if (!restored) {
+            return fail(restored.error().message);
+        }
+        if (vault::VaultEngine* engine = vaults_->engine(stringArg(args, "vaultId"))) {
+            engine->reconcilePaths({root.value() + "/" + restored.value()});
+        }
+        return ok({{"path", restored.value()}});
+    }
     if (method == "sweepUnused") {
         auto root = rootOf(args);
         if (!root) {

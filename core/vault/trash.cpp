@@ -1,11 +1,14 @@
 #include "core/vault/trash.hpp"
 
+#include "core/base/json.hpp"
+#include "core/base/unicode.hpp"
 #include "core/base/vault_path.hpp"
 #include "core/format/note_paths.hpp"
 #include "core/platform/file_names.hpp"
 #include "core/vault/asset_names.hpp"
 #include "core/vault/vault_names.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -71,6 +74,22 @@ platform::FsResult<std::string> checkedVaultPath(std::string_view path) {
     return *safe;
 }
 
+// Where the items of the trash were in the vault: `.trash/.origins.json`, an object from the
+// name in the trash to the vault path the item had.
+constexpr std::string_view kOriginsFile = ".origins.json";
+
+base::Json readOrigins(platform::FileSystem& fs, std::string_view root) {
+    auto text = fs.readText(absolutePath(root, std::string(kTrashFolder) + "/" + std::string(kOriginsFile)));
+    base::Json origins = text.ok() ? base::Json::parse(text.value(), nullptr, false) : base::Json::object();
+    return origins.is_object() ? origins : base::Json::object();
+}
+
+void writeOrigins(platform::FileSystem& fs, std::string_view root, const base::Json& origins) {
+    // Only a help for restoring: an item whose origin could not be kept goes back to the top.
+    (void)fs.writeText(absolutePath(root, std::string(kTrashFolder) + "/" + std::string(kOriginsFile)),
+                       origins.dump(2) + "\n");
+}
+
 platform::FsResult<bool> moveIntoFolder(const platform::Shell& shell, std::string_view root,
                                         std::string_view path, std::string_view trashFolder) {
     auto checked = checkedVaultPath(path);
@@ -85,6 +104,11 @@ platform::FsResult<bool> moveIntoFolder(const platform::Shell& shell, std::strin
         moveToTrash(shell, source, absolutePath(root, trashFolder), base::lastSegment(checked.value()), keep);
     if (!moved.ok()) {
         return moved.error();
+    }
+    if (moved.value() && trashFolder == kTrashFolder) {
+        base::Json origins = readOrigins(shell.fs, root);
+        origins[*moved.value()] = checked.value();
+        writeOrigins(shell.fs, root, origins);
     }
     return moved.value().has_value();
 }
@@ -211,7 +235,7 @@ void addUsage(platform::FileSystem& fs, const std::string& folder, TrashUsage& u
         // Links are neither counted nor followed: what they point at is not in the trash.
         if (entry.isDirectory) {
             addUsage(fs, path, usage);
-        } else if (entry.isFile) {
+        } else if (entry.isFile && entry.name != kOriginsFile) {
             ++usage.files;
             if (const auto status = fs.stat(path); status.ok()) {
                 usage.bytes += status.value().size;
@@ -267,6 +291,74 @@ TrashUsage trashUsage(platform::FileSystem& fs, std::string_view root) {
     TrashUsage usage;
     addUsage(fs, absolutePath(root, kTrashFolder), usage);
     return usage;
+}
+
+std::vector<TrashItem> trashItems(platform::FileSystem& fs, std::string_view root) {
+    std::vector<TrashItem> items;
+    const std::string trash = absolutePath(root, kTrashFolder);
+    auto listing = fs.readDir(trash);
+    if (!listing.ok()) {
+        return items;
+    }
+    const base::Json origins = readOrigins(fs, root);
+    for (const platform::DirEntry& entry : listing.value()) {
+        const bool note = entry.isFile && base::toLower(entry.name).ends_with(".md");
+        // Pictures and files removed from notes wait in `assets/`; hidden names are the trash's own.
+        if ((!note && !entry.isDirectory) || entry.name.starts_with('.') || entry.name == kAssetsFolder) {
+            continue;
+        }
+        TrashItem item;
+        item.name = entry.name;
+        item.folder = entry.isDirectory;
+        item.title = note ? std::string(base::noteStem(entry.name)) : entry.name;
+        if (const auto origin = origins.find(entry.name); origin != origins.end() && origin->is_string()) {
+            item.origin = origin->get<std::string>();
+        }
+        if (const auto status = fs.stat(trash + "/" + entry.name); status.ok()) {
+            item.modifiedMs = status.value().mtimeMs;
+        }
+        items.push_back(std::move(item));
+    }
+    std::sort(items.begin(), items.end(), [](const TrashItem& left, const TrashItem& right) {
+        return left.modifiedMs > right.modifiedMs;
+    });
+    return items;
+}
+
+platform::FsResult<std::string> restoreFromTrash(platform::FileSystem& fs, std::string_view root,
+                                                 std::string_view name) {
+    const std::string trash = absolutePath(root, kTrashFolder);
+    if (!isSafeFileName(name) || name.starts_with('.') || name == kAssetsFolder) {
+        return platform::FsError{"", "not an item of the trash: " + std::string(name), std::string(name)};
+    }
+    const std::string source = trash + "/" + std::string(name);
+    const auto status = fs.stat(source);
+    if (!status.ok()) {
+        return platform::FsError{"", "“" + std::string(name) + "” is no longer in the trash", source};
+    }
+    base::Json origins = readOrigins(fs, root);
+    // Back where it was when that folder is still there, else at the top of the vault.
+    std::string folder;
+    std::string wanted(name);
+    if (const auto origin = origins.find(std::string(name)); origin != origins.end() && origin->is_string()) {
+        if (const auto safe = safeVaultPath(origin->get<std::string>())) {
+            const std::string parent(base::parentOfVaultPath(*safe));
+            const auto there = fs.stat(absolutePath(root, parent));
+            if (parent.empty() || (there.ok() && there.value().isDirectory)) {
+                folder = parent;
+                wanted = std::string(base::lastSegment(*safe));
+            }
+        }
+    }
+    const std::string targetFolder = folder.empty() ? std::string(root) : absolutePath(root, folder);
+    const std::string chosen = freeNameIn(
+        fs, targetFolder, wanted, status.value().isDirectory ? KeepExtension::No : KeepExtension::Yes);
+    if (auto moved = fs.rename(source, targetFolder + "/" + chosen); !moved.ok()) {
+        return moved.error();
+    }
+    origins.erase(std::string(name));
+    writeOrigins(fs, root, origins);
+    return folder.empty() ? chosen : folder + "/" + chosen;
 }
 
 platform::FsResult<platform::Done> emptyTrash(const platform::Shell& shell, std::string_view root) {

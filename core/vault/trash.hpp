@@ -68,6 +68,26 @@ struct TrashUsage {
 /// Counts the files below `.trash/` and their sizes; an absent trash holds nothing.
 TrashUsage trashUsage(platform::FileSystem& fs, std::string_view root);
 
+/// Something the vault's trash holds that can go back: a note file, or a folder note's folder.
+struct TrashItem {
+    /// Its name in `.trash/`.
+    std::string name;
+    std::string title;
+    bool folder = false;
+    /// The vault path it had, when the trash knows it.
+    std::optional<std::string> origin;
+    std::int64_t modifiedMs = 0;
+};
+
+/// What the trash holds that can go back, most recent first.
+std::vector<TrashItem> trashItems(platform::FileSystem& fs, std::string_view root);
+
+/// Moves an item of the trash back into the vault: into the folder it came from when that is still
+/// there (under its old name, or the first free variant of it), else to the top of the vault.
+/// Answers the vault path it went to.
+platform::FsResult<std::string> restoreFromTrash(platform::FileSystem& fs, std::string_view root,
+                                                 std::string_view name);
+
 /// Empties the vault's trash: the host moves `.trash/` to the system Trash; a program without a
 /// desktop removes what `.trash/` holds and keeps the folder. A vault without `.trash/` is left as
 /// it is.

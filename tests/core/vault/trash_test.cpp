@@ -497,3 +497,50 @@ TEST(TrashClose, a_failing_close_action_leaves_the_folder_and_says_so) {
               (Notice{"Moved to the Trash", "Notes"}));
     EXPECT_EQ(host.calls.back(), "trash " + vault.root());
 }
+
+// ---- restoring from the trash ----
+
+TEST(TrashRestore, a_note_goes_back_to_its_folder_or_to_the_top_when_that_folder_is_gone) {
+    DiskVault vault;
+    vault.write("Trips/Rome.md", "Colosseum.\n");
+    vault.write("Trips/Paris.md", "Louvre.\n");
+    vault.write("Plan.md", "Plan.\n");
+    for (const char* path : {"Trips/Rome.md", "Trips/Paris.md", "Plan.md"}) {
+        ASSERT_TRUE(trashNote(vault.shell, vault.root(), path).ok());
+    }
+
+    const std::vector<TrashItem> items = trashItems(vault.fs, vault.root());
+    ASSERT_EQ(items.size(), 3u);
+    for (const TrashItem& item : items) {
+        EXPECT_TRUE(item.origin.has_value()) << item.name;
+    }
+    // The trash's own record of where things were is no file of the person's.
+    EXPECT_EQ(trashUsage(vault.fs, vault.root()).files, 3);
+
+    auto rome = restoreFromTrash(vault.fs, vault.root(), "Rome.md");
+    ASSERT_TRUE(rome.ok());
+    EXPECT_EQ(rome.value(), "Trips/Rome.md");
+    EXPECT_EQ(vault.read("Trips/Rome.md"), "Colosseum.\n");
+
+    // A name taken meanwhile gets a free variant; a folder that is gone sends it to the top.
+    vault.write("Plan.md", "A new plan.\n");
+    auto plan = restoreFromTrash(vault.fs, vault.root(), "Plan.md");
+    ASSERT_TRUE(plan.ok());
+    EXPECT_EQ(plan.value(), "Plan-1.md");
+    EXPECT_EQ(vault.read("Plan.md"), "A new plan.\n");
+    std::filesystem::remove_all(vault.path("Trips"));
+    auto paris = restoreFromTrash(vault.fs, vault.root(), "Paris.md");
+    ASSERT_TRUE(paris.ok());
+    EXPECT_EQ(paris.value(), "Paris.md");
+    EXPECT_TRUE(trashItems(vault.fs, vault.root()).empty());
+}
+
+TEST(TrashRestore, refuses_what_is_no_item_of_the_trash) {
+    DiskVault vault;
+    vault.write("Plan.md", "Plan.\n");
+    ASSERT_TRUE(trashNote(vault.shell, vault.root(), "Plan.md").ok());
+    for (const char* name : {"../Plan.md", ".origins.json", "assets", "Gone.md", "", "a/b.md"}) {
+        EXPECT_FALSE(restoreFromTrash(vault.fs, vault.root(), name).ok()) << name;
+    }
+    EXPECT_TRUE(std::filesystem::exists(vault.path(".trash/Plan.md")));
+}

@@ -486,3 +486,29 @@ test("the sidebar is walked with the keyboard, and its open folders survive a re
   ({ page } = await ready());
   await row("Rome").waitFor();
 });
+
+test("a deleted note comes back from the trash into its folder", async () => {
+  await page.hover(".tree-row:has-text('Packing')");
+  await page.click("[aria-label='Actions for Packing']");
+  await page.click("[data-testid=menu-delete]");
+  await page.click("[data-testid=confirm-ok]");
+  await eventually(
+    () => read("Packing.md") === null && read(".trash/Packing.md") !== null,
+    "Packing.md in the trash",
+  );
+  await page.click("text=Settings");
+  await page.click("[data-testid=show-trash]");
+  const item = page.locator("[data-testid=trash-row]", { hasText: "Packing" });
+  await item.waitFor();
+  await page.screenshot({ path: join(outDir, "trash-restore.png") });
+  await item.locator("[data-testid=trash-restore]").click();
+  await page.waitForSelector("text=Restored “Packing”");
+  await eventually(
+    () =>
+      read("Packing.md")?.includes("Things to bring.") &&
+      read(".trash/Packing.md") === null,
+    "Packing.md back",
+  );
+  await page.keyboard.press("Escape");
+  await row("Packing").waitFor();
+});

@@ -16,6 +16,16 @@ export interface DocNode {
 }
 
 /** A body as the model keeps it: older plain text, or a document tree. */
+/** A note file or folder in a vault's .trash/. */
+export interface TrashItem {
+  name: string;
+  title: string;
+  folder: boolean;
+  /** The vault path it had, when known. */
+  origin: string | null;
+  modifiedMs: number;
+}
+
 /** A note (or an entry of it) a search found; its snippet marks the words found. */
 export interface SearchHit {
   noteId: string;
@@ -153,6 +163,10 @@ export interface EngineRequests {
   ];
   trashUsage: [{ vaultId: string }, { bytes: number; files: number }];
   emptyTrash: [{ vaultId: string }, { removed: number }];
+  /** What the vault's .trash/ holds that can go back, most recent first. */
+  trashItems: [{ vaultId: string }, { items: TrashItem[] }];
+  /** Puts an item of .trash/ back where it was (or at the top); answers the vault path. */
+  restoreFromTrash: [{ vaultId: string; name: string }, { path: string }];
   /** `moved` counts the files moved into .trash/; `message` says what was moved. */
   sweepUnused: [{ vaultId: string }, { moved: number; message?: string }];
   /** Writes every pending change now; the close handshake waits for it. */

@@ -7,6 +7,7 @@ import { pickFolder } from "./pick_folder";
 import { LogSettings } from "./LogSettings";
 import { PropertySettings } from "./PropertySettings";
 import { TagSettings } from "./TagSettings";
+import { TrashList } from "./TrashList";
 
 /** "0 bytes", "12 KB", "3.4 MB". */
 export function formatBytes(bytes: number): string {
@@ -95,6 +96,7 @@ const kNoVaults: VaultStatus[] = [];
 function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) {
   const [usage, setUsage] = useState<{ bytes: number; files: number } | null>(null);
   const [busy, setBusy] = useState(false);
+  const [showTrash, setShowTrash] = useState(false);
   const vaultId = vault.id;
 
   const measure = useCallback(() => {
@@ -199,6 +201,15 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
         <button
           className="plain-button"
           disabled={busy || usage?.files === 0}
+          data-testid="show-trash"
+          aria-expanded={showTrash}
+          onClick={() => setShowTrash(!showTrash)}
+        >
+          {showTrash ? "Hide the trash" : "Show the trash"}
+        </button>
+        <button
+          className="plain-button"
+          disabled={busy || usage?.files === 0}
           data-testid="empty-trash"
           onClick={() => void emptyTrash()}
         >
@@ -224,6 +235,7 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
           <option value="trash">Move the folder to the Trash</option>
         </select>
       </div>
+      {showTrash && <TrashList store={store} vaultId={vaultId} changed={measure} />}
     </section>
   );
 }
