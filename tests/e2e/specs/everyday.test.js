@@ -487,6 +487,22 @@ test("the sidebar is walked with the keyboard, and its open folders survive a re
   await row("Rome").waitFor();
 });
 
+test("Backspace removes an empty checklist line and the file keeps no blank marker", async () => {
+  await openNote("Diary");
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("[ ] buy seeds", { delay: 20 });
+  await page.keyboard.press("Enter");
+  await page.keyboard.press("Backspace");
+  await page.keyboard.type(" today", { delay: 20 });
+  await eventually(
+    () => read("Diary.md")?.includes("- [ ] buy seeds today"),
+    "the task",
+  );
+  assert.doesNotMatch(read("Diary.md"), /&nbsp;/);
+});
+
 test("a deleted note comes back from the trash into its folder", async () => {
   await page.hover(".tree-row:has-text('Packing')");
   await page.click("[aria-label='Actions for Packing']");

@@ -62,6 +62,30 @@ describe("keys and typing shortcuts", () => {
       (t) => press(t, "Backspace"),
       doc(ul(0, li(p("a"))), p("b")),
     ],
+    [
+      "Backspace in an empty checklist item removes it, the caret at the end of the line before",
+      doc(tl(0, ti(false, p("a")), ti(false, p()))),
+      8,
+      (t) => {
+        press(t, "Backspace");
+        type(t, "b");
+      },
+      doc(tl(0, ti(false, p("ab")))),
+    ],
+    [
+      "Backspace in the only, empty item of a list removes the list",
+      doc(p("a"), tl(0, ti(false, p()))),
+      6,
+      (t) => press(t, "Backspace"),
+      doc(p("a")),
+    ],
+    [
+      "Backspace in a nested empty item removes it alone",
+      doc(ul(0, li(p("a"), ul(0, li(p()))))),
+      8,
+      (t) => press(t, "Backspace"),
+      doc(ul(0, li(p("a")))),
+    ],
     ["Tab indents a paragraph", doc(p("a")), 1, (t) => press(t, "Tab"), doc(p("a", 1))],
     [
       "Mod-l toggles a checklist keeping the indent",

@@ -2,7 +2,7 @@
 // the typing triggers and the block menu.
 import { Extension, nodeInputRule, textblockTypeInputRule, wrappingInputRule, type Editor } from "@tiptap/core";
 import { liftListItem, splitListItem } from "@tiptap/pm/schema-list";
-import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
+import { Plugin, PluginKey, Selection, type EditorState } from "@tiptap/pm/state";
 import type { EditorServices } from "./actions";
 import { changesOnlyText, foldAtCaret, foldPlugin, unfoldAtCaret, type Command } from "./commands/fold";
 import { enterInIndented, indentBlock, outdentBlock } from "./commands/indent";
@@ -58,6 +58,28 @@ const splitItem: Command = (state, dispatch) => {
   return false;
 };
 
+// Backspace in an item holding nothing but an empty line removes the item (and a list it leaves
+// empty), as in any editor; the caret goes to the end of the text before it. The document's only
+// block is left to the next rule, which takes it out of its list.
+const removeEmptyItem: Command = (state, dispatch) => {
+  const { $from, empty } = state.selection;
+  if (!empty || $from.depth < 3 || $from.parent.content.size > 0) return false;
+  const itemDepth = $from.depth - 1;
+  const item = $from.node(itemDepth);
+  if (!kItemTypes.has(item.type.name) || item.childCount !== 1) return false;
+  const list = $from.node(itemDepth - 1);
+  const whole = list.childCount === 1;
+  const from = whole ? $from.before(itemDepth - 1) : $from.before(itemDepth);
+  const to = whole ? $from.after(itemDepth - 1) : $from.after(itemDepth);
+  if (from === 0 && to === state.doc.content.size) return false;
+  if (dispatch) {
+    const tr = state.tr.delete(from, to);
+    tr.setSelection(Selection.near(tr.doc.resolve(Math.min(from, tr.doc.content.size)), -1));
+    dispatch(tr.scrollIntoView());
+  }
+  return true;
+};
+
 // Backspace at the very start of a list item's first line takes the item out of its list.
 const liftItemAtStart: Command = (state, dispatch) => {
   const { $from, empty } = state.selection;
@@ -93,7 +115,7 @@ export const BlockBehaviours = Extension.create<BlockOptions>({
       Tab: run(indentBlock),
       "Shift-Tab": run(outdentBlock),
       Enter: () => run(enterInIndented)() || run(splitItem)(),
-      Backspace: run(liftItemAtStart),
+      Backspace: () => run(removeEmptyItem)() || run(liftItemAtStart)(),
       "Mod-ArrowUp": () => (run(foldAtCaret)(), true),
       "Mod-ArrowDown": () => (run(unfoldAtCaret)(), true),
       "Alt-ArrowUp": () => (run(moveBlock("up"))(), true),
