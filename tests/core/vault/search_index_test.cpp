@@ -80,6 +80,16 @@ TEST_F(SearchTest, finds_notes_and_entries_by_words_of_their_text_with_the_words
         texts.push_back(shown(hit));
     }
     EXPECT_THAT(texts, ::testing::UnorderedElementsAre("Sow the [beans] in April.", "[Beans] for lunch."));
+    // A long text shows the words around the first found, the punctuation beside it unmarked.
+    const std::string long_ =
+        note("Long", "One two three four five six seven eight nine ten (lentils), eleven "
+                     "twelve thirteen fourteen fifteen sixteen seventeen eighteen nineteen.");
+    auto lentils = index->search(store, "lentil", 20);
+    ASSERT_TRUE(lentils.ok());
+    ASSERT_EQ(lentils.value().size(), 1u);
+    EXPECT_EQ(shown(lentils.value().front()),
+              "…five six seven eight nine ten ([lentils]), eleven twelve "
+              "thirteen fourteen fifteen sixteen seventeen eighteen nineteen.");
     EXPECT_THAT(found(*index, "beans april"), ElementsAre(garden));
     EXPECT_THAT(found(*index, "day lunch"), ElementsAre(entry));
     // A title word finds its note before a text word does.
