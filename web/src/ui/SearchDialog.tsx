@@ -27,6 +27,7 @@ export function SearchDialog({ store, onClose }: { store: PageStore; onClose: ()
   const [query, setQuery] = useState("");
   const [hits, setHits] = useState<SearchHit[] | null>(null);
   const [chosen, setChosen] = useState(0);
+  const [waiting, setWaiting] = useState(false);
   const asked = useRef(0);
 
   useEffect(() => {
@@ -36,18 +37,30 @@ export function SearchDialog({ store, onClose }: { store: PageStore; onClose: ()
       setHits(null);
       return;
     }
+    // The first search after a start reads every note into the index: a large vault takes a moment.
+    const slow = setTimeout(() => setWaiting(true), kSearchPauseMs + 300);
     const timer = setTimeout(() => {
-      store.engineRequest("search", { query: words }).then(
-        (answer) => {
-          // An answer to words typed over since is dropped.
+      store
+        .engineRequest("search", { query: words })
+        .then(
+          (answer) => {
+            // An answer to words typed over since is dropped.
+            if (ask !== asked.current) return;
+            setHits(answer.hits);
+            setChosen(0);
+          },
+          (error: unknown) => notifyFailure("search", error),
+        )
+        .finally(() => {
           if (ask !== asked.current) return;
-          setHits(answer.hits);
-          setChosen(0);
-        },
-        (error: unknown) => notifyFailure("search", error),
-      );
+          clearTimeout(slow);
+          setWaiting(false);
+        });
     }, kSearchPauseMs);
-    return () => clearTimeout(timer);
+    return () => {
+      clearTimeout(timer);
+      clearTimeout(slow);
+    };
   }, [query, store]);
 
   const shown = hits ?? [];
@@ -101,7 +114,10 @@ export function SearchDialog({ store, onClose }: { store: PageStore; onClose: ()
           </li>
         ))}
       </ul>
-      {hits !== null && hits.length === 0 && <p className="switcher-empty">No note has “{query.trim()}”.</p>}
+      {waiting && <p className="switcher-empty">Searching your notes…</p>}
+      {!waiting && hits !== null && hits.length === 0 && (
+        <p className="switcher-empty">No note has “{query.trim()}”.</p>
+      )}
     </DialogFrame>
   );
 }
