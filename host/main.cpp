@@ -25,6 +25,7 @@
 #include "host/update_commands.hpp"
 #include "host/updater.hpp"
 #include "host/vault_commands.hpp"
+#include "host/web_language.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -160,6 +161,9 @@ int main(int argc, char** argv) {
     } else {
         registerAppScheme();
         registerAssetScheme();
+        // Date and time fields in the page follow the system's time settings (24-hour where
+        // those use it), not only its language.
+        followTimeLocale();
         app = std::make_unique<QApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName(config->productName);
