@@ -45,7 +45,8 @@ function longNote(bytes) {
 }
 
 async function chooseVault(vault, home) {
-  const launched = await launchWindow({ home });
+  // A folder the page names must be one the person chose; starting with --folder chooses it.
+  const launched = await launchWindow({ home, args: ["--folder", vault] });
   await launched.page.waitForFunction(() => window.tamble?.engine);
   await launched.page.evaluate((path) => window.tamble.engine("openVault", { path }), vault);
   await launched.page.evaluate(() => window.tamble.engine("flush", {}));
