@@ -206,6 +206,8 @@ void VaultEngine::layQueueOverRegained(ReconcileResult& result) {
         return;
     }
     std::vector<std::string> regained;
+    // Notes the queue moved entries of a regained note into; their files need the entries too.
+    std::vector<std::string> alsoWritten;
     for (NoteUpsert& upsert : result.upserts) {
         const std::string& noteId = upsert.note.id;
         if (upsert.record.isPeriodBody || store_.noteById(noteId)) {
@@ -239,10 +241,15 @@ void VaultEngine::layQueueOverRegained(ReconcileResult& result) {
         }
         const model::Snapshot mine = model::overlayEvents(disk, events);
         const model::NotePtr note = model::findNoteInTree(noteId, mine.notes);
+        // Entries the queue moved to another note come along filed there: the file read holds
+        // them, and nothing else would bring them back into the model.
         std::vector<model::Entry> entries;
         for (const model::EntryPtr& entry : mine.entries) {
             if (entry->noteId == noteId) {
                 entries.push_back(*entry);
+            } else if (store_.noteById(entry->noteId)) {
+                entries.push_back(*entry);
+                alsoWritten.push_back(entry->noteId);
             }
         }
         if (!note || (note->toJson() == disk.notes.front()->toJson() && entries == upsert.entries)) {
@@ -255,6 +262,7 @@ void VaultEngine::layQueueOverRegained(ReconcileResult& result) {
     if (!regained.empty()) {
         log("[local] " + name() + ": queued changes laid over " + std::to_string(regained.size()) +
             " note(s) read again");
+        regained.insert(regained.end(), alsoWritten.begin(), alsoWritten.end());
         writeBack(regained);
     }
 }

@@ -500,6 +500,33 @@ TEST(VaultEngine, a_moved_entry_keeps_its_tag_when_its_old_file_was_not_written_
     EXPECT_THAT(vault.read("Z from.md"), Not(HasSubstr("^e-move")));
 }
 
+// A move queued at a stop, both notes retitled too, and the old note's file caught mid-save by
+// the next open: that file was known by its path until read again, and laying the queue over it
+// then moved the entry out of the note read and into nothing — in no file, not in the model.
+TEST(VaultEngine, a_move_queued_at_a_stop_survives_an_open_that_catches_the_old_file_mid_save) {
+    TempVault vault;
+    writeMoveNotes(vault, "Z from.md", "B to.md");
+    AppData data;
+    {
+        platform::DiskFileSystem fs;
+        ProgramRun before(*data.storage, fs, vault.root());
+        before.clock.advance(3000);
+        model::updateNoteTitle(before.store, "n-from", "Y from");
+        model::moveEntry(before.store, "e-move", "n-to");
+        model::updateNoteTitle(before.store, "n-to", "C to");
+    }
+    CaughtMidSave fs(vault.path("Z from.md"));
+    ProgramRun after(*data.storage, fs, vault.root());
+    after.clock.advance(3000);
+
+    const model::EntryPtr moved = after.store.entryById("e-move");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->noteId, "n-to");
+    EXPECT_THAT(vault.read("C to.md"), HasSubstr("^e-move\n\nMoving."));
+    EXPECT_THAT(vault.read("Y from.md"), Not(HasSubstr("^e-move")));
+    EXPECT_TRUE(after.outbox.entries(model::localSpace(base::vaultIdForPath(vault.root()))).empty());
+}
+
 // An empty file at the open may be an editor's save in progress: no id is written into it.
 TEST(VaultEngine, the_open_writes_no_id_into_an_empty_file) {
     TempVault vault;
