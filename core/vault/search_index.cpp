@@ -156,14 +156,6 @@ std::string hashOf(const std::vector<Row>& rows) {
     return base::contentHash(std::string_view(all));
 }
 
-bool sameEntries(const std::vector<model::EntryPtr>& left, const std::vector<model::EntryPtr>& right) {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin());
-}
-
-bool sameTree(const model::NoteTree& left, const model::NoteTree& right) {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin());
-}
-
 } // namespace
 
 std::string ftsQueryOf(std::string_view typed) {
@@ -288,7 +280,8 @@ SearchIndex::reindex(const model::Note& note, const std::vector<model::EntryPtr>
 base::Result<int> SearchIndex::refresh(const model::Store& store) {
     const model::NoteTree& notes = store.notes();
     const model::RecordList<model::Entry>& entries = store.data().entries;
-    if (loaded_ && sameTree(notes, lastNotes_) && entries.sameAs(lastEntries_)) {
+    // Shared records compare by identity: a changed record is a new one.
+    if (loaded_ && notes == lastNotes_ && entries.sameAs(lastEntries_)) {
         return 0;
     }
     if (!loaded_) {
@@ -316,7 +309,7 @@ base::Result<int> SearchIndex::refresh(const model::Store& store) {
             const auto found = entriesOf.find(note->id);
             const std::vector<model::EntryPtr>& own = found == entriesOf.end() ? kNone : found->second;
             Indexed& indexed = indexed_[note->id];
-            if (indexed.note == note && sameEntries(indexed.entries, own)) {
+            if (indexed.note == note && indexed.entries == own) {
                 continue;
             }
             const std::string before = indexed.hash;
