@@ -108,16 +108,17 @@ std::string plainBodyText(const model::Body& body) {
         return body.text();
     }
     std::string out;
-    const Json& tree = body.tree();
-    if (const auto found = tree.find("content"); found != tree.end() && found->is_array()) {
-        for (const Json& block : *found) {
-            std::string text;
-            appendTreeText(block, text);
-            if (!text.empty()) {
-                out += (out.empty() ? "" : "\n\n") + text;
+    body.withTree([&](const Json& tree) {
+        if (const auto found = tree.find("content"); found != tree.end() && found->is_array()) {
+            for (const Json& block : *found) {
+                std::string text;
+                appendTreeText(block, text);
+                if (!text.empty()) {
+                    out += (out.empty() ? "" : "\n\n") + text;
+                }
             }
         }
-    }
+    });
     return out;
 }
 

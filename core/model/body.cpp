@@ -1,5 +1,6 @@
 #include "core/model/body.hpp"
 
+#include "core/base/packed_json.hpp"
 #include "core/base/unicode.hpp"
 
 namespace tamble::model {
@@ -50,6 +51,67 @@ bool treeHasContent(const Json& node) {
 
 } // namespace
 
+Body Body::packed(const Json& tree) {
+    Body body;
+    body.value_ = std::make_shared<const Packed>(base::packJson(tree), treeHasContent(tree));
+    return body;
+}
+
+Body Body::packed(std::string bytes, bool hasContent) {
+    Body body;
+    body.value_ = std::make_shared<const Packed>(std::move(bytes), hasContent);
+    return body;
+}
+
+Json Body::Packed::unpack() const {
+    return base::unpackJson(bytes_);
+}
+
+const Json& Body::Packed::tree() const {
+    std::call_once(unpacked_, [&] {
+        tree_ = unpack();
+        kept_.store(true, std::memory_order_release);
+    });
+    return tree_;
+}
+
+const Json* Body::Packed::kept() const {
+    return kept_.load(std::memory_order_acquire) ? &tree_ : nullptr;
+}
+
+const Json& Body::tree() const {
+    if (const auto* packed = std::get_if<std::shared_ptr<const Packed>>(&value_)) {
+        return (*packed)->tree();
+    }
+    return std::get<Json>(value_);
+}
+
+bool Body::hasContent() const {
+    if (isText()) {
+        return !base::isBlank(text());
+    }
+    if (const auto* packed = std::get_if<std::shared_ptr<const Packed>>(&value_)) {
+        return (*packed)->hasContent();
+    }
+    return treeHasContent(std::get<Json>(value_));
+}
+
+bool operator==(const Body& left, const Body& right) {
+    if (left.isText() || right.isText()) {
+        return left.isText() && right.isText() && left.text() == right.text();
+    }
+    using PackedPtr = std::shared_ptr<const Body::Packed>;
+    const auto* leftPacked = std::get_if<PackedPtr>(&left.value_);
+    const auto* rightPacked = std::get_if<PackedPtr>(&right.value_);
+    if (leftPacked && rightPacked &&
+        (*leftPacked == *rightPacked || (*leftPacked)->bytes() == (*rightPacked)->bytes())) {
+        return true;
+    }
+    return left.withTree([&](const Json& leftTree) {
+        return right.withTree([&](const Json& rightTree) { return leftTree == rightTree; });
+    });
+}
+
 std::optional<Body> Body::fromJson(const Json& json) {
     if (json.is_string()) {
         return Body(json.get<std::string>());
@@ -61,7 +123,7 @@ std::optional<Body> Body::fromJson(const Json& json) {
 }
 
 Json Body::toJson() const {
-    return isText() ? Json(text()) : tree();
+    return isText() ? Json(text()) : withTree([](const Json& tree) { return tree; });
 }
 
 Json textToDocument(std::string_view text) {
@@ -98,17 +160,18 @@ Json toDocument(const Body& body) {
     if (body.isText()) {
         return textToDocument(body.text());
     }
-    const Json& tree = body.tree();
-    const auto content = tree.find("content");
-    if (base::readString(tree, "type") != "doc" || content == tree.end() || !content->is_array() ||
-        content->empty()) {
-        return emptyDocument();
-    }
-    return tree;
+    return body.withTree([](const Json& tree) {
+        const auto content = tree.find("content");
+        if (base::readString(tree, "type") != "doc" || content == tree.end() || !content->is_array() ||
+            content->empty()) {
+            return emptyDocument();
+        }
+        return tree;
+    });
 }
 
 bool hasContent(const Body& body) {
-    return body.isText() ? !base::isBlank(body.text()) : treeHasContent(body.tree());
+    return body.hasContent();
 }
 
 } // namespace tamble::model

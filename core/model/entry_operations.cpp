@@ -103,7 +103,7 @@ bool mediaIdsIn(const Json& node, std::vector<std::string>& ids) {
 std::vector<std::string> cardsNamedBy(const Body& body) {
     std::vector<std::string> ids;
     if (!body.isText()) {
-        mediaIdsIn(body.tree(), ids);
+        body.withTree([&](const Json& tree) { mediaIdsIn(tree, ids); });
     }
     return ids;
 }

@@ -147,7 +147,7 @@ std::vector<std::string> mediaIdsInBody(const Body& body, const std::optional<st
         return ids;
     }
     std::unordered_set<std::string> seen;
-    walkBody(body.tree(), vaultId, ids, seen);
+    body.withTree([&](const Json& tree) { walkBody(tree, vaultId, ids, seen); });
     return ids;
 }
 

@@ -147,7 +147,8 @@ BodyMentions readBody(const Store& store, const Body& body, const std::string& s
                       const std::string& location) {
     BodyMentions result;
     if (!body.isText()) {
-        BodyReader(store, sourceNoteId, location, result).read(body.tree());
+        body.withTree(
+            [&](const Json& tree) { BodyReader(store, sourceNoteId, location, result).read(tree); });
     }
     return result;
 }

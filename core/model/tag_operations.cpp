@@ -80,7 +80,7 @@ std::optional<Body> rewriteBody(const Body& body,
     if (body.isText()) {
         return std::nullopt;
     }
-    Json tree = body.tree();
+    Json tree = body.toJson();
     return rewriteNodes(tree, replace) ? std::optional(Body::fromTree(std::move(tree))) : std::nullopt;
 }
 
@@ -274,7 +274,7 @@ std::set<std::string> tagsUsedInFolders(const Store& store) {
 namespace hashtags {
 
 bool names(const Body& body, std::string_view tagId) {
-    return !body.isText() && treeNames(body.tree(), tagId);
+    return !body.isText() && body.withTree([&](const Json& tree) { return treeNames(tree, tagId); });
 }
 
 std::optional<Body> restyle(const Body& body, std::string_view tagId, const Json& attrs) {

@@ -45,11 +45,11 @@ void eachNode(const base::Json& node, const std::function<void(const base::Json&
 
 template <class Visit> void eachBodyNode(const NoteToWrite& note, const Visit& visit) {
     if (note.note.content && !note.note.content->isText()) {
-        eachNode(note.note.content->tree(), visit);
+        note.note.content->withTree([&](const base::Json& tree) { eachNode(tree, visit); });
     }
     for (const model::Entry& entry : note.entries) {
         if (!entry.content.isText()) {
-            eachNode(entry.content.tree(), visit);
+            entry.content.withTree([&](const base::Json& tree) { eachNode(tree, visit); });
         }
     }
 }

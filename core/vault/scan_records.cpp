@@ -333,7 +333,8 @@ model::Body readNoteBody(const std::string& text, const std::string& noteDir, co
     for (const std::string& picture : read.placedAssets) {
         place(picture);
     }
-    return model::Body::fromTree(format::markdown::toJson(std::move(read.doc)));
+    return model::Body::packed(format::markdown::packTree(read.doc),
+                               format::markdown::saysSomething(read.doc));
 }
 
 } // namespace

@@ -561,7 +561,8 @@ ReadBody readBody(std::string_view text, std::string_view noteDir, const VaultLo
 base::Result<std::string> writeBody(const model::Body& body, int depth, const MediaResolver& resolveMedia,
                                     const std::function<void()>& onPlainText,
                                     const NoteTargetResolver& resolveNote) {
-    Node doc = nodeFromJson(body.isText() ? model::textToDocument(body.text()) : body.tree());
+    Node doc = body.isText() ? nodeFromJson(model::textToDocument(body.text()))
+                             : body.withTree([](const Json& tree) { return nodeFromJson(tree); });
     if (resolveNote) {
         restoreLinkTargets(doc, resolveNote);
     }

@@ -1,5 +1,8 @@
 #include "core/format/markdown/document.hpp"
 
+#include "core/base/packed_json.hpp"
+#include "core/base/unicode.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -229,6 +232,59 @@ Json toJson(Node&& node) {
         json["marks"] = std::move(marks);
     }
     return json;
+}
+
+namespace {
+
+void packNode(const Node& node, base::PackedWriter& out) {
+    const bool text = node.isText();
+    const bool attrs = !text && node.attrs.is_object() && !node.attrs.empty();
+    out.object(1 + (text || attrs) + !node.content.empty() + !node.marks.empty());
+    out.string("type");
+    out.string(node.type);
+    if (text) {
+        out.string("text");
+        out.string(node.text);
+    } else if (attrs) {
+        out.string("attrs");
+        out.value(node.attrs);
+    }
+    if (!node.content.empty()) {
+        out.string("content");
+        out.array(node.content.size());
+        for (const Node& child : node.content)
+            packNode(child, out);
+    }
+    if (!node.marks.empty()) {
+        out.string("marks");
+        out.array(node.marks.size());
+        for (const Mark& mark : node.marks) {
+            const bool markAttrs = mark.attrs.is_object() && !mark.attrs.empty();
+            out.object(1 + markAttrs);
+            out.string("type");
+            out.string(mark.type);
+            if (markAttrs) {
+                out.string("attrs");
+                out.value(mark.attrs);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::string packTree(const Node& node) {
+    base::PackedWriter out;
+    packNode(node, out);
+    return out.take();
+}
+
+bool saysSomething(const Node& node) {
+    if (node.type == "hashtag")
+        return true;
+    if (node.isText() && !base::isBlank(node.text))
+        return true;
+    return std::any_of(node.content.begin(), node.content.end(), saysSomething);
 }
 
 Node nodeFromJson(const Json& json) {

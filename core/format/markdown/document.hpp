@@ -48,6 +48,10 @@ Json toJson(const Node& node);
 /// The same, taking the tree's strings and attributes instead of copying them; for a tree read
 /// only to be handed on, as every body at open is.
 Json toJson(Node&& node);
+/// The node's JSON form (as toJson gives it) packed by base::packJson, without building the JSON.
+std::string packTree(const Node& node);
+/// Whether the tree holds a hashtag or text that is not blank.
+bool saysSomething(const Node& node);
 /// A node from its JSON form; attributes missing from the JSON take their defaults, unknown
 /// ones are kept.
 Node nodeFromJson(const Json& json);

@@ -66,6 +66,34 @@ TEST(Body, content_needs_non_blank_text_or_a_hashtag) {
     }
 }
 
+// Bodies read from files are packed; they must act like the tree they hold.
+TEST(Body, a_packed_tree_acts_like_the_tree) {
+    const Json tree = doc({paragraph({text("one"), Json{{"type", "hardBreak"}}, text("two")})});
+    const Json other = doc({paragraph({text("one")})});
+    const Body packed = Body::packed(tree);
+    EXPECT_FALSE(packed.isText());
+    EXPECT_EQ(packed.toJson(), tree);
+    EXPECT_EQ(toDocument(packed), tree);
+    EXPECT_TRUE(hasContent(packed));
+    EXPECT_FALSE(hasContent(Body::packed(kEmptyDoc)));
+    EXPECT_EQ(packed, Body::fromTree(tree));
+    EXPECT_EQ(Body::fromTree(tree), packed);
+    EXPECT_EQ(packed, Body::packed(tree));
+    EXPECT_NE(packed, Body::packed(other));
+    EXPECT_NE(packed, Body::fromTree(other));
+    EXPECT_NE(packed, Body("one\ntwo"));
+    // Equal trees whose numbers were written in other kinds are still equal.
+    const Json level1{{"type", "heading"}, {"attrs", {{"level", 1}}}};
+    const Json level1u{{"type", "heading"}, {"attrs", {{"level", 1u}}}};
+    EXPECT_EQ(Body::packed(doc({level1})), Body::packed(doc({level1u})));
+    // What withTree gives and what tree() keeps are the same tree, before and after tree().
+    const Body copy = packed;
+    EXPECT_EQ(copy.withTree([](const Json& t) { return t; }), tree);
+    EXPECT_EQ(copy.tree(), tree);
+    EXPECT_EQ(copy.withTree([](const Json& t) { return t; }), tree);
+    EXPECT_EQ(&copy.tree(), &packed.tree()) << "copies share the unpacked tree";
+}
+
 TEST(Body, substance_of_notes_and_day_files) {
     Note note;
     note.id = "n";

@@ -1,0 +1,293 @@
+#include "core/base/packed_json.hpp"
+
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace tamble::base {
+
+namespace {
+
+enum Tag : unsigned char {
+    kNull = 0,
+    kFalse,
+    kTrue,
+    kInteger,      // zigzag variable-length
+    kUnsigned,     // variable-length
+    kDouble,       // eight bytes as they lie in memory
+    kString,       // length, bytes
+    kArray,        // count, values
+    kObject,       // count, (key, value) pairs
+    kNamed = 0x80, // | index into kNames
+};
+
+// The names document trees repeat in every node: keys, node and mark types. At most 127.
+constexpr std::string_view kNames[] = {
+    "type",      "content",     "attrs",       "text",       "marks",          "indent",
+    "level",     "language",    "start",       "checked",    "vtId",           "backgroundColor",
+    "src",       "alt",         "title",       "storageKey", "mediaId",        "width",
+    "href",      "drawingData", "pageCount",   "tagId",      "tagName",        "color",
+    "noteId",    "anchor",      "userId",      "name",       "threadId",       "doc",
+    "paragraph", "heading",     "hardBreak",   "bulletList", "orderedList",    "listItem",
+    "taskList",  "taskItem",    "codeBlock",   "blockquote", "horizontalRule", "table",
+    "tableRow",  "tableCell",   "tableHeader", "image",      "drawing",        "sheet",
+    "pdf",       "file",        "hashtag",     "noteLink",   "userMention",    "bold",
+    "italic",    "strike",      "underline",   "highlight",  "code",           "link",
+    "comment",
+};
+static_assert(std::size(kNames) < 128);
+
+// Names share a bucket by length and end letters; a bucket holds one or two.
+std::size_t nameBucket(std::string_view value) {
+    return (value.size() * 7 + static_cast<unsigned char>(value.front()) * 3 +
+            static_cast<unsigned char>(value.back())) &
+           0xff;
+}
+
+int nameIndex(std::string_view value) {
+    if (value.empty() || value.size() > 15) {
+        return -1;
+    }
+    static const auto kBuckets = [] {
+        std::array<std::vector<unsigned char>, 256> buckets;
+        for (std::size_t idx = 0; idx < std::size(kNames); ++idx) {
+            buckets[nameBucket(kNames[idx])].push_back(static_cast<unsigned char>(idx));
+        }
+        return buckets;
+    }();
+    for (const unsigned char idx : kBuckets[nameBucket(value)]) {
+        if (kNames[idx] == value) {
+            return idx;
+        }
+    }
+    return -1;
+}
+
+std::string_view nameAt(std::size_t index) {
+    if (index < std::size(kNames)) {
+        return kNames[index];
+    }
+    throw std::invalid_argument("packed JSON: unknown name");
+}
+
+class Reader {
+  public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    Json value() {
+        const unsigned char tag = next();
+        if (tag & kNamed) {
+            return Json(nameAt(tag & 0x7f));
+        }
+        switch (tag) {
+        case kNull:
+            return Json(nullptr);
+        case kFalse:
+            return Json(false);
+        case kTrue:
+            return Json(true);
+        case kInteger: {
+            const std::uint64_t zigzag = count();
+            return Json(static_cast<std::int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1)));
+        }
+        case kUnsigned:
+            return Json(count());
+        case kDouble: {
+            double number = 0;
+            std::memcpy(&number, take(sizeof number).data(), sizeof number);
+            return Json(number);
+        }
+        case kString:
+            return Json(std::string(take(count())));
+        case kArray: {
+            const std::uint64_t items = count();
+            Json array = Json::array();
+            auto& list = array.get_ref<Json::array_t&>();
+            list.reserve(bounded(items));
+            for (std::uint64_t idx = 0; idx < items; ++idx) {
+                list.push_back(value());
+            }
+            return array;
+        }
+        case kObject: {
+            const std::uint64_t members = count();
+            Json object = Json::object();
+            // The members were unique when packed; append them without looking each key up.
+            auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(
+                object.get_ref<Json::object_t&>());
+            list.reserve(bounded(members));
+            for (std::uint64_t idx = 0; idx < members; ++idx) {
+                std::string key = keyText();
+                list.emplace_back(std::move(key), value());
+            }
+            return object;
+        }
+        default:
+            throw std::invalid_argument("packed JSON: unknown tag");
+        }
+    }
+
+    bool done() const { return pos_ == bytes_.size(); }
+
+  private:
+    unsigned char next() {
+        if (pos_ >= bytes_.size()) {
+            throw std::invalid_argument("packed JSON: cut short");
+        }
+        return static_cast<unsigned char>(bytes_[pos_++]);
+    }
+
+    std::string_view take(std::uint64_t length) {
+        if (length > bytes_.size() - pos_) {
+            throw std::invalid_argument("packed JSON: cut short");
+        }
+        const std::string_view part = bytes_.substr(pos_, length);
+        pos_ += length;
+        return part;
+    }
+
+    std::uint64_t count() {
+        std::uint64_t result = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const unsigned char byte = next();
+            result |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) {
+                return result;
+            }
+        }
+        throw std::invalid_argument("packed JSON: number too long");
+    }
+
+    // Every value takes at least a byte: a count beyond the bytes left is no count.
+    std::size_t bounded(std::uint64_t items) const {
+        if (items > bytes_.size() - pos_) {
+            throw std::invalid_argument("packed JSON: cut short");
+        }
+        return static_cast<std::size_t>(items);
+    }
+
+    std::string keyText() {
+        const unsigned char tag = next();
+        if (tag & kNamed) {
+            return std::string(nameAt(tag & 0x7f));
+        }
+        if (tag != kString) {
+            throw std::invalid_argument("packed JSON: a key that is no string");
+        }
+        return std::string(take(count()));
+    }
+
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace
+
+void PackedWriter::count(std::uint64_t value) {
+    while (value >= 0x80) {
+        out_.push_back(static_cast<char>((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    out_.push_back(static_cast<char>(value));
+}
+
+void PackedWriter::null() {
+    out_.push_back(static_cast<char>(kNull));
+}
+
+void PackedWriter::boolean(bool value) {
+    out_.push_back(static_cast<char>(value ? kTrue : kFalse));
+}
+
+void PackedWriter::integer(std::int64_t value) {
+    out_.push_back(static_cast<char>(kInteger));
+    count((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+}
+
+void PackedWriter::unsignedInteger(std::uint64_t value) {
+    out_.push_back(static_cast<char>(kUnsigned));
+    count(value);
+}
+
+void PackedWriter::number(double value) {
+    out_.push_back(static_cast<char>(kDouble));
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out_.append(bytes, sizeof value);
+}
+
+void PackedWriter::string(std::string_view value) {
+    if (const int index = nameIndex(value); index >= 0) {
+        out_.push_back(static_cast<char>(kNamed | index));
+        return;
+    }
+    out_.push_back(static_cast<char>(kString));
+    count(value.size());
+    out_.append(value);
+}
+
+void PackedWriter::array(std::size_t items) {
+    out_.push_back(static_cast<char>(kArray));
+    count(items);
+}
+
+void PackedWriter::object(std::size_t members) {
+    out_.push_back(static_cast<char>(kObject));
+    count(members);
+}
+
+void PackedWriter::value(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::boolean:
+        boolean(value.get<bool>());
+        return;
+    case Json::value_t::number_integer:
+        integer(value.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        unsignedInteger(value.get<std::uint64_t>());
+        return;
+    case Json::value_t::number_float:
+        number(value.get<double>());
+        return;
+    case Json::value_t::string:
+        string(value.get_ref<const std::string&>());
+        return;
+    case Json::value_t::array:
+        array(value.size());
+        for (const Json& item : value) {
+            this->value(item);
+        }
+        return;
+    case Json::value_t::object:
+        object(value.size());
+        for (const auto& [key, member] : value.items()) {
+            string(key);
+            this->value(member);
+        }
+        return;
+    default:
+        // Null; and the kinds no parsed or built tree holds (binary, discarded) read back as null.
+        null();
+        return;
+    }
+}
+
+std::string packJson(const Json& value) {
+    PackedWriter writer;
+    writer.value(value);
+    return writer.take();
+}
+
+Json unpackJson(std::string_view bytes) {
+    Reader reader(bytes);
+    Json value = reader.value();
+    if (!reader.done()) {
+        throw std::invalid_argument("packed JSON: bytes after the value");
+    }
+    return value;
+}
+
+} // namespace tamble::base

@@ -1,0 +1,80 @@
+#include "core/base/packed_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace tamble::base {
+namespace {
+
+// The dump shows what equality would let slip: number kinds (1, 1u, 1.0) and key order.
+TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
+    const Json cases[] = {
+        nullptr,
+        true,
+        false,
+        0,
+        -1,
+        std::numeric_limits<std::int64_t>::min(),
+        std::numeric_limits<std::int64_t>::max(),
+        Json(std::numeric_limits<std::uint64_t>::max()),
+        Json(1u),
+        1.0,
+        -0.0,
+        0.1,
+        "",
+        "paragraph",
+        "Paragraph",
+        std::string("a\0b", 3),
+        std::string(300, 'x'),
+        "\u00e9t\u00e9 \U0001F600",
+        Json::array(),
+        Json::object(),
+        Json::parse(R"({"zeta": 1, "alpha": {"type": "text", "text": "type"}, "type": [1, 2.5, null]})"),
+        Json{{"type", "doc"},
+             {"content",
+              {{{"type", "heading"},
+                {"attrs", {{"level", 2}}},
+                {"content", {{{"type", "text"}, {"text", "T"}}}}},
+               {{"type", "text"},
+                {"text", "link"},
+                {"marks", {{{"type", "link"}, {"attrs", {{"href", "https://example.com"}}}}}}}}}},
+    };
+    for (const Json& value : cases) {
+        const Json back = unpackJson(packJson(value));
+        EXPECT_EQ(back.dump(), value.dump());
+        EXPECT_EQ(back.type(), value.type()) << value.dump();
+    }
+}
+
+TEST(PackedJson, names_take_one_byte_and_other_strings_their_length) {
+    EXPECT_EQ(packJson("paragraph").size(), 1u);
+    EXPECT_EQ(packJson("paragraphs").size(), 2u + 10u);
+    const Json node{{"type", "text"}, {"text", "hello"}};
+    EXPECT_LT(packJson(node).size(), node.dump().size() / 2);
+}
+
+TEST(PackedJson, bytes_that_are_no_packed_json_are_refused) {
+    const std::string good = packJson(Json{{"title", "a"}, {"list", {1, 2}}});
+    const std::string cases[] = {
+        "",
+        std::string(1, '\x7f'),          // no such tag
+        std::string(1, '\xff'),          // no such name
+        good.substr(0, good.size() - 1), // cut short
+        good + '\0',                     // bytes after the value
+        std::string("\x06\x05"
+                    "abc",
+                    5),                         // a string longer than what is left
+        std::string("\x07\xff\xff\xff\x0f", 5), // more items than bytes
+        std::string("\x08\x01\x00\x00", 4),     // a key that is no string
+        std::string("\x03\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 12), // a number too long
+    };
+    for (const std::string& bytes : cases) {
+        EXPECT_THROW(unpackJson(bytes), std::invalid_argument) << testing::PrintToString(bytes);
+    }
+}
+
+} // namespace
+} // namespace tamble::base
