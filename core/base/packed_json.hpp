@@ -30,7 +30,11 @@ class PackedWriter {
     void object(std::size_t count);
     void value(const Json& value);
 
-    std::string take() { return std::move(out_); }
+    /// The bytes, in a buffer of their size: packed trees are kept long.
+    std::string take() {
+        out_.shrink_to_fit();
+        return std::move(out_);
+    }
 
   private:
     void count(std::uint64_t value);

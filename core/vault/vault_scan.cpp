@@ -78,7 +78,11 @@ struct Slot {
     bool notDownloaded = false;
     // What reading found.
     bool read = false;
+    /// The text as read; let go once parsed when the file carries an id of its own, since only
+    /// giving a file an id writes it (a copy's id is found later: its file is read again).
     std::string text;
+    bool textDropped = false;
+    std::string hash;
     platform::FsError error;
     format::ParsedNote parsed;
 };
@@ -515,6 +519,12 @@ class Scanner {
             slot.read = true;
             slot.text = std::move(text).value();
             slot.parsed = format::readNoteFile(slot.text, {propertyNames, slot.titleDefault});
+            slot.hash = base::contentHash(slot.text);
+            const std::optional<std::string>& id = slot.parsed.id;
+            if (slot.kind == SlotKind::PeriodBody || (id && !id->empty() && !model::isValidTimeNoteId(*id))) {
+                std::string().swap(slot.text);
+                slot.textDropped = true;
+            }
         });
     }
 
@@ -551,7 +561,7 @@ class Scanner {
             } else if (slot.kind == SlotKind::PeriodBody) {
                 record.id = *slot.periodId;
                 record.isPeriodBody = true;
-                result_.hashes[slot.relPath] = base::contentHash(slot.text);
+                result_.hashes[slot.relPath] = slot.hash;
                 record.parsed = std::move(slot.parsed);
             } else {
                 identify(slot, record, propertyNames);
@@ -627,6 +637,19 @@ class Scanner {
                 request.claimedBy = claim->second;
             }
         }
+        if (slot.textDropped && !request.claimedBy) {
+            // A file with an id of its own keeps it: nothing to write.
+            record.id = *slot.parsed.id;
+            claimed_.emplace(record.id, slot.relPath);
+            result_.hashes[slot.relPath] = slot.hash;
+            record.parsed = std::move(slot.parsed);
+            return;
+        }
+        if (slot.textDropped && !rereadCopy(slot, request, propertyNames)) {
+            record.id = pathId(slot.relPath);
+            record.parsed = std::move(slot.parsed);
+            return;
+        }
         Identified identified = identifyNoteFile(fs_, request);
         record.id = identified.id;
         if (identified.idWritten) {
@@ -651,6 +674,26 @@ class Scanner {
         claimed_.emplace(record.id, slot.relPath);
         result_.hashes[slot.relPath] = base::contentHash(slot.text);
         record.parsed = std::move(slot.parsed);
+    }
+
+    // A copy of another note's file is given an id of its own, which needs its text: read again,
+    // and taken as it is now. A file that can no longer be read is identified by its path.
+    bool rereadCopy(Slot& slot, IdentifyRequest& request, const format::PropertyNames& propertyNames) {
+        auto text = fs_.readText(abs(slot.relPath));
+        if (!text) {
+            log("[local] " + slot.relPath + ": " + text.error().message);
+            return false;
+        }
+        request.text = std::move(text).value();
+        slot.parsed = format::readNoteFile(request.text, {propertyNames, slot.titleDefault});
+        request.fileId = slot.parsed.id;
+        request.claimedBy.reset();
+        if (request.fileId) {
+            if (const auto claim = claimed_.find(*request.fileId); claim != claimed_.end()) {
+                request.claimedBy = claim->second;
+            }
+        }
+        return true;
     }
 
     // ---- building ----
@@ -706,8 +749,16 @@ class Scanner {
         }
         const BuildContext context{*lookup_, notes, deps_.ownerId, deps_.vaultId, result_.views};
         std::vector<BuiltNote> built(prepared.size());
-        runParallel(prepared.size(), deps_.readers,
-                    [&](std::size_t idx) { built[idx] = buildNote(prepared[idx], context); });
+        runParallel(prepared.size(), deps_.readers, [&](std::size_t idx) {
+            built[idx] = buildNote(prepared[idx], context);
+            // The note holds its bodies now; the texts they were read from go, so a large vault's
+            // text is not held twice while the rest is built.
+            format::ParsedNote& parsed = records_[idx].parsed;
+            std::string().swap(parsed.body);
+            for (format::ParsedEntry& entry : parsed.entries) {
+                std::string().swap(entry.body);
+            }
+        });
         assembleTree(built);
     }
 
