@@ -61,7 +61,7 @@ async function timeToTree(home) {
     timeout: 180000,
     polling: 20,
   });
-  return { launched, ms: Date.now() - started };
+  return { launched, ms: Date.now() - started, started };
 }
 
 const bigVault = join(work, "big");
@@ -87,8 +87,19 @@ try {
     await stop(launched.child);
   }
 
-  const { launched, ms: treeMs } = await timeToTree(bigHome);
+  const { launched, ms: treeMs, started } = await timeToTree(bigHome);
   const page = launched.page;
+  // The tree may show what the last session kept while the files are read; the rest is measured
+  // on the opened vault.
+  await page.waitForFunction(
+    async () => {
+      const { vaults } = await window.tamble.engine("state", {});
+      return vaults.length > 0 && vaults.every((vault) => vault.state === "ready");
+    },
+    null,
+    { timeout: 180000, polling: 50 },
+  );
+  const readyMs = Date.now() - started;
   const idOf = (title) =>
     page.evaluate(async (wanted) => {
       const { notes: top } = await window.tamble.engine("tree", {});
@@ -162,6 +173,7 @@ try {
 
   console.log(`vault: ${notes} generated notes (${megabytes} MB) plus a note of 1,000 entries and a 1 MB note`);
   console.log(`launch to note tree shown: ${treeMs} ms (empty-vault launch, same app: median ${median(peer)} ms; ratio ${(treeMs / median(peer)).toFixed(1)})`);
+  console.log(`launch to the vault opened (every file read): ${readyMs} ms`);
   console.log(
     `open the note with 1,000 entries: first screen ${firstScreenMs} ms, every header ${openMs} ms, last entry editable after scrolling ${reachMs} ms; longest task ${longest.toFixed(0)} ms`,
   );

@@ -21,6 +21,8 @@ namespace {
 
 // Remembered once the person has chosen where their notes live.
 constexpr std::string_view kFolderChosenKey = "local-folder-chosen";
+// What the window showed last: the answers to `state` and `tree`, shown while the vaults open.
+constexpr std::string_view kLaunchViewKey = "launch-view";
 // The page's own settings live beside the engine's under this prefix.
 constexpr std::string_view kPageSettingPrefix = "page:";
 
@@ -94,6 +96,13 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         return "cannot open the application's storage: " + storage.error();
     }
     storage_ = std::move(storage).value();
+    // Read before the engine thread starts; it alone uses the storage from here on.
+    if (const auto kept = storage_->get(kLaunchViewKey)) {
+        base::Json view = base::Json::parse(*kept, nullptr, false);
+        if (view.is_object() && view.contains("state") && view.contains("tree")) {
+            launchView_ = std::move(view);
+        }
+    }
     changes_ = std::move(changes);
     log_ = std::move(log);
     loop_.post([this] {
@@ -152,11 +161,57 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
             noteChange();
         });
         vaults_->openAll();
+        {
+            const std::lock_guard lock(launchMutex_);
+            launchView_.reset();
+        }
+        keepLaunchView();
     });
     return std::nullopt;
 }
 
+void EngineService::keepLaunchView() {
+    if (!storage_ || !store_ || !vaults_) {
+        return;
+    }
+    const base::Json view{{"state", state()},
+                          {"tree", model::noteTreeSummary(*store_)},
+                          {"tags", model::tagList(*store_)},
+                          {"properties", model::propertyDefList(*store_)}};
+    if (const auto error = storage_->set(kLaunchViewKey, view.dump())) {
+        log_("[local] the note tree for the next start was not kept: " + *error);
+    }
+}
+
+std::optional<base::Json> EngineService::launchAnswer(const std::string& method) {
+    if (method != "state" && method != "tree" && method != "tags" && method != "properties") {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(launchMutex_);
+    if (!launchView_ || !launchView_->contains(method)) {
+        return std::nullopt;
+    }
+    if (method == "tree") {
+        return ok({{"notes", (*launchView_)["tree"]}});
+    }
+    if (method != "state") {
+        return ok({{method, (*launchView_)[method]}});
+    }
+    base::Json answer = (*launchView_)["state"];
+    if (answer.contains("vaults") && answer["vaults"].is_array()) {
+        for (base::Json& vault : answer["vaults"]) {
+            vault["state"] = "opening";
+            vault["message"] = "";
+        }
+    }
+    return ok(std::move(answer));
+}
+
 void EngineService::request(std::string method, base::Json args, Reply reply) {
+    if (auto answer = launchAnswer(method)) {
+        reply(std::move(*answer));
+        return;
+    }
     loop_.post([this, method = std::move(method), args = std::move(args), reply = std::move(reply)] {
         base::Json answer;
         try {
@@ -175,6 +230,7 @@ void EngineService::stop() {
     std::promise<void> done;
     loop_.post([this, &done] {
         if (vaults_) {
+            keepLaunchView();
             flushWrites(true);
             for (const vault::VaultListItem& item : vaults_->items()) {
                 if (vault::VaultEngine* engine = vaults_->engine(item.id)) {

@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -42,7 +44,10 @@ class EngineService {
     /// every folder may.
     void setFolderCheck(FolderCheck check) { folderCheck_ = std::move(check); }
 
-    /// Runs the request on the engine thread and replies there.
+    /// Runs the request on the engine thread and replies there. While the vaults open at start,
+    /// `state`, `tree`, `tags` and `properties` are answered at once from what the last session
+    /// showed (the vaults marked as opening), so the window shows the notes while the files are
+    /// read; everything else, every operation included, waits for the files.
     void request(std::string method, base::Json args, Reply reply);
 
     /// Writes every pending change, closes the vaults and ends the engine thread.
@@ -57,6 +62,11 @@ class EngineService {
     base::Result<std::pair<vault::VaultEngine*, std::string>> noteFile(const std::string& noteId);
     base::Json closeVault(const std::string& vaultId, const std::string& action);
     void flushWrites(bool closing);
+    /// Keeps what `state`, `tree`, `tags` and `properties` answer now, for the next start to show
+    /// while it opens.
+    void keepLaunchView();
+    /// The kept answer to one of those while the vaults open at start, else nothing.
+    std::optional<base::Json> launchAnswer(const std::string& method);
     void noteChange();
     void sendChanges();
 
@@ -75,6 +85,9 @@ class EngineService {
     FolderCheck folderCheck_;
     std::function<void(const std::string&)> log_;
     bool stopped_ = false;
+    // The last session's view, shown until the vaults have opened; guarded by launchMutex_.
+    std::mutex launchMutex_;
+    std::optional<base::Json> launchView_;
 
     // The batch being gathered until the engine thread is free again.
     bool sendQueued_ = false;

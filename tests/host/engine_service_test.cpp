@@ -207,4 +207,65 @@ TEST_F(EngineServiceTest, PageSettingsAreKept) {
     EXPECT_TRUE(okOf("getSetting", {{"key", "sidebar"}})["value"].is_null());
 }
 
+// A host whose folder grant waits until the test lets it go, so a vault's open holds the engine.
+class HeldSeam : public platform::HostSeam {
+  public:
+    platform::FsResult<platform::Done> grantAccess(const std::string& path) override {
+        released.wait();
+        return HostSeam::grantAccess(path);
+    }
+    std::shared_future<void> released;
+};
+
+std::vector<std::string> childTitles(const base::Json& tree, const std::string& parentId) {
+    std::vector<std::string> titles;
+    for (const base::Json& row : tree) {
+        if (row["id"] == parentId) {
+            for (const base::Json& child : row["children"]) {
+                titles.push_back(child["title"]);
+            }
+        }
+    }
+    std::sort(titles.begin(), titles.end());
+    return titles;
+}
+
+TEST_F(EngineServiceTest, AStartShowsTheLastTreeWhileTheVaultOpensThenWhatTheFilesSay) {
+    const std::string vaultRoot = okOf("useFolder")["vaults"][0]["rootNoteId"];
+    const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Trip"}});
+    okOf("flush");
+    service->stop();
+    // Another program adds a note while the app is closed.
+    std::ofstream(root + "/Notes/Later.md") << "# Later\n";
+
+    HeldSeam held;
+    std::promise<void> release;
+    held.released = release.get_future().share();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", held);
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    {
+        // Let the open go on whatever the checks below find, so the engine can stop.
+        const std::unique_ptr<std::promise<void>, void (*)(std::promise<void>*)> letGo(
+            &release, [](std::promise<void>* promise) { promise->set_value(); });
+        const base::Json opening = okOf("state");
+        ASSERT_EQ(opening["vaults"].size(), 1u);
+        EXPECT_EQ(opening["vaults"][0]["state"], "opening");
+        EXPECT_EQ(opening["vaults"][0]["rootNoteId"], vaultRoot);
+        EXPECT_EQ(childTitles(okOf("tree")["notes"], vaultRoot), std::vector<std::string>{"Trip"});
+        // What the page starts with needs no file: asked now, it is answered now.
+        EXPECT_TRUE(okOf("tags").contains("tags"));
+        EXPECT_TRUE(okOf("properties").contains("properties"));
+    }
+    // Once the vault has opened, the answers come from the files.
+    bool ready = false;
+    for (int round = 0; round < 100 && !ready; ++round) {
+        ready = okOf("state")["vaults"][0]["state"] == "ready";
+        std::this_thread::sleep_for(std::chrono::milliseconds(ready ? 0 : 50));
+    }
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(childTitles(okOf("tree")["notes"], vaultRoot), (std::vector<std::string>{"Later", "Trip"}));
+    service.reset();
+}
+
 } // namespace
