@@ -9,6 +9,7 @@
 #include "core/format/markdown/body.hpp"
 #include "core/format/note_links.hpp"
 #include "core/model/time_note.hpp"
+#include "core/platform/thread_priority.hpp"
 #include "core/vault/calendar_folder.hpp"
 #include "core/vault/compare_and_write.hpp"
 #include "core/vault/identify.hpp"
@@ -87,7 +88,9 @@ struct Slot {
     format::ParsedNote parsed;
 };
 
-// Runs `work(index)` for every index below `count` on up to `threads` threads.
+// Runs `work(index)` for every index below `count` on up to `threads` threads. The threads give
+// way to the rest of the machine: at a start the window, showing what the last session kept,
+// comes up first, and the vault is read with the time left.
 template <class Work> void runParallel(std::size_t count, int threads, const Work& work) {
     threads = std::clamp(threads, 1, kMaxReaders);
     if (threads == 1 || count < 2) {
@@ -98,15 +101,15 @@ template <class Work> void runParallel(std::size_t count, int threads, const Wor
     }
     std::atomic<std::size_t> next{0};
     const auto loop = [&] {
+        platform::lowerThisThreadPriority();
         for (std::size_t idx = next++; idx < count; idx = next++) {
             work(idx);
         }
     };
     std::vector<std::thread> pool;
-    for (int thread = 1; thread < threads && static_cast<std::size_t>(thread) < count; ++thread) {
+    for (int thread = 0; thread < threads && static_cast<std::size_t>(thread) < count; ++thread) {
         pool.emplace_back(loop);
     }
-    loop();
     for (std::thread& thread : pool) {
         thread.join();
     }
