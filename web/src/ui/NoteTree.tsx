@@ -23,7 +23,6 @@ interface TreeContext {
   dragged: { current: string | null };
   dropTarget: string | null;
   setDropTarget: (id: string | null) => void;
-  vaultOf: (id: string) => VaultStatus | undefined;
 }
 
 const kExpandedKey = "tamble:tree:expanded";
@@ -106,10 +105,6 @@ export function NoteTree({
     else next.delete(id);
     setExpanded(next);
   };
-  const vaultOf = (id: string) => {
-    const top = pathTo(tree, id)[0];
-    return vaults.find((vault) => vault.rootNoteId === top);
-  };
   const shownVaults = vaults.filter((vault) => vault.state !== "closed");
   const firstShown = shownVaults
     .map((vault) => shownChildren(findNote(tree, vault.rootNoteId)?.children ?? [])[0]?.id)
@@ -126,7 +121,6 @@ export function NoteTree({
     dragged,
     dropTarget,
     setDropTarget,
-    vaultOf,
   };
 
   return (
@@ -145,7 +139,15 @@ export function NoteTree({
                 {vault.state === "opening" ? "Opening…" : vault.message || vault.state}
               </div>
             )}
-            {root && <TreeLevel context={context} notes={shownChildren(root.children)} depth={0} />}
+            {root && (
+              <TreeLevel
+                context={context}
+                notes={shownChildren(root.children)}
+                depth={0}
+                parentColor={shownColor(tree, root.id)}
+                vault={vault}
+              />
+            )}
             {root && (
               <DropZone context={context} targetId={vault.rootNoteId} className="tree-drop-end">
                 {" "}
@@ -158,22 +160,48 @@ export function NoteTree({
   );
 }
 
-function TreeLevel({ context, notes, depth }: { context: TreeContext; notes: NoteNode[]; depth: number }) {
+// Each level is given the colour its notes inherit, so a row finds its colour without searching
+// the whole tree: a vault of thousands of notes shows its rows at once.
+function TreeLevel({
+  context,
+  notes,
+  depth,
+  parentColor,
+  vault,
+}: {
+  context: TreeContext;
+  notes: NoteNode[];
+  depth: number;
+  parentColor: string;
+  vault: VaultStatus;
+}) {
   return (
     <ul className="tree-level" role={depth === 0 ? "tree" : "group"}>
       {notes.map((note) => (
-        <TreeItem key={note.id} context={context} note={note} depth={depth} />
+        <TreeItem key={note.id} context={context} note={note} depth={depth} parentColor={parentColor} vault={vault} />
       ))}
     </ul>
   );
 }
 
-function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNode; depth: number }) {
+function TreeItem({
+  context,
+  note,
+  depth,
+  parentColor,
+  vault,
+}: {
+  context: TreeContext;
+  note: NoteNode;
+  depth: number;
+  parentColor: string;
+  vault: VaultStatus;
+}) {
   const { store, tree, expanded, toggle, renaming, setRenaming, dragged, dropTarget, setDropTarget } = context;
   const children = shownChildren(note.children);
   const isOpen = expanded.has(note.id);
   const fixed = isPositional(note);
-  const color = shownColor(tree, note.id);
+  const color = note.color || parentColor;
 
   const onDragOver = (event: DragEvent) => {
     const from = dragged.current;
@@ -309,7 +337,7 @@ function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNo
                 testId: "menu-pin",
                 run: () => void store.op("updateNoteBookmarked", { noteId: note.id, pin: note.bookmarkedAt == null }),
               },
-              ...(context.vaultOf(note.id) && capabilities().revealInFinder
+              ...(capabilities().revealInFinder
                 ? [
                     {
                       label: "Show in the file manager",
@@ -325,13 +353,15 @@ function TreeItem({ context, note, depth }: { context: TreeContext; note: NoteNo
                 label: "Delete…",
                 testId: "menu-delete",
                 destructive: true,
-                run: () => void deleteNoteAsked(store, note, Boolean(context.vaultOf(note.id))),
+                run: () => void deleteNoteAsked(store, note, true),
               },
             ]}
           />
         )}
       </div>
-      {isOpen && children.length > 0 && <TreeLevel context={context} notes={children} depth={depth + 1} />}
+      {isOpen && children.length > 0 && (
+        <TreeLevel context={context} notes={children} depth={depth + 1} parentColor={color} vault={vault} />
+      )}
     </li>
   );
 }
