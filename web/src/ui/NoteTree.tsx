@@ -160,8 +160,13 @@ export function NoteTree({
   );
 }
 
+// A long level shows its first rows at once and the rest a batch at a time after, so a vault with
+// thousands of notes at one level shows its tree without waiting for rows below the fold.
+const kFirstRows = 120;
+const kMoreRows = 240;
+
 // Each level is given the colour its notes inherit, so a row finds its colour without searching
-// the whole tree: a vault of thousands of notes shows its rows at once.
+// the whole tree.
 function TreeLevel({
   context,
   notes,
@@ -175,9 +180,18 @@ function TreeLevel({
   parentColor: string;
   vault: VaultStatus;
 }) {
+  const [batched, setBatched] = useState(kFirstRows);
+  useEffect(() => {
+    if (batched >= notes.length) return;
+    const timer = setTimeout(() => setBatched((count) => count + kMoreRows), 0);
+    return () => clearTimeout(timer);
+  }, [batched, notes.length]);
+  // The row being renamed or holding the focus is always there.
+  const wanted = notes.findIndex((note) => note.id === context.renaming || note.id === context.tabStop);
+  const shown = Math.max(batched, wanted + 1);
   return (
     <ul className="tree-level" role={depth === 0 ? "tree" : "group"}>
-      {notes.map((note) => (
+      {(shown < notes.length ? notes.slice(0, shown) : notes).map((note) => (
         <TreeItem key={note.id} context={context} note={note} depth={depth} parentColor={parentColor} vault={vault} />
       ))}
     </ul>

@@ -108,6 +108,21 @@ describe("the sidebar and the note page", () => {
     expect(titles).toEqual(["Beta", "Alpha"]);
   });
 
+  it("a level of a thousand notes shows its first rows at once, the open one among them, and the rest soon after", async () => {
+    const many = Array.from({ length: 1000 }, (_, index) => node(`n${index}`, `Note ${index}`));
+    engine.tree = [node("note-local-v1", "tamble", many)];
+    engine.notes.n900 = { note: { id: "n900", title: "Note 900", childIds: [] }, entries: [], handOrder: false };
+    await store.start();
+    await act(async () => store.openNote("n900"));
+    act(() => root.render(<Tree store={store} />));
+    const rows = () => host.querySelectorAll(".tree-title").length;
+    expect(rows()).toBeLessThan(1000);
+    expect($("note-title-n0")).not.toBeNull();
+    expect($("note-title-n900")).not.toBeNull();
+    for (let turn = 0; turn < 20 && rows() < 1000; turn++) await settle();
+    expect(rows()).toBe(1000);
+  });
+
   it("dropping a note onto another moves it inside; onto its own child does nothing", async () => {
     await act(async () => root.render(<Tree store={store} />));
     await act(async () => {
