@@ -305,6 +305,19 @@ class BodyReader {
     }
 
     void resolveBlocks(Node& node, const Node* parent) {
+        const bool placeholders =
+            !pending_.empty() && std::any_of(node.content.begin(), node.content.end(), [](const Node& child) {
+                return placeholderNumber(child, kImportOpen).has_value();
+            });
+        if (!placeholders) {
+            // The common case: nodes are resolved where they are.
+            for (Node& child : node.content) {
+                resolveInline(child);
+                if (!child.isText())
+                    resolveBlocks(child, &node);
+            }
+            return;
+        }
         const bool item = node.type == "listItem" || node.type == "taskItem";
         std::vector<Node> content;
         content.reserve(node.content.size());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace tamble::format::markdown {
 
@@ -46,22 +47,22 @@ Json buildDefaultAttrs(std::string_view type) {
     return nullptr;
 }
 
-// The defaults of the types every note is full of, built once: copying a finished object is
-// much cheaper than building one from an initializer list for each node.
-Json defaultAttrs(std::string_view type) {
-    static const Json kParagraph = buildDefaultAttrs("paragraph");
-    static const Json kHeading = buildDefaultAttrs("heading");
-    static const Json kCodeBlock = buildDefaultAttrs("codeBlock");
-    static const Json kCell = buildDefaultAttrs("tableCell");
-    if (type == "paragraph" || type == "bulletList" || type == "taskList")
-        return kParagraph;
-    if (type == "heading")
-        return kHeading;
-    if (type == "codeBlock")
-        return kCodeBlock;
-    if (type == "tableHeader" || type == "tableCell")
-        return kCell;
-    return buildDefaultAttrs(type);
+// The defaults of every type, built once: copying a finished object is much cheaper than building
+// one from an initializer list for each node, and one lookup replaces a chain of comparisons.
+const Json& defaultAttrs(std::string_view type) {
+    static const auto kDefaults = [] {
+        std::unordered_map<std::string_view, Json> defaults;
+        for (const std::string_view known :
+             {"paragraph", "bulletList", "taskList", "heading", "codeBlock", "orderedList", "taskItem",
+              "tableHeader", "tableCell", "image", "drawing", "sheet", "file", "pdf", "hashtag", "noteLink",
+              "userMention"}) {
+            defaults.emplace(known, buildDefaultAttrs(known));
+        }
+        return defaults;
+    }();
+    static const Json kNone = nullptr;
+    const auto found = kDefaults.find(type);
+    return found == kDefaults.end() ? kNone : found->second;
 }
 
 Json defaultMarkAttrs(std::string_view type) {
