@@ -91,14 +91,12 @@ try {
   const page = launched.page;
   // The tree may show what the last session kept while the files are read; the rest is measured
   // on the opened vault.
-  await page.waitForFunction(
-    async () => {
-      const { vaults } = await window.tamble.engine("state", {});
-      return vaults.length > 0 && vaults.every((vault) => vault.state === "ready");
-    },
-    null,
-    { timeout: 180000, polling: 50 },
-  );
+  for (;;) {
+    const { vaults } = await page.evaluate(() => window.tamble.engine("state", {}));
+    if (vaults.length > 0 && vaults.every((vault) => vault.state === "ready")) break;
+    if (Date.now() - started > 180000) throw new Error("the vault did not open within 3 minutes");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   const readyMs = Date.now() - started;
   const idOf = (title) =>
     page.evaluate(async (wanted) => {
