@@ -42,13 +42,74 @@ export function queueMount(wake: () => void): () => void {
   return () => void waiting.delete(wake);
 }
 
+// For elements already looked at, the nearest scrolling element at or above them. The cards of a
+// list share their ancestors, so only the first card asks for styles: asking the style of every
+// ancestor for each card made the page work its styles out anew each time, a thousand times for a
+// note of a thousand entries.
+const scrollParents = new WeakMap<Element, Element | null>();
+
 // The nearest ancestor that scrolls: the viewport's margin does not reach past its clipping.
 function scrollParent(element: Element): Element | null {
+  // A new card's own wrappers never scroll: an ancestor looked at before answers without styles.
   for (let parent = element.parentElement; parent; parent = parent.parentElement) {
-    const { overflowY } = getComputedStyle(parent);
-    if (overflowY === "auto" || overflowY === "scroll") return parent;
+    const known = scrollParents.get(parent);
+    if (known !== undefined) return known;
   }
-  return null;
+  const passed: Element[] = [];
+  let found: Element | null = null;
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    passed.push(parent);
+    const { overflowY } = getComputedStyle(parent);
+    if (overflowY === "auto" || overflowY === "scroll") {
+      found = parent;
+      break;
+    }
+  }
+  for (const parent of passed) scrollParents.set(parent, found);
+  return found;
+}
+
+// One watcher per scrolling element for every part waiting under it, rather than a watcher per
+// card: a note of a thousand entries had a thousand, each worked out on every frame.
+type NearWatcher = { observer: IntersectionObserver; waiting: Map<Element, () => void> };
+const nearWatchers = new Map<Element | null, NearWatcher>();
+
+function stopWatchingNear(root: Element | null, watcher: NearWatcher, target: Element): void {
+  if (!watcher.waiting.delete(target)) return;
+  watcher.observer.unobserve(target);
+  if (watcher.waiting.size === 0 && nearWatchers.get(root) === watcher) {
+    watcher.observer.disconnect();
+    nearWatchers.delete(root);
+  }
+}
+
+/** Calls `onNear` once, when `element` comes near the screen; answers a cancel. */
+function watchNear(element: Element, onNear: () => void): () => void {
+  const root = scrollParent(element);
+  let watcher = nearWatchers.get(root);
+  if (!watcher) {
+    const waiting = new Map<Element, () => void>();
+    const made: NearWatcher = {
+      waiting,
+      observer: new IntersectionObserver(
+        (records) => {
+          for (const record of records) {
+            const call = waiting.get(record.target);
+            if (!record.isIntersecting || !call) continue;
+            stopWatchingNear(root, made, record.target);
+            call();
+          }
+        },
+        { root, rootMargin: kNearMargin },
+      ),
+    };
+    watcher = made;
+    nearWatchers.set(root, watcher);
+  }
+  watcher.waiting.set(element, onNear);
+  watcher.observer.observe(element);
+  const watching = watcher;
+  return () => stopWatchingNear(root, watching, element);
 }
 
 /** Whether the part in `ref` is mounted: from the start when `eager` (or where the page cannot
@@ -59,17 +120,11 @@ export function useMountWhenNear(ref: RefObject<Element>, eager: boolean): { liv
     const element = ref.current;
     if (live || !element) return;
     let cancel: () => void = () => undefined;
-    const observer = new IntersectionObserver(
-      (records) => {
-        if (!records.some((record) => record.isIntersecting)) return;
-        observer.disconnect();
-        cancel = queueMount(() => setLive(true));
-      },
-      { root: scrollParent(element), rootMargin: kNearMargin },
-    );
-    observer.observe(element);
+    const stopWatching = watchNear(element, () => {
+      cancel = queueMount(() => setLive(true));
+    });
     return () => {
-      observer.disconnect();
+      stopWatching();
       cancel();
     };
   }, [live, ref]);

@@ -327,13 +327,17 @@ class NearnessDouble {
   observe(target: Element) {
     this.targets.push(target);
   }
+  unobserve(target: Element) {
+    this.targets.splice(this.targets.indexOf(target) >>> 0, 1);
+  }
   disconnect() {
     this.targets.length = 0;
   }
+  // As the browser does, the record names the watched element the one that came near is in.
   static comeNear(element: Element) {
     for (const observer of NearnessDouble.all) {
-      if (observer.targets.some((target) => target.contains(element)))
-        observer.report([{ isIntersecting: true, target: element }]);
+      const near = observer.targets.filter((target) => target.contains(element));
+      if (near.length > 0) observer.report(near.map((target) => ({ isIntersecting: true, target })));
     }
   }
 }
