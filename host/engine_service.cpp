@@ -412,10 +412,13 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return fail(opened.error());
         }
         storage_->set(kFolderChosenKey, "1");
+        // Kept now as well as at the stop: a stop cut short still leaves the next start a tree.
+        keepLaunchView();
         return ok(state());
     }
     if (method == "rereadVault") {
         vaults_->rereadVault(stringArg(args, "vaultId"));
+        keepLaunchView();
         return ok(state());
     }
     if (method == "closeVault") {

@@ -232,6 +232,14 @@ std::vector<std::string> childTitles(const base::Json& tree, const std::string& 
 
 TEST_F(EngineServiceTest, AStartShowsTheLastTreeWhileTheVaultOpensThenWhatTheFilesSay) {
     const std::string vaultRoot = okOf("useFolder")["vaults"][0]["rootNoteId"];
+    {
+        // Kept as soon as the folder is open, not only at a stop that may be cut short.
+        auto storage = model::LocalStorage::open(root + "/data/tamble.db");
+        ASSERT_TRUE(storage);
+        const auto kept = storage.value()->get("launch-view");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(base::Json::parse(*kept)["state"]["vaults"][0]["rootNoteId"], vaultRoot);
+    }
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
     okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Trip"}});
     okOf("flush");
