@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <exception>
 #include <regex>
+#include <utility>
 
 namespace tamble::format::markdown {
 
@@ -105,10 +106,11 @@ class BodyReader {
     BodyReader(std::string_view noteDir, const VaultLookup& vault) : noteDir_(noteDir), vault_(vault) {}
 
     ReadBody read(std::string_view input) {
+        // Each step hands the text on unchanged when it has nothing to do.
         std::string text = normalizeMarkdownText(input);
-        text = replaceLegacyMarkers(text);
+        text = replaceLegacyMarkers(std::move(text));
         text = replaceCardLines(text);
-        text = bracketSpacedPictures(text);
+        text = bracketSpacedPictures(std::move(text));
         result_.doc = parseMarkdown(text).doc;
         resolveBlocks(result_.doc, nullptr);
         return std::move(result_);
@@ -135,7 +137,7 @@ class BodyReader {
         return path;
     }
 
-    std::string replaceLegacyMarkers(const std::string& text) {
+    std::string replaceLegacyMarkers(std::string text) {
         constexpr std::string_view kOpen = "<!--tamble-media";
         if (text.find(kOpen) == std::string::npos)
             return text;
@@ -160,9 +162,10 @@ class BodyReader {
                     ++pos;
             }
             std::cmatch match;
-            if (!sawBreak || !std::regex_search(text.data() + pos,
-                                                text.data() + std::min(text.size(), pos + kMaxPatternLine),
-                                                match, link, std::regex_constants::match_continuous))
+            const char* const source = std::as_const(text).data();
+            if (!sawBreak ||
+                !std::regex_search(source + pos, source + std::min(text.size(), pos + kMaxPatternLine), match,
+                                   link, std::regex_constants::match_continuous))
                 continue;
             const std::string attributes = text.substr(at + kOpen.size(), close - at - kOpen.size());
             std::string kind = attributeValue(attributes, "kind");
@@ -190,6 +193,17 @@ class BodyReader {
         return out;
     }
 
+    // Whether the line could be a link standing alone: after any indent or quote marks it opens
+    // with "[" or "![", and before any trailing blanks it closes with ")".
+    static bool mayBeLinkLine(std::string_view line) {
+        const std::size_t first = line.find_first_not_of(" \t>");
+        const std::size_t last = line.find_last_not_of(" \t");
+        if (first == std::string_view::npos || line[last] != ')')
+            return false;
+        const std::string_view rest = line.substr(first);
+        return rest.starts_with('[') || rest.starts_with("![");
+    }
+
     std::string replaceCardLines(const std::string& text) {
         static const std::regex cardLine(R"(^([ \t>]*)(!?)\[([^\]\n]*)\]\(([^)\s]+)\)[ \t]*$)");
         const std::vector<FencedRange> fences = fencedRanges(text);
@@ -210,11 +224,12 @@ class BodyReader {
                 out += '\n';
             const std::string_view line = lines[i];
             std::cmatch match;
-            const bool candidate = line.size() <= kMaxPatternLine &&
-                                   line.find('[') != std::string_view::npos && !inFence(fences, starts[i]) &&
-                                   std::regex_match(line.begin(), line.end(), match, cardLine) &&
+            // What the pattern needs of a line is checked before the pattern itself, which is slow.
+            const bool candidate = line.size() <= kMaxPatternLine && mayBeLinkLine(line) &&
                                    (i == 0 || isQuoteOrBlankLine(lines[i - 1])) &&
-                                   (i + 1 == lines.size() || isQuoteOrBlankLine(lines[i + 1]));
+                                   (i + 1 == lines.size() || isQuoteOrBlankLine(lines[i + 1])) &&
+                                   !inFence(fences, starts[i]) &&
+                                   std::regex_match(line.begin(), line.end(), match, cardLine);
             if (candidate) {
                 const std::string destination = match[4].str();
                 if (isRelative(destination) && destination[0] != '#' && !destination.starts_with("//")) {
@@ -235,7 +250,7 @@ class BodyReader {
     }
 
     // "![a](my photo.png)" does not parse as a picture; in angle brackets it does.
-    std::string bracketSpacedPictures(const std::string& text) {
+    std::string bracketSpacedPictures(std::string text) {
         static const std::regex picture(R"(!\[([^\]\n]*)\]\(([^)<>\n]*\s[^)<>\n]*\.[A-Za-z0-9]{1,8})\))");
         if (text.find("![") == std::string::npos)
             return text;
