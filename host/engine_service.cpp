@@ -96,12 +96,17 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         return "cannot open the application's storage: " + storage.error();
     }
     storage_ = std::move(storage).value();
-    // Read before the engine thread starts; it alone uses the storage from here on.
-    if (const auto kept = storage_->get(kLaunchViewKey)) {
-        base::Json view = base::Json::parse(*kept, nullptr, false);
-        if (view.is_object() && view.contains("state") && view.contains("tree")) {
-            launchView_ = std::move(view);
-        }
+    // Read before the engine thread starts; it alone uses the storage from here on. The text is
+    // parsed beside the window's own start, which it would otherwise hold up on a large vault.
+    if (auto kept = storage_->get(kLaunchViewKey)) {
+        launchView_ =
+            std::async(std::launch::async, [text = std::move(*kept)]() -> std::optional<base::Json> {
+                base::Json view = base::Json::parse(text, nullptr, false);
+                if (view.is_object() && view.contains("state") && view.contains("tree")) {
+                    return view;
+                }
+                return std::nullopt;
+            }).share();
     }
     changes_ = std::move(changes);
     log_ = std::move(log);
@@ -163,7 +168,7 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         vaults_->openAll();
         {
             const std::lock_guard lock(launchMutex_);
-            launchView_.reset();
+            launchView_ = {};
         }
         keepLaunchView();
     });
@@ -188,16 +193,20 @@ std::optional<base::Json> EngineService::launchAnswer(const std::string& method)
         return std::nullopt;
     }
     const std::lock_guard lock(launchMutex_);
-    if (!launchView_ || !launchView_->contains(method)) {
+    if (!launchView_.valid()) {
+        return std::nullopt;
+    }
+    const std::optional<base::Json>& view = launchView_.get();
+    if (!view || !view->contains(method)) {
         return std::nullopt;
     }
     if (method == "tree") {
-        return ok({{"notes", (*launchView_)["tree"]}});
+        return ok({{"notes", view->at("tree")}});
     }
     if (method != "state") {
-        return ok({{method, (*launchView_)[method]}});
+        return ok({{method, view->at(method)}});
     }
-    base::Json answer = (*launchView_)["state"];
+    base::Json answer = view->at("state");
     if (answer.contains("vaults") && answer["vaults"].is_array()) {
         for (base::Json& vault : answer["vaults"]) {
             vault["state"] = "opening";

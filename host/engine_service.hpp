@@ -11,6 +11,7 @@
 #include "core/vault/vault_list.hpp"
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,9 +86,10 @@ class EngineService {
     FolderCheck folderCheck_;
     std::function<void(const std::string&)> log_;
     bool stopped_ = false;
-    // The last session's view, shown until the vaults have opened; guarded by launchMutex_.
+    // The last session's view, shown until the vaults have opened (empty from then on); guarded by
+    // launchMutex_.
     std::mutex launchMutex_;
-    std::optional<base::Json> launchView_;
+    std::shared_future<std::optional<base::Json>> launchView_;
 
     // The batch being gathered until the engine thread is free again.
     bool sendQueued_ = false;
