@@ -103,9 +103,22 @@ std::string_view trimJs(std::string_view utf8) {
         }
         begin = next;
     }
+    // From the end while the text ends in ASCII: an ASCII byte is always a code point of its own,
+    // so this finds what the walk from the start would, without decoding the whole text.
+    std::size_t tail = utf8.size();
+    while (tail > begin) {
+        const auto last = static_cast<unsigned char>(utf8[tail - 1]);
+        if (last >= 0x80) {
+            break;
+        }
+        if (!isJsWhitespace(last)) {
+            return utf8.substr(begin, tail - begin);
+        }
+        --tail;
+    }
     std::size_t end = begin;
     std::size_t offset = begin;
-    while (offset < utf8.size()) {
+    while (offset < tail) {
         if (!isJsWhitespace(nextCodePoint(utf8, offset))) {
             end = offset;
         }

@@ -38,6 +38,27 @@ TEST(Unicode, trims_page_white_space) {
     EXPECT_EQ(collapseWhitespace("  Ann \t\n  Lee "), "Ann Lee");
 }
 
+// The end is found from the back while the text ends in ASCII; it must be where a walk from the
+// start would put it, whatever comes before: other scripts, white space outside ASCII, bytes that
+// are no UTF-8.
+TEST(Unicode, trims_the_end_as_a_walk_from_the_start_would) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"text \n\n", "text"},
+        {"\u00e9t\u00e9\n", "\u00e9t\u00e9"},
+        {"word\u3000 \n", "word"},
+        {"word \u00a0", "word"},
+        {"\u65e5\u672c \t", "\u65e5\u672c"},
+        {"bad\xff \n", "bad\xff"},
+        {"cut\xe2\x80 ", "cut\xe2\x80"},
+        {"x\xe2\x80\xa8\n", "x"},
+        {" \n \u2029 ", ""},
+        {"a", "a"},
+    };
+    for (const auto& [text, trimmed] : cases) {
+        EXPECT_EQ(trimJs(text), trimmed) << testing::PrintToString(text);
+    }
+}
+
 TEST(Unicode, converts_between_encodings) {
     EXPECT_EQ(toUtf16("a\U0001F600"), u"a\U0001F600");
     EXPECT_EQ(toUtf8(u"a\U0001F600"), "a\U0001F600");
