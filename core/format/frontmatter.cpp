@@ -212,6 +212,10 @@ Json viewMapping(const Json& view) {
 } // namespace
 
 std::string toLf(std::string_view text) {
+    // Most files have no carriage return: copied whole, not byte by byte.
+    if (text.find('\r') == std::string_view::npos) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     // A run of carriage returns before a line feed is one line end; dropping only the last one
