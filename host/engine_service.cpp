@@ -12,6 +12,7 @@
 #include "core/vault/trash.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <future>
 
@@ -21,8 +22,9 @@ namespace {
 
 // Remembered once the person has chosen where their notes live.
 constexpr std::string_view kFolderChosenKey = "local-folder-chosen";
-// What the window showed last: the answers to `state` and `tree`, shown while the vaults open.
+// What the window showed last: the answers to the requests below, given again while the vaults open.
 constexpr std::string_view kLaunchViewKey = "launch-view";
+constexpr std::array<std::string_view, 4> kLaunchViewRequests = {"state", "tree", "tags", "properties"};
 // The page's own settings live beside the engine's under this prefix.
 constexpr std::string_view kPageSettingPrefix = "page:";
 
@@ -102,7 +104,11 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         launchView_ =
             std::async(std::launch::async, [text = std::move(*kept)]() -> std::optional<base::Json> {
                 base::Json view = base::Json::parse(text, nullptr, false);
-                if (view.is_object() && view.contains("state") && view.contains("tree")) {
+                const bool complete =
+                    view.is_object() &&
+                    std::all_of(kLaunchViewRequests.begin(), kLaunchViewRequests.end(),
+                                [&](std::string_view method) { return view.contains(method); });
+                if (complete) {
                     return view;
                 }
                 return std::nullopt;
@@ -179,17 +185,20 @@ void EngineService::keepLaunchView() {
     if (!storage_ || !store_ || !vaults_) {
         return;
     }
-    const base::Json view{{"state", state()},
-                          {"tree", model::noteTreeSummary(*store_)},
-                          {"tags", model::tagList(*store_)},
-                          {"properties", model::propertyDefList(*store_)}};
+    base::Json view = base::Json::object();
+    for (const std::string_view method : kLaunchViewRequests) {
+        // What the answer holds, as the request gives it.
+        view[std::string(method)] =
+            dispatch(std::string(method), base::Json::object()).value("ok", base::Json());
+    }
     if (const auto error = storage_->set(kLaunchViewKey, view.dump())) {
         log_("[local] the note tree for the next start was not kept: " + *error);
     }
 }
 
 std::optional<base::Json> EngineService::launchAnswer(const std::string& method) {
-    if (method != "state" && method != "tree" && method != "tags" && method != "properties") {
+    if (std::find(kLaunchViewRequests.begin(), kLaunchViewRequests.end(), method) ==
+        kLaunchViewRequests.end()) {
         return std::nullopt;
     }
     const std::lock_guard lock(launchMutex_);
@@ -200,14 +209,8 @@ std::optional<base::Json> EngineService::launchAnswer(const std::string& method)
     if (!view || !view->contains(method)) {
         return std::nullopt;
     }
-    if (method == "tree") {
-        return ok({{"notes", view->at("tree")}});
-    }
-    if (method != "state") {
-        return ok({{method, view->at(method)}});
-    }
-    base::Json answer = view->at("state");
-    if (answer.contains("vaults") && answer["vaults"].is_array()) {
+    base::Json answer = view->at(method);
+    if (method == "state" && answer.contains("vaults") && answer["vaults"].is_array()) {
         for (base::Json& vault : answer["vaults"]) {
             vault["state"] = "opening";
             vault["message"] = "";

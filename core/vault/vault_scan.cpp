@@ -635,11 +635,7 @@ class Scanner {
     void identify(Slot& slot, ScanRecord& record, const format::PropertyNames& propertyNames) {
         IdentifyRequest request{slot.relPath, abs(slot.relPath), std::move(slot.text), slot.parsed.id,
                                 std::nullopt, deps_.vaultId,     deps_.mintId};
-        if (slot.parsed.id) {
-            if (const auto claim = claimed_.find(*slot.parsed.id); claim != claimed_.end()) {
-                request.claimedBy = claim->second;
-            }
-        }
+        request.claimedBy = claimOf(slot.parsed.id);
         if (slot.textDropped && !request.claimedBy) {
             // A file with an id of its own keeps it: nothing to write.
             record.id = *slot.parsed.id;
@@ -690,13 +686,17 @@ class Scanner {
         request.text = std::move(text).value();
         slot.parsed = format::readNoteFile(request.text, {propertyNames, slot.titleDefault});
         request.fileId = slot.parsed.id;
-        request.claimedBy.reset();
-        if (request.fileId) {
-            if (const auto claim = claimed_.find(*request.fileId); claim != claimed_.end()) {
-                request.claimedBy = claim->second;
-            }
-        }
+        request.claimedBy = claimOf(request.fileId);
         return true;
+    }
+
+    // The file that already holds this id, if one does.
+    std::optional<std::string> claimOf(const std::optional<std::string>& id) const {
+        if (!id) {
+            return std::nullopt;
+        }
+        const auto claim = claimed_.find(*id);
+        return claim == claimed_.end() ? std::nullopt : std::optional(claim->second);
     }
 
     // ---- building ----

@@ -14,51 +14,40 @@ namespace {
 constexpr std::array<std::string_view, 8> kMarkOrder = {"bold",      "italic", "strike", "underline",
                                                         "highlight", "code",   "link",   "comment"};
 
-// Attribute defaults per node type, in the order the editor writes them.
-Json buildDefaultAttrs(std::string_view type) {
-    if (type == "paragraph" || type == "bulletList" || type == "taskList")
-        return Json{{"indent", 0}};
-    if (type == "heading")
-        return Json{{"level", 1}};
-    if (type == "codeBlock")
-        return Json{{"language", nullptr}};
-    if (type == "orderedList")
-        return Json{{"start", 1}, {"indent", 0}};
-    if (type == "taskItem")
-        return Json{{"checked", false}, {"vtId", nullptr}};
-    if (type == "tableHeader" || type == "tableCell")
-        return Json{{"backgroundColor", nullptr}};
-    if (type == "image") {
-        return Json{{"src", nullptr},     {"alt", nullptr}, {"title", nullptr}, {"storageKey", nullptr},
-                    {"mediaId", nullptr}, {"indent", 0},    {"width", nullptr}, {"href", nullptr}};
-    }
-    if (type == "drawing")
-        return Json{{"mediaId", nullptr}, {"drawingData", nullptr}};
-    if (type == "sheet" || type == "file")
-        return Json{{"mediaId", nullptr}};
-    if (type == "pdf")
-        return Json{{"mediaId", nullptr}, {"pageCount", nullptr}};
-    if (type == "hashtag")
-        return Json{{"tagId", ""}, {"tagName", ""}, {"color", ""}};
-    if (type == "noteLink")
-        return Json{{"noteId", ""}, {"title", ""}, {"anchor", ""}};
-    if (type == "userMention")
-        return Json{{"userId", ""}, {"name", ""}};
-    return nullptr;
-}
-
-// The defaults of every type, built once: copying a finished object is much cheaper than building
-// one from an initializer list for each node, and one lookup replaces a chain of comparisons.
+// Attribute defaults per node type, in the order the editor writes them; types without
+// attributes have none. Built once: copying a finished object is much cheaper than building one
+// from an initializer list for each node.
 const Json& defaultAttrs(std::string_view type) {
     static const auto kDefaults = [] {
-        std::unordered_map<std::string_view, Json> defaults;
-        for (const std::string_view known :
-             {"paragraph", "bulletList", "taskList", "heading", "codeBlock", "orderedList", "taskItem",
-              "tableHeader", "tableCell", "image", "drawing", "sheet", "file", "pdf", "hashtag", "noteLink",
-              "userMention"}) {
-            defaults.emplace(known, buildDefaultAttrs(known));
-        }
-        return defaults;
+        const Json indent{{"indent", 0}};
+        const Json cell{{"backgroundColor", nullptr}};
+        const Json media{{"mediaId", nullptr}};
+        return std::unordered_map<std::string_view, Json>{
+            {"paragraph", indent},
+            {"bulletList", indent},
+            {"taskList", indent},
+            {"heading", Json{{"level", 1}}},
+            {"codeBlock", Json{{"language", nullptr}}},
+            {"orderedList", Json{{"start", 1}, {"indent", 0}}},
+            {"taskItem", Json{{"checked", false}, {"vtId", nullptr}}},
+            {"tableHeader", cell},
+            {"tableCell", cell},
+            {"image", Json{{"src", nullptr},
+                           {"alt", nullptr},
+                           {"title", nullptr},
+                           {"storageKey", nullptr},
+                           {"mediaId", nullptr},
+                           {"indent", 0},
+                           {"width", nullptr},
+                           {"href", nullptr}}},
+            {"drawing", Json{{"mediaId", nullptr}, {"drawingData", nullptr}}},
+            {"sheet", media},
+            {"file", media},
+            {"pdf", Json{{"mediaId", nullptr}, {"pageCount", nullptr}}},
+            {"hashtag", Json{{"tagId", ""}, {"tagName", ""}, {"color", ""}}},
+            {"noteLink", Json{{"noteId", ""}, {"title", ""}, {"anchor", ""}}},
+            {"userMention", Json{{"userId", ""}, {"name", ""}}},
+        };
     }();
     static const Json kNone = nullptr;
     const auto found = kDefaults.find(type);
