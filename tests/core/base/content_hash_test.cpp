@@ -1,5 +1,7 @@
 #include "core/base/content_hash.hpp"
 
+#include "core/base/unicode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,6 +44,25 @@ TEST(ContentHash, matches_page_hash_for_utf8_text) {
 TEST(ContentHash, utf16_and_utf8_overloads_agree) {
     EXPECT_EQ(contentHash(std::u16string_view(u"a\U0001F600b")), "8fca8501eea5958b");
     EXPECT_EQ(contentHash(std::u16string_view(u"")), "811c9dc57f4a7c15");
+}
+
+// Text is hashed as the page would decode it, broken sequences included: each becomes the
+// replacement character, and an ASCII byte after one is still itself.
+TEST(ContentHash, utf8_text_hashes_as_its_decoded_units) {
+    const std::string texts[] = {
+        "plain ASCII only",
+        "caf\u00e9 \u65e5\u672c \U0001F600!",
+        "cut \xE6\x97 short",
+        "lone \x80\x80 continuation",
+        "\xF0\x9F\x98",
+        "ends in \xE2\x82",
+        "overlong \xC0\xAF and surrogate \xED\xA0\x80 bytes",
+        "\xFF\xFEx\xC3\xA9\xC3",
+    };
+    for (const std::string& text : texts) {
+        EXPECT_EQ(contentHash(std::string_view(text)), contentHash(std::u16string_view(toUtf16(text))))
+            << text;
+    }
 }
 
 } // namespace
