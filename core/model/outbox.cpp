@@ -1,6 +1,9 @@
 #include "core/model/outbox.hpp"
 
+#include "core/base/release_later.hpp"
+
 #include <algorithm>
+#include <iterator>
 
 namespace tamble::model {
 
@@ -426,6 +429,7 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
             }
             last.attempts = 0;
             last.lastError.reset();
+            last.revision = ++revisions_;
             persistQueue();
             return;
         }
@@ -437,6 +441,7 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
     entry.queuedAt = batchDepth_ > 0 ? batchTime_ : clock_.nowMs();
     entry.base = std::move(base);
     entry.baseFromEditor = entry.base.has_value() && entry.event.baseFromEditor;
+    entry.revision = ++revisions_;
     queue_.push_back(std::move(entry));
     persistQueue();
 }
@@ -453,8 +458,17 @@ std::vector<OutboxEntry> Outbox::entries(std::string_view space) const {
 
 void Outbox::pruneAcknowledged() const {
     const std::int64_t oldest = clock_.nowMs() - kRecentAckMs;
-    std::erase_if(acknowledged_,
-                  [oldest](const OutboxEntry& entry) { return entry.ackedAt.value_or(0) < oldest; });
+    const auto old =
+        std::stable_partition(acknowledged_.begin(), acknowledged_.end(), [oldest](const OutboxEntry& entry) {
+            return entry.ackedAt.value_or(0) >= oldest;
+        });
+    if (old == acknowledged_.end()) {
+        return;
+    }
+    // An entry can carry a whole note's body: freed off this thread.
+    base::releaseLater(
+        std::vector<OutboxEntry>(std::make_move_iterator(old), std::make_move_iterator(acknowledged_.end())));
+    acknowledged_.erase(old, acknowledged_.end());
 }
 
 void Outbox::acknowledge(const std::vector<std::string>& entryIds,
@@ -477,10 +491,12 @@ void Outbox::acknowledge(const std::vector<std::string>& entryIds,
     }
     persistQueue();
     pruneAcknowledged();
-    acknowledged_.insert(acknowledged_.end(), removed.begin(), removed.end());
     for (const auto& listener : ackListeners_) {
         listener(removed);
     }
+    // Moved, not copied: an entry can carry a whole note's body.
+    acknowledged_.insert(acknowledged_.end(), std::make_move_iterator(removed.begin()),
+                         std::make_move_iterator(removed.end()));
 }
 
 void Outbox::pushDead(OutboxEntry entry) {
@@ -654,7 +670,8 @@ std::vector<OutboxEntry> Outbox::recentlyAcknowledged(std::int64_t since, std::s
 }
 
 void Outbox::restoreAcknowledged(std::vector<OutboxEntry> entries) {
-    acknowledged_.insert(acknowledged_.end(), entries.begin(), entries.end());
+    acknowledged_.insert(acknowledged_.end(), std::make_move_iterator(entries.begin()),
+                         std::make_move_iterator(entries.end()));
 }
 
 void Outbox::rememberStoredVersion(const std::string& key, const Json& version) {

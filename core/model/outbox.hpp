@@ -49,6 +49,9 @@ struct OutboxEntry {
     /// Only in the dead list: kept because it depends on a refused new record.
     bool held = false;
     std::optional<std::int64_t> ackedAt;
+    /// Changes whenever an edit folds into the entry, within one run of the program (not stored):
+    /// tells a changed entry without comparing its event, which can carry a whole note's body.
+    std::uint64_t revision = 0;
 
     static std::optional<OutboxEntry> fromJson(const base::Json& json);
     base::Json toJson() const;
@@ -183,6 +186,7 @@ class Outbox {
     std::optional<std::string> inFlight_;
     std::set<std::string> deletedHere_;
     mutable std::vector<OutboxEntry> acknowledged_;
+    std::uint64_t revisions_ = 0;
     std::map<std::string, base::Json> storedVersions_;
 };
 

@@ -12,6 +12,7 @@
 #include "core/format/note_links.hpp"
 #include "core/format/property_values.hpp"
 #include "core/format/source_patch.hpp"
+#include "core/vault/body_writer.hpp"
 #include "core/vault/splice.hpp"
 
 #include <algorithm>
@@ -20,33 +21,6 @@
 namespace tamble::vault {
 
 namespace {
-
-// The vault's lookup, with note links resolved against the notes the model holds now, as a scan
-// resolves them against the notes it found.
-class NotesLookup : public format::markdown::VaultLookup {
-  public:
-    NotesLookup(const format::markdown::VaultLookup& vault, const std::map<std::string, std::string>& index)
-        : vault_(vault) {
-        for (const auto& [id, path] : index) {
-            notes_.addNote(id, path);
-        }
-    }
-
-    std::string vaultId() const override { return vault_.vaultId(); }
-    std::optional<MediaEntry> mediaEntry(std::string_view vaultPath) const override {
-        return vault_.mediaEntry(vaultPath);
-    }
-    bool hasSidecar(std::string_view vaultPath) const override { return vault_.hasSidecar(vaultPath); }
-    bool fileExists(std::string_view vaultPath) const override { return vault_.fileExists(vaultPath); }
-    std::optional<std::string> noteIdForTarget(std::string_view lowerCasedTarget) const override {
-        return notes_.find(lowerCasedTarget);
-    }
-    std::optional<TagInfo> tag(std::string_view name) const override { return vault_.tag(name); }
-
-  private:
-    const format::markdown::VaultLookup& vault_;
-    format::LinkTargetIndex notes_;
-};
 
 // The bodies a note file holds: its own text and each entry's by the id in its header.
 struct OldBodies {
@@ -109,55 +83,6 @@ std::string keepTrailingSpace(std::string_view oldText, std::string text) {
     return text;
 }
 
-// Writes bodies as a note file at one vault path writes them: cards and pictures relative to the
-// file, note links by the name that finds their note.
-class BodyWriter {
-  public:
-    BodyWriter(const std::string& relPath, const RenderContext& context)
-        : depth_(static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'))), index_(context.index) {
-        for (const model::Media& media : context.media) {
-            mediaById_.emplace(media.id, &media);
-        }
-        // Links name a note by its stem where no other note has it, else by its path.
-        for (const auto& [id, path] : index_) {
-            ++stems_[base::toLower(base::noteStem(path))];
-        }
-    }
-
-    std::string operator()(const model::Body& body) const {
-        const format::markdown::MediaResolver resolveMedia =
-            [&](const std::string& mediaId,
-                const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
-            const auto found = mediaById_.find(mediaId);
-            if (found == mediaById_.end()) {
-                return std::nullopt;
-            }
-            return format::markdown::ResolvedMedia{found->second->name, found->second->storageKey};
-        };
-        const format::markdown::NoteTargetResolver resolveNote =
-            [&](const std::string& noteId) -> std::optional<std::string> {
-            const auto path = index_.find(noteId);
-            if (path == index_.end()) {
-                return std::nullopt;
-            }
-            const std::string stem(base::noteStem(path->second));
-            if (stems_.at(base::toLower(stem)) == 1) {
-                return stem;
-            }
-            return path->second.ends_with(".md") ? path->second.substr(0, path->second.size() - 3)
-                                                 : path->second;
-        };
-        auto written = format::markdown::writeBody(body, depth_, resolveMedia, {}, resolveNote);
-        return written.ok() ? written.value() : format::plainBodyText(body);
-    }
-
-  private:
-    int depth_;
-    const std::map<std::string, std::string>& index_;
-    std::unordered_map<std::string, const model::Media*> mediaById_;
-    std::unordered_map<std::string, int> stems_;
-};
-
 } // namespace
 
 std::string renderBody(const model::Body& body, const std::string& relPath, const RenderContext& context) {
@@ -168,33 +93,8 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
                            const std::vector<model::Link>& links, const std::string& relPath,
                            bool isPeriodBody, const std::string& oldText, const RenderContext& context) {
     const BodyWriter writeOut(relPath, context);
-
-    format::NoteWriteOptions options;
-    options.tagName = [&](std::string_view tagId) -> std::optional<std::string> {
-        for (const model::Tag& tag : context.tags) {
-            if (tag.id == tagId) {
-                return tag.name;
-            }
-        }
-        return std::nullopt;
-    };
-    options.properties = [&](const model::PropertyValues& values) {
-        return format::propertiesForFile(values, context.properties);
-    };
-    for (const model::Link& link : links) {
-        if (link.itemType != model::LinkItemType::Note) {
-            continue;
-        }
-        if (const auto path = context.index.find(link.itemId); path != context.index.end()) {
-            options.links.push_back(format::writeLinkItem(path->second));
-        }
-    }
-    options.fileStem = base::noteStem(relPath);
-    options.writeIdentity = !isPeriodBody;
-    std::vector<std::string> names;
-    for (const model::PropertyDef& def : context.properties) {
-        names.push_back(def.name);
-    }
+    format::NoteWriteOptions options = noteWriteOptions(links, relPath, isPeriodBody, context);
+    const std::vector<std::string> names = propertyNames(context);
     // What the file says now, body by body, so that what did not change keeps its exact text.
     std::optional<OldBodies> oldBodies;
     std::optional<NotesLookup> lookup;
@@ -251,6 +151,88 @@ std::string renderNoteFile(const model::Note& note, const std::vector<model::Ent
         result = std::move(*kept);
     }
     return keepTrailingSpace(oldLf, keepLeadingSpace(oldLf, std::move(result)));
+}
+
+NotesLookup::NotesLookup(const format::markdown::VaultLookup& vault,
+                         const std::map<std::string, std::string>& index)
+    : vault_(vault) {
+    for (const auto& [id, path] : index) {
+        notes_.addNote(id, path);
+    }
+}
+
+BodyWriter::BodyWriter(const std::string& relPath, const RenderContext& context)
+    : depth_(static_cast<int>(std::count(relPath.begin(), relPath.end(), '/'))), index_(context.index) {
+    for (const model::Media& media : context.media) {
+        mediaById_.emplace(media.id, &media);
+    }
+    // Links name a note by its stem where no other note has it, else by its path.
+    for (const auto& [id, path] : index_) {
+        ++stems_[base::toLower(base::noteStem(path))];
+    }
+}
+
+std::string BodyWriter::operator()(const model::Body& body) const {
+    const format::markdown::MediaResolver resolveMedia =
+        [&](const std::string& mediaId,
+            const std::string&) -> std::optional<format::markdown::ResolvedMedia> {
+        const auto found = mediaById_.find(mediaId);
+        if (found == mediaById_.end()) {
+            return std::nullopt;
+        }
+        return format::markdown::ResolvedMedia{found->second->name, found->second->storageKey};
+    };
+    const format::markdown::NoteTargetResolver resolveNote =
+        [&](const std::string& noteId) -> std::optional<std::string> {
+        const auto path = index_.find(noteId);
+        if (path == index_.end()) {
+            return std::nullopt;
+        }
+        const std::string stem(base::noteStem(path->second));
+        if (stems_.at(base::toLower(stem)) == 1) {
+            return stem;
+        }
+        return path->second.ends_with(".md") ? path->second.substr(0, path->second.size() - 3) : path->second;
+    };
+    auto written = format::markdown::writeBody(body, depth_, resolveMedia, {}, resolveNote);
+    return written.ok() ? written.value() : format::plainBodyText(body);
+}
+
+format::NoteWriteOptions noteWriteOptions(const std::vector<model::Link>& links, const std::string& relPath,
+                                          bool isPeriodBody, const RenderContext& context) {
+    format::NoteWriteOptions options;
+    const std::vector<model::Tag>* tags = &context.tags;
+    options.tagName = [tags](std::string_view tagId) -> std::optional<std::string> {
+        for (const model::Tag& tag : *tags) {
+            if (tag.id == tagId) {
+                return tag.name;
+            }
+        }
+        return std::nullopt;
+    };
+    const std::vector<model::PropertyDef>* properties = &context.properties;
+    options.properties = [properties](const model::PropertyValues& values) {
+        return format::propertiesForFile(values, *properties);
+    };
+    for (const model::Link& link : links) {
+        if (link.itemType != model::LinkItemType::Note) {
+            continue;
+        }
+        if (const auto path = context.index.find(link.itemId); path != context.index.end()) {
+            options.links.push_back(format::writeLinkItem(path->second));
+        }
+    }
+    options.fileStem = base::noteStem(relPath);
+    options.writeIdentity = !isPeriodBody;
+    return options;
+}
+
+std::vector<std::string> propertyNames(const RenderContext& context) {
+    std::vector<std::string> names;
+    for (const model::PropertyDef& def : context.properties) {
+        names.push_back(def.name);
+    }
+    return names;
 }
 
 } // namespace tamble::vault

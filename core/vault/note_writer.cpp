@@ -10,6 +10,7 @@
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 namespace tamble::vault {
@@ -91,48 +92,44 @@ std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
                        joinList(missing) + ")"};
 }
 
-// The card files the old text holds that the new content no longer shows and nothing removed.
-std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& oldText,
-                                    const std::unordered_map<std::string, const model::Media*>& media,
-                                    const format::markdown::VaultLookup& vault) {
-    const std::string noteDir = folderOf(note.relPath);
-    const format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames::any(), ""});
-    std::vector<std::string> held;
-    const auto gather = [&](const std::string& body) {
-        const auto read = format::markdown::readBody(body, noteDir, vault);
-        for (const auto& card : read.cards) {
-            held.push_back(base::nfc(card.vaultPath));
-        }
-        for (const std::string& picture : read.placedAssets) {
-            std::string lower = base::toLower(picture);
-            if (lower.ends_with(".svg")) {
-                held.push_back(base::nfc(picture));
-            }
-        }
-    };
-    gather(old.body);
-    for (const auto& entry : old.entries) {
-        gather(entry.body);
+// The card files a body's text holds: cards, and SVG pictures (drawings) placed inline.
+void gatherCards(std::string_view body, const std::string& noteDir,
+                 const format::markdown::VaultLookup& vault, std::vector<std::string>& held) {
+    const auto read = format::markdown::readBody(body, noteDir, vault);
+    for (const auto& card : read.cards) {
+        held.push_back(base::nfc(card.vaultPath));
     }
-    if (held.empty()) {
-        return std::nullopt;
+    for (const std::string& picture : read.placedAssets) {
+        std::string lower = base::toLower(picture);
+        if (lower.ends_with(".svg")) {
+            held.push_back(base::nfc(picture));
+        }
     }
-    std::set<std::string> shown;
-    eachBodyNode(note, [&](const base::Json& node) {
-        const std::string mediaId = attrText(node, "mediaId");
-        if (!mediaId.empty()) {
-            shown.insert(mediaId);
-            if (const auto found = media.find(mediaId); found != media.end()) {
-                shown.insert(base::nfc(found->second->storageKey));
-            }
+}
+
+// What a node of new content shows of the card files: its media and the picture it places.
+void gatherShown(const base::Json& node, const std::string& noteDir,
+                 const std::unordered_map<std::string, const model::Media*>& media,
+                 std::set<std::string>& shown) {
+    const std::string mediaId = attrText(node, "mediaId");
+    if (!mediaId.empty()) {
+        shown.insert(mediaId);
+        if (const auto found = media.find(mediaId); found != media.end()) {
+            shown.insert(base::nfc(found->second->storageKey));
         }
-        const std::string src = attrText(node, "src");
-        if (!src.empty()) {
-            shown.insert(
-                base::nfc(format::markdown::resolveVaultPath(noteDir, format::markdown::decodeUrl(src))));
-            shown.insert(base::nfc(src));
-        }
-    });
+    }
+    const std::string src = attrText(node, "src");
+    if (!src.empty()) {
+        shown.insert(
+            base::nfc(format::markdown::resolveVaultPath(noteDir, format::markdown::decodeUrl(src))));
+        shown.insert(base::nfc(src));
+    }
+}
+
+// The held card files the new content does not show and nothing removed.
+std::optional<Refusal> lostCards(const NoteToWrite& note, const std::vector<std::string>& held,
+                                 const std::set<std::string>& shown,
+                                 const std::unordered_map<std::string, const model::Media*>& media) {
     std::vector<std::string> lost;
     for (const std::string& path : held) {
         const bool allowed =
@@ -152,6 +149,43 @@ std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& 
                                                     std::to_string(lost.size()) + (one ? " card" : " cards") +
                                                     " the file holds, and nothing removed " +
                                                     (one ? "it" : "them") + " (" + joinList(lost) + ")"};
+}
+
+// The card files the old text holds that the new content no longer shows and nothing removed.
+std::optional<Refusal> droppedCards(const NoteToWrite& note, const std::string& oldText,
+                                    const std::unordered_map<std::string, const model::Media*>& media,
+                                    const format::markdown::VaultLookup& vault) {
+    const std::string noteDir = folderOf(note.relPath);
+    const format::ParsedNote old = format::readNoteFile(oldText, {format::PropertyNames::any(), ""});
+    std::vector<std::string> held;
+    gatherCards(old.body, noteDir, vault, held);
+    for (const auto& entry : old.entries) {
+        gatherCards(entry.body, noteDir, vault, held);
+    }
+    if (held.empty()) {
+        return std::nullopt;
+    }
+    std::set<std::string> shown;
+    eachBodyNode(note, [&](const base::Json& node) { gatherShown(node, noteDir, media, shown); });
+    return lostCards(note, held, shown, media);
+}
+
+// Whether the blocks a patch replaced held card files its new blocks do not show. The whole note
+// is then written the long way, which tells for certain.
+bool patchLosesCards(const NoteToWrite& note, const PatchedNote& patch,
+                     const std::unordered_map<std::string, const model::Media*>& media,
+                     const format::markdown::VaultLookup& vault) {
+    const std::string noteDir = folderOf(note.relPath);
+    std::vector<std::string> held;
+    gatherCards(patch.replaced, noteDir, vault, held);
+    if (held.empty()) {
+        return false;
+    }
+    std::set<std::string> shown;
+    for (const base::Json& block : patch.blocks) {
+        eachNode(block, [&](const base::Json& node) { gatherShown(node, noteDir, media, shown); });
+    }
+    return lostCards(note, held, shown, media).has_value();
 }
 
 Refusal fromFsError(const platform::FsError& error) {
@@ -174,20 +208,49 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
         return *refusal;
     }
     const std::string path = absolutePath(root, note.relPath);
-    std::optional<std::string> oldText;
+    std::optional<std::string> oldText = note.currentText;
     bool unreadable = false;
-    if (const auto present = fs.exists(path); present && present.value()) {
-        if (auto read = fs.readText(path)) {
-            oldText = std::move(read).value();
-        } else if (read.error().name == "NotDownloadedError") {
-            return fromFsError(read.error());
-        } else {
-            unreadable = true;
+    if (!oldText) {
+        if (const auto present = fs.exists(path); present && present.value()) {
+            if (auto read = fs.readText(path)) {
+                oldText = std::move(read).value();
+            } else if (read.error().name == "NotDownloadedError") {
+                return fromFsError(read.error());
+            } else {
+                unreadable = true;
+            }
         }
     }
-    if (oldText && note.expectedHash && base::contentHash(*oldText) != *note.expectedHash) {
+    const auto changedOnDisk = [&] {
         return Refusal{Refusal::Kind::ChangedOnDisk,
                        note.relPath + ": changed on disk since it was read — reconciled, not written over"};
+    };
+    if (oldText && !note.currentText && note.expectedHash &&
+        base::contentHash(*oldText) != *note.expectedHash) {
+        return changedOnDisk();
+    }
+    RenderContext withLookup = context;
+    withLookup.lookup = &vault;
+    // A body edit in a file tamble wrote as it is rewrites only the blocks that changed.
+    if (oldText && note.layout != nullptr && !note.keepPrevious) {
+        auto patched = patchNoteFile(*note.layout, note.note, note.links, note.relPath, note.isPeriodBody,
+                                     *oldText, withLookup);
+        if (patched && !(note.checkDrops && patchLosesCards(note, *patched, media, vault))) {
+            NoteWritten written;
+            written.layout = std::move(patched->layout);
+            if (patched->text != *oldText) {
+                auto replaced = fs.replaceIfUnchanged(path, oldText, patched->text);
+                if (!replaced) {
+                    return fromFsError(replaced.error());
+                }
+                if (!replaced.value()) {
+                    return changedOnDisk();
+                }
+                written.wrote = true;
+            }
+            written.text = std::move(patched->text);
+            return written;
+        }
     }
     if (oldText && note.checkDrops) {
         if (auto refusal = droppedCards(note, *oldText, media, vault)) {
@@ -201,15 +264,20 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
         }
     }
     const std::string previous = oldText.value_or("");
-    RenderContext withLookup = context;
-    withLookup.lookup = &vault;
     const std::string text = renderNoteFile(note.note, note.entries, note.links, note.relPath,
                                             note.isPeriodBody, previous, withLookup);
     NoteWritten written;
     written.text = text;
+    const auto withLayout = [&]() -> NoteWritten {
+        if (written.text.size() >= note.layoutFrom) {
+            written.layout =
+                layoutOf(written.text, note.note, note.links, note.relPath, note.isPeriodBody, context);
+        }
+        return std::move(written);
+    };
     if (oldText && format::toLf(*oldText) == text) {
         written.text = *oldText;
-        return written;
+        return withLayout();
     }
     if (oldText && !oldText->empty() && note.keepPrevious) {
         written.keptAt = note.keepPrevious(note.relPath);
@@ -222,18 +290,17 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
             return fromFsError(done.error());
         }
         written.wrote = true;
-        return written;
+        return withLayout();
     }
     auto replaced = fs.replaceIfUnchanged(path, oldText, text);
     if (!replaced) {
         return fromFsError(replaced.error());
     }
     if (!replaced.value()) {
-        return Refusal{Refusal::Kind::ChangedOnDisk,
-                       note.relPath + ": changed on disk since it was read — reconciled, not written over"};
+        return changedOnDisk();
     }
     written.wrote = true;
-    return written;
+    return withLayout();
 }
 
 } // namespace tamble::vault

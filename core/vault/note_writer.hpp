@@ -2,6 +2,7 @@
 
 #include "core/format/markdown/vault_lookup.hpp"
 #include "core/platform/shell.hpp"
+#include "core/vault/note_patch.hpp"
 #include "core/vault/note_render.hpp"
 
 #include <functional>
@@ -29,6 +30,14 @@ struct NoteToWrite {
     /// Keeps the file's previous text (in the vault's trash) before it is written over; answers
     /// where it went. Empty: nothing is kept.
     std::function<std::optional<std::string>(const std::string& relPath)> keepPrevious = {};
+    /// The file's text, just read and found to hash as `expectedHash`: not read again. The file is
+    /// still only replaced while it holds exactly this text.
+    std::optional<std::string> currentText = std::nullopt;
+    /// Where the note's body stands in the file, when tamble wrote the file as it is and only the
+    /// body may have changed since: only the blocks that changed are then written again.
+    const BodyLayout* layout = nullptr;
+    /// A file at least this long comes back with its layout once written.
+    std::size_t layoutFrom = kLayoutMinBytes;
 };
 
 /// Why a note was not written. Every kind but Failed holds the note: its changes stay queued.
@@ -46,6 +55,9 @@ struct NoteWritten {
     bool wrote = false;
     /// Where the previous text was kept, when it was.
     std::optional<std::string> keptAt;
+    /// Where the body stands in the text now, for a file long enough to keep it; hash, versions
+    /// and digest still to fill in.
+    std::optional<BodyLayout> layout;
 };
 
 /// Writes a note into its file with the smallest change its new content allows: foreign

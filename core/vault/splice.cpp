@@ -12,13 +12,9 @@ namespace {
 
 using format::markdown::Node;
 
-struct Range {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    friend bool operator==(const Range&, const Range&) = default;
-};
+using Range = std::pair<std::size_t, std::size_t>;
 
-// A text's body cut into its top-level blocks: where each stands in the body and what it says.
+// A text's frontmatter, and its body cut into top-level blocks.
 struct Blocks {
     std::string frontmatter;
     std::string body;
@@ -43,38 +39,12 @@ std::optional<Blocks> blocksOf(std::string_view text) {
     const auto [frontmatter, body] = format::markdown::splitFrontmatter(text);
     blocks.frontmatter = frontmatter.value_or("");
     blocks.body = std::string(body);
-    // One reading serves both the block ranges and the tree.
-    format::markdown::TokenStream tokens = format::markdown::tokenize(blocks.body);
-
-    std::vector<std::size_t> lineStarts{0};
-    for (std::size_t idx = 0; idx < blocks.body.size(); ++idx) {
-        if (blocks.body[idx] == '\n') {
-            lineStarts.push_back(idx + 1);
-        }
-    }
-    const auto lineOffset = [&](int line) {
-        return static_cast<std::size_t>(line) < lineStarts.size() ? lineStarts[static_cast<std::size_t>(line)]
-                                                                  : blocks.body.size();
-    };
-    for (const auto& token : tokens) {
-        if (token.level != 0 || token.isClose() || token.map[0] < 0) {
-            continue;
-        }
-        const Range range{lineOffset(token.map[0]), std::min(lineOffset(token.map[1]), blocks.body.size())};
-        if (!blocks.ranges.empty() && !(range == blocks.ranges.back()) &&
-            range.start < blocks.ranges.back().end) {
-            return std::nullopt;
-        }
-        blocks.ranges.push_back(range);
-    }
-    Node doc = format::markdown::normalizedDocument(format::markdown::tokensToDocument(std::move(tokens)));
-    if (blocks.ranges.size() != doc.content.size()) {
+    auto found = topLevelBlocks(blocks.body);
+    if (!found) {
         return std::nullopt;
     }
-    blocks.keys.reserve(doc.content.size());
-    for (Node& block : doc.content) {
-        blocks.keys.push_back(format::markdown::toJson(std::move(block)).dump());
-    }
+    blocks.ranges = std::move(found->ranges);
+    blocks.keys = std::move(found->keys);
     return blocks;
 }
 
@@ -146,6 +116,44 @@ bool isBlank(std::string_view text) {
 
 } // namespace
 
+std::optional<TopLevelBlocks> topLevelBlocks(std::string_view body) {
+    TopLevelBlocks blocks;
+    // One reading serves both the block ranges and the tree.
+    format::markdown::TokenStream tokens =
+        format::markdown::tokenize(body, format::markdown::Dialect::Notebook, &blocks.definesReferences);
+
+    std::vector<std::size_t> lineStarts{0};
+    for (std::size_t idx = 0; idx < body.size(); ++idx) {
+        if (body[idx] == '\n') {
+            lineStarts.push_back(idx + 1);
+        }
+    }
+    const auto lineOffset = [&](int line) {
+        return static_cast<std::size_t>(line) < lineStarts.size() ? lineStarts[static_cast<std::size_t>(line)]
+                                                                  : body.size();
+    };
+    for (const auto& token : tokens) {
+        if (token.level != 0 || token.isClose() || token.map[0] < 0) {
+            continue;
+        }
+        const Range range{lineOffset(token.map[0]), std::min(lineOffset(token.map[1]), body.size())};
+        if (!blocks.ranges.empty() && range != blocks.ranges.back() &&
+            range.first < blocks.ranges.back().second) {
+            return std::nullopt;
+        }
+        blocks.ranges.push_back(range);
+    }
+    Node doc = format::markdown::normalizedDocument(format::markdown::tokensToDocument(std::move(tokens)));
+    if (blocks.ranges.size() != doc.content.size()) {
+        return std::nullopt;
+    }
+    blocks.keys.reserve(doc.content.size());
+    for (Node& block : doc.content) {
+        blocks.keys.push_back(format::markdown::toJson(std::move(block)).dump());
+    }
+    return blocks;
+}
+
 std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_view newText) {
     const std::string oldLf = crlfToLf(oldText);
     const auto old = blocksOf(oldLf);
@@ -183,7 +191,7 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
     const std::string_view newBody = now->body;
     const auto newBlocksText = [&](std::size_t from, std::size_t to) {
         std::string_view text =
-            newBody.substr(now->ranges[from].start, now->ranges[to - 1].end - now->ranges[from].start);
+            newBody.substr(now->ranges[from].first, now->ranges[to - 1].second - now->ranges[from].first);
         while (text.ends_with('\n')) {
             text.remove_suffix(1);
         }
@@ -200,7 +208,7 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
     std::size_t matched = 0;
     for (std::size_t idx = 0; idx < n;) {
         const Range range = old->ranges[idx];
-        const std::string_view gap = oldBody.substr(copiedTo, range.start - std::min(range.start, copiedTo));
+        const std::string_view gap = oldBody.substr(copiedTo, range.first - std::min(range.first, copiedTo));
         std::size_t last = idx;
         while (last + 1 < n && old->ranges[last + 1] == range) {
             ++last;
@@ -217,8 +225,8 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
                 out += newBlocksText(nextNew, target);
                 out += "\n\n";
             }
-            out += oldBody.substr(range.start, range.end - range.start);
-            copiedTo = std::max(copiedTo, range.end);
+            out += oldBody.substr(range.first, range.second - range.first);
+            copiedTo = std::max(copiedTo, range.second);
             nextNew = static_cast<std::size_t>(match[last]) + 1;
             matched += last - idx + 1;
             idx = last + 1;
@@ -233,11 +241,11 @@ std::optional<Splice> preserveUnchanged(std::string_view oldText, std::string_vi
             out += gap;
         }
         const std::size_t upTo = runEnd < n ? static_cast<std::size_t>(match[runEnd]) : m;
-        const std::size_t runStop = old->ranges[runEnd - 1].end;
+        const std::size_t runStop = old->ranges[runEnd - 1].second;
         if (nextNew < upTo) {
             out += newBlocksText(nextNew, upTo);
             out.append(std::max<std::size_t>(
-                           1, trailingLineBreaks(oldBody.substr(range.start, runStop - range.start))),
+                           1, trailingLineBreaks(oldBody.substr(range.first, runStop - range.first))),
                        '\n');
         } else {
             removed = true;

@@ -1,6 +1,7 @@
 #include "core/vault/vault_engine.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/base/release_later.hpp"
 #include "core/model/body_merge.hpp"
 #include "core/model/calendar_tree.hpp"
 #include "core/model/note_classes.hpp"
@@ -371,6 +372,32 @@ void VaultEngine::retryHeldRegistries(std::uint64_t generation) {
     }
 }
 
+const BodyLayout* VaultEngine::bodyLayout(const std::string& noteId) const {
+    const auto found = std::find_if(bodyLayouts_.begin(), bodyLayouts_.end(),
+                                    [&](const auto& kept) { return kept.first == noteId; });
+    return found != bodyLayouts_.end() ? &found->second : nullptr;
+}
+
+void VaultEngine::keepBodyLayout(const std::string& noteId, std::optional<BodyLayout> layout) {
+    // Layouts are kept for the notes being worked on now, long ones only: a few are enough.
+    constexpr std::size_t kKeptLayouts = 8;
+    for (auto kept = bodyLayouts_.begin(); kept != bodyLayouts_.end(); ++kept) {
+        if (kept->first == noteId) {
+            base::releaseLater(std::move(kept->second));
+            bodyLayouts_.erase(kept);
+            break;
+        }
+    }
+    if (!layout) {
+        return;
+    }
+    bodyLayouts_.emplace_front(noteId, std::move(*layout));
+    if (bodyLayouts_.size() > kKeptLayouts) {
+        base::releaseLater(std::move(bodyLayouts_.back().second));
+        bodyLayouts_.pop_back();
+    }
+}
+
 void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
     renamedCopies_.erase(noteId);
     bool moved = false;
@@ -385,7 +412,13 @@ void VaultEngine::wroteVersion(const std::string& noteId, NoteVersion version) {
             }
         }
     }
-    synced_[noteId] = std::move(version);
+    // The version it replaces may be a long note's whole tree: freed off this thread.
+    if (const auto before = synced_.find(noteId); before != synced_.end()) {
+        base::releaseLater(std::move(before->second));
+        before->second = std::move(version);
+    } else {
+        synced_.emplace(noteId, std::move(version));
+    }
     if (moved) {
         storeMovedAway(false);
     }

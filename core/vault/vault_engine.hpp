@@ -5,12 +5,14 @@
 #include "core/model/store.hpp"
 #include "core/platform/shell.hpp"
 #include "core/vault/note_merge.hpp"
+#include "core/vault/note_patch.hpp"
 #include "core/vault/reconcile.hpp"
 #include "core/vault/vault_scan.hpp"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -140,6 +142,11 @@ class VaultEngine {
     /// The write cycle wrote this version of the note to its file: the base the app's later
     /// changes and another program's are merged from.
     void wroteVersion(const std::string& noteId, NoteVersion version);
+    /// Where the note's body stands in its file as tamble last wrote it, for the few long notes
+    /// written last; null when not kept.
+    const BodyLayout* bodyLayout(const std::string& noteId) const;
+    /// Keeps the note's layout, or forgets it given nothing; past a few, the longest unused goes.
+    void keepBodyLayout(const std::string& noteId, std::optional<BodyLayout> layout);
     /// Whether the app wrote the note's file without the entry, having moved it to another note.
     bool movedAwayFrom(const std::string& noteId, const std::string& entryId) const {
         const auto found = movedAway_.find(entryId);
@@ -227,6 +234,7 @@ class VaultEngine {
     std::set<std::string> heldMedia_;
     std::set<std::string> keepBeforeWrite_;
     std::unordered_map<std::string, NoteVersion> synced_;
+    std::list<std::pair<std::string, BodyLayout>> bodyLayouts_; // the last used first
     std::map<std::string, std::set<std::string>> keptMoves_;
     /// Entry id → the notes whose files the app wrote without it after moving it away.
     std::map<std::string, std::set<std::string>> movedAway_;

@@ -2,6 +2,7 @@
 
 #include "core/base/content_hash.hpp"
 #include "core/base/ids.hpp"
+#include "core/base/release_later.hpp"
 #include "core/base/vault_path.hpp"
 #include "core/format/entry_header.hpp"
 #include "core/format/markdown/body.hpp"
@@ -97,6 +98,10 @@ class VaultWriter::Cycle {
     Cycle(VaultWriter& writer, std::vector<model::OutboxEntry> batch)
         : writer_(writer), engine_(writer.engine_), store_(writer.store_), fs_(writer.shell_.fs),
           root_(engine_.root()), batch_(std::move(batch)) {}
+    // The batch's events can carry whole bodies: freed off this thread.
+    ~Cycle() { base::releaseLater(std::move(batch_)); }
+    Cycle(const Cycle&) = delete;
+    Cycle& operator=(const Cycle&) = delete;
 
     // Runs the cycle; answers the error that failed it.
     std::optional<std::string> run() {
@@ -274,12 +279,15 @@ class VaultWriter::Cycle {
                                       : known != ledger.end() && text.error().name != "NotDownloadedError";
             if (differs) {
                 changed.push_back(path);
+            } else if (text) {
+                readTexts_[noteId] = ReadText{path, known->second, std::move(text).value()};
             }
         }
         if (changed.empty()) {
             return;
         }
         const std::map<std::string, std::string> before = engine_.ledger();
+        readTexts_.clear();
         reconcile(changed);
         reconciledChanged_ = engine_.ledger() != before;
         readVault();
@@ -365,7 +373,16 @@ class VaultWriter::Cycle {
 
     // ---- writing notes ----
 
+    // The digest of the names this cycle writes with, worked out once and only when asked.
+    std::uint64_t digestOf(const RenderContext& render) {
+        if (!digest_) {
+            digest_ = contextDigest(render);
+        }
+        return *digest_;
+    }
+
     RenderContext context() {
+        digest_.reset();
         tags_.clear();
         for (const model::TagPtr& tag : store_.data().tags) {
             tags_.push_back(*tag);
@@ -552,8 +569,9 @@ class VaultWriter::Cycle {
     std::optional<std::string> writeOne(const model::Note& note, const std::string& path, bool isPeriodBody,
                                         const RenderContext& render,
                                         const format::markdown::VaultLookup& lookup) {
+        const std::vector<model::EntryPtr> inStore = store_.entriesOfNote(note.id);
         std::vector<model::Entry> entries;
-        for (const model::EntryPtr& entry : store_.entriesOfNote(note.id)) {
+        for (const model::EntryPtr& entry : inStore) {
             entries.push_back(*entry);
         }
         const std::vector<model::Entry> kept = leftBehind(note.id);
@@ -570,6 +588,13 @@ class VaultWriter::Cycle {
         const auto known = engine_.ledger().find(path);
         request.expectedHash = known != engine_.ledger().end() ? known->second : std::string();
         request.allowedDrops = work_.allowedEverywhere;
+        // The text read at the start of the cycle, when the file is still where it was then.
+        if (const auto read = readTexts_.find(note.id); read != readTexts_.end()) {
+            if (read->second.path == path && read->second.hash == request.expectedHash) {
+                request.currentText = std::move(read->second.text);
+            }
+            readTexts_.erase(read);
+        }
         if (const auto removed = work_.removedInEditor.find(note.id);
             removed != work_.removedInEditor.end()) {
             request.allowedDrops.insert(removed->second.begin(), removed->second.end());
@@ -591,12 +616,30 @@ class VaultWriter::Cycle {
             };
         }
 
-        const auto result = writeNote(fs_, root_, request, render, lookup);
-        if (const auto* written = std::get_if<NoteWritten>(&result)) {
+        // A long note whose file is as tamble wrote it, with the same entries and names, may have
+        // only its body's changed blocks written.
+        const BodyLayout* layout = engine_.bodyLayout(note.id);
+        if (layout != nullptr && kept.empty() && layout->fileHash == request.expectedHash &&
+            layout->entries == inStore && layout->contextDigest == digestOf(render)) {
+            request.layout = layout;
+        }
+
+        auto result = writeNote(fs_, root_, request, render, lookup);
+        if (auto* written = std::get_if<NoteWritten>(&result)) {
             if (written->wrote) {
                 log("[local] " + logName() + ": wrote " + path);
             }
-            engine_.writableLedger()[path] = base::contentHash(std::string_view(written->text));
+            const std::string hash = base::contentHash(std::string_view(written->text));
+            engine_.writableLedger()[path] = hash;
+            if (written->layout && kept.empty()) {
+                written->layout->fileHash = hash;
+                written->layout->note = store_.noteById(note.id);
+                written->layout->entries = inStore;
+                written->layout->contextDigest = digestOf(render);
+            } else {
+                written->layout.reset();
+            }
+            engine_.keepBodyLayout(note.id, std::move(written->layout));
             if (!isPeriodBody) {
                 std::vector<model::EntryPtr> inFile = store_.entriesOfNote(note.id);
                 std::set<std::string> keptIds;
@@ -760,7 +803,7 @@ class VaultWriter::Cycle {
             const auto now = std::find_if(queue.begin(), queue.end(), [&](const model::OutboxEntry& entry) {
                 return entry.id == batch_[idx].id;
             });
-            if (now != queue.end() && now->event != batch_[idx].event) {
+            if (now != queue.end() && now->revision != batch_[idx].revision) {
                 continue;
             }
             acked.push_back(batch_[idx].id);
@@ -800,6 +843,14 @@ class VaultWriter::Cycle {
     std::vector<model::Tag> tags_;
     std::vector<model::PropertyDef> properties_;
     std::vector<model::Media> mediaValues_;
+    std::optional<std::uint64_t> digest_;
+    // The files of the notes to write as read when the cycle began, each as the ledger knows it.
+    struct ReadText {
+        std::string path;
+        std::string hash;
+        std::string text;
+    };
+    std::map<std::string, ReadText> readTexts_;
 };
 
 VaultTrashMoves vaultTrashMoves(platform::Shell shell, std::string root) {
@@ -860,9 +911,8 @@ std::string VaultWriter::queueFingerprint() const {
     if (!last) {
         return "";
     }
-    // A repeated edit of one record folds into the last entry, so its event is part of the mark.
-    return std::to_string(count) + ":" + last->id + ":" +
-           base::contentHash(std::string_view(last->event.toJson().dump()));
+    // A repeated edit of one record folds into the last entry, so its revision is part of the mark.
+    return std::to_string(count) + ":" + last->id + ":" + std::to_string(last->revision);
 }
 
 void VaultWriter::eventsLogged() {

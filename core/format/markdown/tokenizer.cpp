@@ -35,7 +35,7 @@ std::string normalizeMarkdownText(std::string_view text) {
     return out;
 }
 
-TokenStream tokenize(std::string_view text, Dialect dialect) {
+TokenStream tokenize(std::string_view text, Dialect dialect, bool* definesReferences) {
     // Most text is normal already and is read where it lies.
     std::string normalized;
     std::string_view src = text;
@@ -48,6 +48,9 @@ TokenStream tokenize(std::string_view text, Dialect dialect) {
     tokens.reserve(src.size() / 32 + 8);
     References references;
     parseBlocks(src, tokens, references);
+    if (definesReferences != nullptr) {
+        *definesReferences = !references.empty();
+    }
     for (Token& token : tokens) {
         if (token.type == TokenType::Inline)
             token.children = parseInline(token.content, references, dialect);

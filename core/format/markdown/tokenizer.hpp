@@ -15,7 +15,9 @@ enum class Dialect { Notebook, CommonMark };
 std::string normalizeMarkdownText(std::string_view text);
 
 /// The flat token stream of a Markdown text, with line maps on block tokens and inline tokens
-/// in the children of each `inline` token.
-TokenStream tokenize(std::string_view text, Dialect dialect = Dialect::Notebook);
+/// in the children of each `inline` token. `definesReferences`, when given, tells whether the text
+/// defines link references.
+TokenStream tokenize(std::string_view text, Dialect dialect = Dialect::Notebook,
+                     bool* definesReferences = nullptr);
 
 } // namespace tamble::format::markdown

@@ -211,6 +211,51 @@ TEST_F(WriteCycleTest, a_note_changed_on_disk_is_read_not_written_over) {
     EXPECT_EQ(countLog(": wrote Note.md"), 0u);
 }
 
+// A long note's body edits rewrite only their paragraph, cycle after cycle, and a save by another
+// program in between holds the next edit instead of being patched over.
+TEST_F(WriteCycleTest, a_long_note_edited_again_and_again_changes_only_the_edited_paragraphs) {
+    std::string text = "---\nid: n-long\n---\n\n";
+    base::Json blocks = base::Json::array();
+    for (int idx = 0; idx < 500; ++idx) {
+        const std::string line = "Paragraph " + std::to_string(idx) +
+                                 " of a long note, long enough to count, and some more words.";
+        text += line + "\n\n";
+        blocks.push_back({{"type", "paragraph"}, {"content", {{{"type", "text"}, {"text", line}}}}});
+    }
+    text.pop_back();
+    ASSERT_GE(text.size(), kLayoutMinBytes);
+    vault.write("Long.md", text);
+    open();
+    const auto edit = [&](int idx, const std::string& line) {
+        blocks[static_cast<std::size_t>(idx)]["content"][0]["text"] = line;
+        model::updateNoteContent(store, "n-long",
+                                 model::Body::fromTree(base::Json{{"type", "doc"}, {"content", blocks}}));
+        clock.advance(kWriteDebounceMs);
+    };
+
+    // The first edit writes the note whole and keeps its layout.
+    edit(200, "Edited paragraph 200.");
+    ASSERT_NE(engine->bodyLayout("n-long"), nullptr);
+
+    for (const int idx : {7, 499, 0, 7}) {
+        const std::string line = "Edited paragraph " + std::to_string(idx) + ".";
+        const std::string before = vault.read("Long.md");
+        const std::string old = blocks[static_cast<std::size_t>(idx)]["content"][0]["text"];
+        edit(idx, line);
+        std::string expected = before;
+        expected.replace(expected.find(old + "\n"), old.size(), line);
+        EXPECT_EQ(vault.read("Long.md"), expected) << idx;
+        EXPECT_NE(engine->bodyLayout("n-long"), nullptr);
+    }
+
+    // Another program saves the note: the next edit is held for it to be read, not patched in.
+    const std::string outside = vault.read("Long.md") + "\nAdded elsewhere.\n";
+    vault.write("Long.md", outside);
+    edit(3, "Edited after the outside save.");
+    EXPECT_EQ(vault.read("Long.md"), outside);
+    EXPECT_THAT(reconciled, Contains(vault.path("Long.md")));
+}
+
 // A new tag reaches the disk only with a note carrying it. Its creation was acknowledged even when
 // that note's write was held, and a restart before the next write lost the tag.
 TEST_F(WriteCycleTest, a_new_tag_stays_queued_until_a_note_carrying_it_is_written) {
