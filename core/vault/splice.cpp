@@ -15,11 +15,9 @@ using format::markdown::Node;
 using Range = std::pair<std::size_t, std::size_t>;
 
 // A text's frontmatter, and its body cut into top-level blocks.
-struct Blocks {
+struct Blocks : TopLevelBlocks {
     std::string frontmatter;
     std::string body;
-    std::vector<Range> ranges;
-    std::vector<std::string> keys;
 };
 
 std::string crlfToLf(std::string_view text) {
@@ -35,16 +33,12 @@ std::string crlfToLf(std::string_view text) {
 }
 
 std::optional<Blocks> blocksOf(std::string_view text) {
-    Blocks blocks;
     const auto [frontmatter, body] = format::markdown::splitFrontmatter(text);
-    blocks.frontmatter = frontmatter.value_or("");
-    blocks.body = std::string(body);
-    auto found = topLevelBlocks(blocks.body);
+    auto found = topLevelBlocks(body);
     if (!found) {
         return std::nullopt;
     }
-    blocks.ranges = std::move(found->ranges);
-    blocks.keys = std::move(found->keys);
+    Blocks blocks{std::move(*found), frontmatter.value_or(""), std::string(body)};
     return blocks;
 }
 
