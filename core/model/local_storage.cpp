@@ -33,8 +33,12 @@ base::Result<sqlite3*> openDatabase(const std::string& path, const char* setup) 
 }
 
 base::Result<std::unique_ptr<LocalStorage>> LocalStorage::open(const std::string& path) {
+    // A queue holding a long note is rewritten on every edit and removed once written. Zeroing each
+    // removed value on its way out (the secure-delete default of some builds) wrote the whole queue
+    // to the log a second time; FAST still clears what stays in the table's own pages.
     auto db = openDatabase(
-        path, "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
+        path, "PRAGMA secure_delete=FAST;"
+              "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
     if (!db) {
         return base::Error{db.error()};
     }

@@ -57,11 +57,11 @@ std::optional<std::string_view> runField(EventType type) {
 // What makes two neighbouring entries one run: everything but the record id, or nothing when the
 // entry cannot join a run at all.
 std::optional<std::string> runKey(const OutboxEntry& entry) {
-    const auto field = runField(entry.event.type);
+    const auto field = runField(entry.event->type);
     if (!field || entry.attempts != 0 || entry.lastError || entry.base || entry.held) {
         return std::nullopt;
     }
-    Json event = entry.event.toJson();
+    Json event = entry.event->toJson();
     event.erase(std::string(*field));
     return entry.space + '\n' + std::to_string(entry.queuedAt) + '\n' + event.dump();
 }
@@ -87,7 +87,7 @@ void overlayFields(ChangeEvent& earlier, const ChangeEvent& later) {
 }
 
 bool namesAny(const OutboxEntry& entry, const std::set<std::string>& ids) {
-    for (const auto& id : entry.event.namedIds()) {
+    for (const auto& id : entry.event->namedIds()) {
         if (ids.contains(id)) {
             return true;
         }
@@ -126,7 +126,7 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const Json& json) {
     entry.attempts = static_cast<int>(base::readInteger(json, "attempts").value_or(0));
     entry.queuedAt = base::readInteger(json, "queuedAt").value_or(0);
     if (const auto found = json.find("base"); found != json.end() && found->is_object()) {
-        entry.base = *found;
+        entry.base = std::make_shared<const Json>(*found);
     }
     entry.baseFromEditor = base::readBool(json, "baseFromEditor").value_or(false);
     entry.lastError = base::readString(json, "lastError");
@@ -137,7 +137,7 @@ std::optional<OutboxEntry> OutboxEntry::fromJson(const Json& json) {
 
 Json OutboxEntry::toJson() const {
     Json json{{"id", id},
-              {"event", event.toJson()},
+              {"event", event->toJson()},
               {"space", space},
               {"attempts", attempts},
               {"queuedAt", queuedAt}};
@@ -167,12 +167,12 @@ std::string encodeQueue(const std::vector<OutboxEntry>& queue) {
             ++stop;
         }
         if (key && stop - start >= kMinRunLength) {
-            const std::string field(*runField(queue[start].event.type));
-            Json event = queue[start].event.toJson();
+            const std::string field(*runField(queue[start].event->type));
+            Json event = queue[start].event->toJson();
             event.erase(field);
             Json rows = Json::array();
             for (std::size_t entryIdx = start; entryIdx < stop; ++entryIdx) {
-                rows.push_back(Json::array({queue[entryIdx].id, queue[entryIdx].event.text(field)}));
+                rows.push_back(Json::array({queue[entryIdx].id, queue[entryIdx].event->text(field)}));
             }
             stored.push_back(Json{{"run", field},
                                   {"event", std::move(event)},
@@ -378,7 +378,7 @@ std::optional<Json> Outbox::chooseBase(const ChangeEvent& event, std::optional<J
     }
     for (const auto& entry : queue_) {
         if (entry.space == kCloudSpace && entry.base && bodyKeyOf(entry.event) == key) {
-            return entry.base;
+            return *entry.base;
         }
     }
     // An edit begun before an acknowledged save of the same text is no conflict with that save.
@@ -421,10 +421,10 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
     if (!queue_.empty()) {
         OutboxEntry& last = queue_.back();
         if (last.space == space && last.id != inFlight_ && isFieldUpdate(event) &&
-            last.event.type == event.type && last.event.recordKey() == event.recordKey()) {
-            overlayFields(last.event, event);
-            if (!last.base) {
-                last.base = base;
+            last.event->type == event.type && last.event->recordKey() == event.recordKey()) {
+            overlayFields(last.event.edit(), event);
+            if (!last.base && base) {
+                last.base = std::make_shared<const Json>(*base);
                 last.baseFromEditor = event.baseFromEditor;
             }
             last.attempts = 0;
@@ -439,8 +439,10 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
     entry.event = std::move(event);
     entry.space = std::string(space);
     entry.queuedAt = batchDepth_ > 0 ? batchTime_ : clock_.nowMs();
-    entry.base = std::move(base);
-    entry.baseFromEditor = entry.base.has_value() && entry.event.baseFromEditor;
+    if (base) {
+        entry.base = std::make_shared<const Json>(std::move(*base));
+    }
+    entry.baseFromEditor = entry.base != nullptr && entry.event->baseFromEditor;
     entry.revision = ++revisions_;
     queue_.push_back(std::move(entry));
     persistQueue();
@@ -481,7 +483,7 @@ void Outbox::acknowledge(const std::vector<std::string>& entryIds,
         }
         entry.ackedAt = clock_.nowMs();
         if (const auto body = merged.find(entry.id); body != merged.end()) {
-            entry.event.payload["fields"]["content"] = body->second;
+            entry.event.edit().payload["fields"]["content"] = body->second;
         }
         removed.push_back(std::move(entry));
         return true;
@@ -590,7 +592,7 @@ void Outbox::holdDependents() {
     std::set<std::string> heldIds;
     for (const auto& entry : dead_) {
         if (entry.held && createsRecord(entry.event)) {
-            heldIds.insert(entry.event.recordKey());
+            heldIds.insert(entry.event->recordKey());
         }
     }
     if (heldIds.empty()) {
@@ -606,17 +608,17 @@ void Outbox::holdDependents() {
         }
         changed = true;
         const bool deletion =
-            entry.event.type == EventType::NoteDeleted || entry.event.type == EventType::EntryDeleted;
-        if (deletion && heldIds.contains(entry.event.recordKey())) {
+            entry.event->type == EventType::NoteDeleted || entry.event->type == EventType::EntryDeleted;
+        if (deletion && heldIds.contains(entry.event->recordKey())) {
             // Deleting a refused record makes everything waiting on it moot: drop it all, and the
             // deletion with it, since the server never had the record.
-            std::set<std::string> gone{entry.event.recordKey()};
+            std::set<std::string> gone{entry.event->recordKey()};
             for (bool grew = true; grew;) {
                 grew = false;
                 for (const auto& held : dead) {
-                    if (held.held && createsRecord(held.event) && !gone.contains(held.event.recordKey()) &&
+                    if (held.held && createsRecord(held.event) && !gone.contains(held.event->recordKey()) &&
                         namesAny(held, gone)) {
-                        gone.insert(held.event.recordKey());
+                        gone.insert(held.event->recordKey());
                         grew = true;
                     }
                 }
@@ -629,16 +631,16 @@ void Outbox::holdDependents() {
         }
         if (isFieldUpdate(entry.event)) {
             const auto joined = std::find_if(dead.begin(), dead.end(), [&](const OutboxEntry& held) {
-                return held.held && held.event.type == entry.event.type &&
-                       held.event.recordKey() == entry.event.recordKey();
+                return held.held && held.event->type == entry.event->type &&
+                       held.event->recordKey() == entry.event->recordKey();
             });
             if (joined != dead.end()) {
-                overlayFields(joined->event, entry.event);
+                overlayFields(joined->event.edit(), entry.event);
                 continue;
             }
         }
         if (createsRecord(entry.event)) {
-            heldIds.insert(entry.event.recordKey());
+            heldIds.insert(entry.event->recordKey());
         }
         entry.held = true;
         entry.lastError = std::string(kHeldError);
@@ -695,7 +697,7 @@ void Outbox::rebase(const std::string& key, const Json& base) {
     bool changed = false;
     for (auto& entry : queue_) {
         if (entry.space == kCloudSpace && bodyKeyOf(entry.event) == key) {
-            entry.base = base;
+            entry.base = std::make_shared<const Json>(base);
             changed = true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.hpp"
+#include "core/base/shared_value.hpp"
 #include "core/model/change_event.hpp"
 #include "core/model/clock.hpp"
 #include "core/model/local_storage.hpp"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -37,12 +39,13 @@ std::string localSpace(std::string_view vaultId);
 /// One queued change event waiting for delivery.
 struct OutboxEntry {
     std::string id;
-    ChangeEvent event;
+    /// Shared by the copies of the entry the queue hands out: a body edit carries a whole note.
+    base::SharedValue<ChangeEvent> event;
     std::string space{kCloudSpace};
     int attempts = 0;
     std::int64_t queuedAt = 0;
     /// For a body change: the stored version the edit started from.
-    std::optional<base::Json> base;
+    std::shared_ptr<const base::Json> base;
     /// The base came from the editor the text was typed in (see ChangeEvent::baseFromEditor).
     bool baseFromEditor = false;
     std::optional<std::string> lastError;

@@ -641,9 +641,9 @@ void fixTagNames(Store& store) {
         bool renameQueued = false;
         if (store.outbox()) {
             for (const auto& entry : store.outbox()->queue()) {
-                renameQueued |= entry.event.type == EventType::TagUpdated &&
-                                entry.event.recordKey() == tag->id &&
-                                entry.event.payload.value("fields", Json::object()).contains("name");
+                renameQueued |= entry.event->type == EventType::TagUpdated &&
+                                entry.event->recordKey() == tag->id &&
+                                entry.event->payload.value("fields", Json::object()).contains("name");
             }
         }
         if (!renameQueued) {

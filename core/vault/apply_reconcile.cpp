@@ -282,12 +282,12 @@ void VaultEngine::restoreQueuedEntries() {
     };
     std::set<std::string> lostIds;
     for (const model::OutboxEntry& entry : queued) {
-        if (entry.event.type != model::EventType::EntryCreated) {
+        if (entry.event->type != model::EventType::EntryCreated) {
             continue;
         }
         const std::string entryId = carriedId(entry.event);
         if (!entryId.empty() && !store_.entryById(entryId) && !outbox->deletedHere(entryId) &&
-            store_.noteById(entry.event.payload.at("entry").value("noteId", ""))) {
+            store_.noteById(entry.event->payload.at("entry").value("noteId", ""))) {
             lostIds.insert(entryId);
         }
     }

@@ -31,12 +31,22 @@ std::string joinList(const std::vector<std::string>& items) {
     return out;
 }
 
+// The node's type, without copying it.
+std::string_view typeOf(const base::Json& node) {
+    const auto type = node.find("type");
+    return type != node.end() && type->is_string() ? std::string_view(type->get_ref<const std::string&>())
+                                                   : std::string_view();
+}
+
 // Calls `visit` for every node of a body's document tree.
-void eachNode(const base::Json& node, const std::function<void(const base::Json&)>& visit) {
+template <class Visit> void eachNode(const base::Json& node, const Visit& visit) {
     if (!node.is_object()) {
         return;
     }
     visit(node);
+    if (typeOf(node) == "text") {
+        return;
+    }
     if (const auto content = node.find("content"); content != node.end() && content->is_array()) {
         for (const base::Json& child : *content) {
             eachNode(child, visit);
@@ -69,16 +79,16 @@ std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
                                        const std::unordered_map<std::string, const model::Media*>& media) {
     std::vector<std::string> missing;
     eachBodyNode(note, [&](const base::Json& node) {
-        const std::string type = node.value("type", "");
+        const std::string_view type = typeOf(node);
         if (!format::markdown::isCardType(type)) {
             return;
         }
         const std::string mediaId = attrText(node, "mediaId");
         if (mediaId.empty()) {
-            missing.push_back(type + " with no id");
+            missing.push_back(std::string(type) + " with no id");
         } else if (const auto found = media.find(mediaId);
                    found == media.end() || found->second->storageKey.empty()) {
-            missing.push_back(type + " " + mediaId);
+            missing.push_back(std::string(type) + " " + mediaId);
         }
     });
     if (missing.empty()) {

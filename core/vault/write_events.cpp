@@ -119,15 +119,15 @@ class EventSorter {
             return;
         }
         std::set<std::string> removed = cardIdsIn(*before);
-        for (const std::string& kept : cardIdsIn(entry.event.payload.at("fields").at("content"))) {
+        for (const std::string& kept : cardIdsIn(entry.event->payload.at("fields").at("content"))) {
             removed.erase(kept);
         }
         if (removed.empty()) {
             return;
         }
-        const bool isNote = entry.event.type == EventType::NoteFieldUpdated;
+        const bool isNote = entry.event->type == EventType::NoteFieldUpdated;
         const std::optional<std::string> owner =
-            isNote ? std::optional<std::string>(entry.event.recordKey()) : ownerOf(entry.event);
+            isNote ? std::optional<std::string>(entry.event->recordKey()) : ownerOf(entry.event);
         if (owner) {
             work_.removedInEditor[*owner].insert(removed.begin(), removed.end());
         }
@@ -340,8 +340,8 @@ BatchWork sortEvents(const model::Store& store, const std::string& vaultId,
     BatchWork work;
     EventSorter sorter(store, vaultId, vaultNoteIds, work);
     for (const model::OutboxEntry& entry : batch) {
-        if (entry.event.type == model::EventType::EntryDeleted) {
-            sorter.deletedInBatch(entry.event.recordKey());
+        if (entry.event->type == model::EventType::EntryDeleted) {
+            sorter.deletedInBatch(entry.event->recordKey());
         }
     }
     for (std::size_t idx = 0; idx < batch.size(); ++idx) {

@@ -50,7 +50,7 @@ LiveVault::~LiveVault() {
 std::vector<std::string> LiveVault::queuedEvents() const {
     std::vector<std::string> events;
     for (const model::OutboxEntry& entry : outbox_->entries(model::localSpace(engine_.vaultId()))) {
-        events.push_back(entry.event.toJson().dump());
+        events.push_back(entry.event->toJson().dump());
     }
     return events;
 }

@@ -189,7 +189,7 @@ class CrashRun {
         std::string text;
         for (const model::OutboxEntry& entry :
              outbox.entries(model::localSpace(base::vaultIdForPath(vault_.root())))) {
-            text += entry.event.toJson().dump() + "\n";
+            text += entry.event->toJson().dump() + "\n";
         }
         return text;
     }

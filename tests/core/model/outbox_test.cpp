@@ -36,10 +36,20 @@ TEST_F(OutboxTest, ten_edits_of_one_entry_keep_the_last_body_and_the_first_base)
     }
     const auto queued = outbox.entries(kCloudSpace);
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].event.payload["fields"]["content"], "body 9");
+    EXPECT_EQ(queued[0].event->payload["fields"]["content"], "body 9");
     ASSERT_TRUE(queued[0].base);
     EXPECT_EQ((*queued[0].base)["content"], "base 0");
-    EXPECT_FALSE(queued[0].event.payload.contains("base"));
+    EXPECT_FALSE(queued[0].event->payload.contains("base"));
+}
+
+TEST_F(OutboxTest, entries_handed_out_keep_their_event_when_a_later_edit_folds_into_the_queue) {
+    outbox.enqueue(contentEdit("e1", "first", "base", "2025-01-01"), kCloudSpace);
+    const auto before = outbox.entries(kCloudSpace);
+    outbox.enqueue(contentEdit("e1", "second", "base", "2025-01-01"), kCloudSpace);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].event->payload["fields"]["content"], "first");
+    EXPECT_EQ(outbox.entries(kCloudSpace)[0].event->payload["fields"]["content"], "second");
+    EXPECT_NE(outbox.entries(kCloudSpace)[0].revision, before[0].revision);
 }
 
 TEST_F(OutboxTest, an_edit_is_not_folded_into_the_entry_in_flight) {
@@ -77,8 +87,8 @@ TEST_F(OutboxTest, long_runs_of_like_events_are_stored_as_one_object) {
         // Reading expands runs back into entries, in order.
         const auto read = decodeQueue(freshStorage->get("tovak-outbox:v1:user-1").value());
         ASSERT_EQ(read.size(), static_cast<std::size_t>(run.events));
-        EXPECT_EQ(read.back().event.recordKey(), "e" + std::to_string(run.events - 1));
-        EXPECT_EQ(read.back().event.payload["value"], "High");
+        EXPECT_EQ(read.back().event->recordKey(), "e" + std::to_string(run.events - 1));
+        EXPECT_EQ(read.back().event->payload["value"], "High");
     }
 }
 
@@ -155,7 +165,7 @@ TEST_F(OutboxTest, eight_failures_park_an_entry_and_creations_are_held) {
     ASSERT_EQ(outbox.queue().size(), 1u);
     EXPECT_EQ(outbox.queue()[0].attempts, kMaxAttempts - 1);
     EXPECT_EQ(outbox.revive(kCloudSpace), 1u);
-    EXPECT_EQ(outbox.queue()[0].event.type, EventType::NoteTagSet);
+    EXPECT_EQ(outbox.queue()[0].event->type, EventType::NoteTagSet);
     EXPECT_EQ(outbox.queue()[0].attempts, 0);
 }
 
@@ -179,7 +189,7 @@ TEST_F(OutboxTest, work_on_a_refused_notebook_is_held_and_deleting_it_drops_ever
     outbox.holdDependents();
     EXPECT_TRUE(outbox.deadList().empty());
     ASSERT_EQ(outbox.queue().size(), 1u);
-    EXPECT_EQ(outbox.queue()[0].event.type, EventType::NoteTagSet);
+    EXPECT_EQ(outbox.queue()[0].event->type, EventType::NoteTagSet);
 }
 
 TEST_F(OutboxTest, the_dead_list_keeps_fifty_loose_entries_and_every_held_one) {
@@ -197,7 +207,7 @@ TEST_F(OutboxTest, the_dead_list_keeps_fifty_loose_entries_and_every_held_one) {
     }
     EXPECT_EQ(outbox.deadList().size(), kDeadListLimit + 1);
     EXPECT_TRUE(outbox.deadList().front().held);
-    EXPECT_EQ(outbox.deadList().back().event.recordKey(), "n60");
+    EXPECT_EQ(outbox.deadList().back().event->recordKey(), "n60");
 }
 
 TEST_F(OutboxTest, switching_owner_brings_vault_entries_along) {
@@ -233,8 +243,8 @@ TEST_F(OutboxTest, renaming_replaces_the_id_everywhere_in_the_live_queue) {
     outbox.enqueue(events::tagSet(RecordKind::Entry, "e1", "tag-new", true), kCloudSpace);
     outbox.enqueue(events::tagsChanged(RecordKind::Note, "n1", {"a", "tag-new"}), kCloudSpace);
     outbox.renameInQueue("tag-new", "tag-old");
-    EXPECT_EQ(outbox.queue()[0].event.payload["tagId"], "tag-old");
-    EXPECT_EQ(outbox.queue()[1].event.payload["tagIds"][1], "tag-old");
+    EXPECT_EQ(outbox.queue()[0].event->payload["tagId"], "tag-old");
+    EXPECT_EQ(outbox.queue()[1].event->payload["tagIds"][1], "tag-old");
     EXPECT_EQ(storage->get("tovak-outbox:v1:user-1")->find("tag-new"), std::string::npos);
 }
 
@@ -249,7 +259,7 @@ TEST_F(OutboxTest, a_base_moves_forward_to_an_acknowledged_save_of_the_same_text
 TEST_F(OutboxTest, vault_spaces_do_not_queue_card_bytes) {
     outbox.enqueue(events::mediaDataUpdated("m1", Json{{"strokes", Json::array({1, 2, 3})}}),
                    localSpace("v1"));
-    EXPECT_EQ(outbox.queue()[0].event.payload["data"], Json::object());
+    EXPECT_EQ(outbox.queue()[0].event->payload["data"], Json::object());
 }
 
 } // namespace

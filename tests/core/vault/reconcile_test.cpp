@@ -181,7 +181,7 @@ TEST_F(ReconcileTest, edits_queued_for_a_note_deleted_outside_leave_the_queue_wi
     EXPECT_EQ(store.noteById("note-launch"), nullptr);
     EXPECT_THAT(trashFiles(), Contains("Launch.md"));
     ASSERT_EQ(outbox.entries(space).size(), 1u);
-    EXPECT_EQ(outbox.entries(space).front().event.recordKey(), "note-work");
+    EXPECT_EQ(outbox.entries(space).front().event->recordKey(), "note-work");
 }
 
 // An entry moved in the app is in its old note's file and its new note's file until both are

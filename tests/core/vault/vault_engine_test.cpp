@@ -169,7 +169,7 @@ TEST(VaultEngine, an_edit_queued_for_an_entry_deleted_while_stopped_is_kept_in_t
     engine->open();
 
     for (const model::OutboxEntry& left : harness.outbox.entries(space)) {
-        EXPECT_NE(left.event.text("entryId"), "entry-gone") << left.event.toJson().dump();
+        EXPECT_NE(left.event->text("entryId"), "entry-gone") << left.event->toJson().dump();
     }
     std::string trashed;
     for (const auto& item : std::filesystem::directory_iterator(vault.path(".trash"))) {

@@ -267,7 +267,7 @@ TEST_F(WriteCycleTest, a_new_tag_stays_queued_until_a_note_carrying_it_is_writte
     const auto creations = [&] {
         const std::vector<model::OutboxEntry> entries = queued();
         return std::count_if(entries.begin(), entries.end(), [](const model::OutboxEntry& entry) {
-            return entry.event.type == model::EventType::TagCreated;
+            return entry.event->type == model::EventType::TagCreated;
         });
     };
     EXPECT_EQ(creations(), 1);
@@ -401,7 +401,7 @@ TEST_F(WriteCycleTest, a_new_entry_moved_before_its_write_stays_queued_until_its
 
     const std::vector<model::OutboxEntry> waiting = queued();
     EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [](const model::OutboxEntry& entry) {
-        return entry.event.type == model::EventType::EntryCreated;
+        return entry.event->type == model::EventType::EntryCreated;
     }));
     engine->reconcilePaths({vault.path("Y.md")});
     clock.advance(kWriteDebounceMs);
