@@ -35,9 +35,11 @@ base::Result<sqlite3*> openDatabase(const std::string& path, const char* setup) 
 base::Result<std::unique_ptr<LocalStorage>> LocalStorage::open(const std::string& path) {
     // A queue holding a long note is rewritten on every edit and removed once written. Zeroing each
     // removed value on its way out (the secure-delete default of some builds) wrote the whole queue
-    // to the log a second time; FAST still clears what stays in the table's own pages.
+    // to the log a second time; FAST still clears what stays in the table's own pages. A cache that
+    // holds such a queue lets its removal find the pages it frees without reading them back.
     auto db = openDatabase(
         path, "PRAGMA secure_delete=FAST;"
+              "PRAGMA cache_size=-16384;"
               "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
     if (!db) {
         return base::Error{db.error()};

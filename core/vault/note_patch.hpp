@@ -22,6 +22,8 @@ namespace tamble::vault {
 struct BodyLayout {
     /// The hash of the file text this describes, and the note version and entries that text holds.
     std::string fileHash;
+    /// That text itself: a file found holding exactly it needs no hashing to be known unchanged.
+    std::shared_ptr<const std::string> text;
     model::NotePtr note;
     std::vector<std::shared_ptr<const model::Entry>> entries;
     /// The frontmatter the writer made for that version, and the digest of the vault's names the

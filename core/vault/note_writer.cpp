@@ -75,10 +75,12 @@ std::string attrText(const base::Json& node, const char* key) {
 }
 
 // The cards of the new content whose media this vault does not have.
-std::optional<Refusal> unresolvedCards(const NoteToWrite& note,
+// The cards among the nodes `each` visits whose media this vault does not have.
+template <class Each>
+std::optional<Refusal> unresolvedCards(const NoteToWrite& note, const Each& each,
                                        const std::unordered_map<std::string, const model::Media*>& media) {
     std::vector<std::string> missing;
-    eachBodyNode(note, [&](const base::Json& node) {
+    each([&](const base::Json& node) {
         const std::string_view type = typeOf(node);
         if (!format::markdown::isCardType(type)) {
             return;
@@ -214,8 +216,14 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
     for (const model::Media& item : context.media) {
         media.emplace(item.id, &item);
     }
-    if (auto refusal = unresolvedCards(note, media)) {
-        return *refusal;
+    const auto wholeNote = [&](const auto& visit) { eachBodyNode(note, visit); };
+    // A patch names the same media as the note last written (the layout is only used while the
+    // vault's names are those it was written with): only its new blocks need checking.
+    const bool patching = note.layout != nullptr && !note.keepPrevious;
+    if (!patching) {
+        if (auto refusal = unresolvedCards(note, wholeNote, media)) {
+            return *refusal;
+        }
     }
     const std::string path = absolutePath(root, note.relPath);
     std::optional<std::string> oldText = note.currentText;
@@ -242,9 +250,19 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
     RenderContext withLookup = context;
     withLookup.lookup = &vault;
     // A body edit in a file tamble wrote as it is rewrites only the blocks that changed.
-    if (oldText && note.layout != nullptr && !note.keepPrevious) {
+    if (oldText && patching) {
         auto patched = patchNoteFile(*note.layout, note.note, note.links, note.relPath, note.isPeriodBody,
                                      *oldText, withLookup);
+        if (patched) {
+            const auto newBlocks = [&](const auto& visit) {
+                for (const base::Json& block : patched->blocks) {
+                    eachNode(block, visit);
+                }
+            };
+            if (auto refusal = unresolvedCards(note, newBlocks, media)) {
+                return *refusal;
+            }
+        }
         if (patched && !(note.checkDrops && patchLosesCards(note, *patched, media, vault))) {
             NoteWritten written;
             written.layout = std::move(patched->layout);
@@ -260,6 +278,11 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
             }
             written.text = std::move(patched->text);
             return written;
+        }
+    }
+    if (patching) {
+        if (auto refusal = unresolvedCards(note, wholeNote, media)) {
+            return *refusal;
         }
     }
     if (oldText && note.checkDrops) {

@@ -261,6 +261,16 @@ class VaultWriter::Cycle {
         writer_.reconcile_(absolute);
     }
 
+    // Whether `text` is the file as tamble last knew it, which hashes as `hash`. A long note
+    // tamble wrote itself is compared with the text it wrote, which costs less than hashing.
+    bool isAsWritten(const std::string& noteId, const std::string& hash, const std::string& text) const {
+        const BodyLayout* layout = engine_.bodyLayout(noteId);
+        if (layout != nullptr && layout->text != nullptr && layout->fileHash == hash) {
+            return *layout->text == text;
+        }
+        return base::contentHash(std::string_view(text)) == hash;
+    }
+
     // Notes whose file differs from what tamble last read or wrote there are read before
     // anything is written over them.
     void reconcileChangedFirst() {
@@ -274,9 +284,9 @@ class VaultWriter::Cycle {
             const std::string& path = indexed->second;
             const auto known = ledger.find(path);
             auto text = fs_.readText(absolutePath(root_, path));
-            const bool differs = text ? (known == ledger.end() ||
-                                         known->second != base::contentHash(std::string_view(text.value())))
-                                      : known != ledger.end() && text.error().name != "NotDownloadedError";
+            const bool differs =
+                text ? (known == ledger.end() || !isAsWritten(noteId, known->second, text.value()))
+                     : known != ledger.end() && text.error().name != "NotDownloadedError";
             if (differs) {
                 changed.push_back(path);
             } else if (text) {
@@ -633,6 +643,7 @@ class VaultWriter::Cycle {
             engine_.writableLedger()[path] = hash;
             if (written->layout && kept.empty()) {
                 written->layout->fileHash = hash;
+                written->layout->text = std::make_shared<const std::string>(std::move(written->text));
                 written->layout->note = store_.noteById(note.id);
                 written->layout->entries = inStore;
                 written->layout->contextDigest = digestOf(render);

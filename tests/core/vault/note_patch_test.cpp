@@ -273,6 +273,15 @@ TEST_F(NotePatchTest, the_writer_patches_with_a_layout_and_still_guards_cards) {
     ASSERT_TRUE(std::holds_alternative<NoteWriteRefusal>(result));
     EXPECT_EQ(std::get<NoteWriteRefusal>(result).kind, NoteWriteRefusal::Kind::DroppedMedia);
     EXPECT_EQ(vault.read("Trip.md"), afterSecond);
+
+    // A card added by the edit whose file the vault does not have is refused too.
+    const model::Note fourth = edited([](Json& blocks) {
+        blocks[1] = Json{{"type", "file"}, {"attrs", {{"mediaId", "no-such-card"}}}};
+    });
+    result = write(fourth, &layout, base::contentHash(afterSecond));
+    ASSERT_TRUE(std::holds_alternative<NoteWriteRefusal>(result));
+    EXPECT_EQ(std::get<NoteWriteRefusal>(result).kind, NoteWriteRefusal::Kind::UnresolvedMedia);
+    EXPECT_EQ(vault.read("Trip.md"), afterSecond);
 }
 
 } // namespace
