@@ -9,28 +9,14 @@ namespace tamble::base {
 
 namespace {
 
-constexpr std::uint32_t kLaneOneSeed = 0x811C9DC5u;
-constexpr std::uint32_t kLaneTwoSeed = 0x7F4A7C15u;
 constexpr std::uint32_t kPrime = 0x01000193u;
 
-struct Lanes {
-    std::uint32_t one = kLaneOneSeed;
-    std::uint32_t two = kLaneTwoSeed;
-    std::uint32_t unitIdx = 0;
-
-    void add(std::uint32_t unit) {
-        one = (one ^ unit) * kPrime;
-        // The index keeps the second lane from cancelling out on reordered text.
-        two = (two ^ ((unit + unitIdx) & 0xFFFFu)) * kPrime;
-        ++unitIdx;
-    }
-
-    std::string digits() const {
-        char text[17];
-        std::snprintf(text, sizeof text, "%08x%08x", one, two);
-        return std::string(text, 16);
-    }
-};
+void addUnit(ContentHashState& state, std::uint32_t unit) {
+    state.one = (state.one ^ unit) * kPrime;
+    // The index keeps the second lane from cancelling out on reordered text.
+    state.two = (state.two ^ ((unit + state.units) & 0xFFFFu)) * kPrime;
+    ++state.units;
+}
 
 bool isAscii(char byte) {
     return static_cast<unsigned char>(byte) < 0x80;
@@ -39,22 +25,23 @@ bool isAscii(char byte) {
 } // namespace
 
 std::string contentHash(std::u16string_view text) {
-    Lanes lanes;
+    ContentHashState state;
     for (const char16_t unit : text) {
-        lanes.add(unit);
+        addUnit(state, unit);
     }
-    return lanes.digits();
+    return contentHashDigits(state);
 }
 
-std::string contentHash(std::string_view utf8) {
+void addToContentHash(ContentHashState& into, std::string_view utf8) {
+    // Worked on as a local, which the text's bytes cannot alias.
+    ContentHashState state = into;
     // ASCII is its own code unit. A run of other bytes is decoded on its own: an ASCII byte never
     // belongs to a multi-byte sequence, and ends a broken one, so the units are those of decoding
     // the whole text, without making a copy of it.
-    Lanes lanes;
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         if (isAscii(utf8[pos])) {
-            lanes.add(static_cast<unsigned char>(utf8[pos++]));
+            addUnit(state, static_cast<unsigned char>(utf8[pos++]));
             continue;
         }
         std::size_t end = pos;
@@ -62,11 +49,23 @@ std::string contentHash(std::string_view utf8) {
             ++end;
         }
         for (const char16_t unit : toUtf16(utf8.substr(pos, end - pos))) {
-            lanes.add(unit);
+            addUnit(state, unit);
         }
         pos = end;
     }
-    return lanes.digits();
+    into = state;
+}
+
+std::string contentHashDigits(const ContentHashState& state) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%08x%08x", state.one, state.two);
+    return std::string(text, 16);
+}
+
+std::string contentHash(std::string_view utf8) {
+    ContentHashState state;
+    addToContentHash(state, utf8);
+    return contentHashDigits(state);
 }
 
 } // namespace tamble::base

@@ -9,6 +9,7 @@
 #include "core/vault/body_writer.hpp"
 #include "core/vault/splice.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace tamble::vault {
@@ -102,6 +103,44 @@ std::uint64_t contextDigest(const RenderContext& context) {
         digest.add(def.toJson().dump());
     }
     return digest.value();
+}
+
+std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string text) {
+    const auto isAscii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
+    layout.hashSteps.clear();
+    std::size_t at = 0;
+    base::ContentHashState state;
+    if (before != nullptr && before->text != nullptr) {
+        const std::string& old = *before->text;
+        const std::size_t common = static_cast<std::size_t>(
+            std::mismatch(old.begin(),
+                          old.begin() + static_cast<std::ptrdiff_t>(std::min(old.size(), text.size())),
+                          text.begin())
+                .first -
+            old.begin());
+        for (const auto& step : before->hashSteps) {
+            if (step.first > common) {
+                break;
+            }
+            layout.hashSteps.push_back(step);
+            at = step.first;
+            state = step.second;
+        }
+    }
+    const std::string_view view(text);
+    for (const auto& range : layout.ranges) {
+        const std::size_t start = range.first;
+        // A step may only end after an ASCII byte (see addToContentHash).
+        if (start <= at || start > view.size() || !isAscii(view[start - 1])) {
+            continue;
+        }
+        base::addToContentHash(state, view.substr(at, start - at));
+        at = start;
+        layout.hashSteps.emplace_back(at, state);
+    }
+    base::addToContentHash(state, view.substr(at));
+    layout.text = std::make_shared<const std::string>(std::move(text));
+    return base::contentHashDigits(state);
 }
 
 std::optional<BodyLayout> layoutOf(std::string_view text, const model::Note& note,

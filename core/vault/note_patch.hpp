@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/content_hash.hpp"
+
 #include "core/model/entry.hpp"
 #include "core/model/link.hpp"
 #include "core/model/note.hpp"
@@ -24,6 +26,9 @@ struct BodyLayout {
     std::string fileHash;
     /// That text itself: a file found holding exactly it needs no hashing to be known unchanged.
     std::shared_ptr<const std::string> text;
+    /// The hash's state at the start of each block of that text, in order: the hash of a text
+    /// that begins the same way goes on from the last of them before the first difference.
+    std::vector<std::pair<std::size_t, base::ContentHashState>> hashSteps;
     model::NotePtr note;
     std::vector<std::shared_ptr<const model::Entry>> entries;
     /// The frontmatter the writer made for that version, and the digest of the vault's names the
@@ -40,6 +45,11 @@ struct BodyLayout {
     /// more at the end, where the body's blocks stop.
     std::vector<std::size_t> firstBlock;
 };
+
+/// The hash of `text`, the file `layout` describes, filling in the layout's text and hash steps;
+/// taken from the first difference with the text of `before` (the layout of what the file held)
+/// onwards only.
+std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string text);
 
 /// Notes whose file is at least this long keep a layout once written.
 inline constexpr std::size_t kLayoutMinBytes = 32 * 1024;

@@ -639,11 +639,13 @@ class VaultWriter::Cycle {
             if (written->wrote) {
                 log("[local] " + logName() + ": wrote " + path);
             }
-            const std::string hash = base::contentHash(std::string_view(written->text));
+            const bool keepsLayout = written->layout && kept.empty();
+            const std::string hash = keepsLayout ? hashWritten(*written->layout, engine_.bodyLayout(note.id),
+                                                               std::move(written->text))
+                                                 : base::contentHash(std::string_view(written->text));
             engine_.writableLedger()[path] = hash;
-            if (written->layout && kept.empty()) {
+            if (keepsLayout) {
                 written->layout->fileHash = hash;
-                written->layout->text = std::make_shared<const std::string>(std::move(written->text));
                 written->layout->note = store_.noteById(note.id);
                 written->layout->entries = inStore;
                 written->layout->contextDigest = digestOf(render);

@@ -284,5 +284,38 @@ TEST_F(NotePatchTest, the_writer_patches_with_a_layout_and_still_guards_cards) {
     EXPECT_EQ(vault.read("Trip.md"), afterSecond);
 }
 
+TEST(HashWritten, goes_on_from_the_first_difference_and_hashes_as_the_whole_text) {
+    // Each text is written over the one before it; differences at the top, inside a block, in a
+    // run of non-ASCII text, in broken UTF-8, past the end and before it.
+    const std::vector<std::string> texts = {
+        "---\nid: a\n---\n\nÉté.\n\nSecond block.\n\n日本語\n\nLast.\n",
+        "---\nid: a\n---\n\nÉté.\n\nSecond block, edited.\n\n日本語\n\nLast.\n",
+        "---\nid: a\n---\n\nÉtés.\n\nSecond block, edited.\n\n日本語\n\nLast.\n",
+        "---\nid: a\n---\n\nÉtés.\n\nSecond block, edited.\n\n日本\n\nLast.\n",
+        "---\nid: a\n---\n\nÉtés.\n\nSecond block, edited.\n\n日\xE6\x9C\n\nLast.\n",
+        "---\nid: a\n---\n\nÉtés.\n\nSecond block, edited.\n\n日\xE6\x9C\n\nLast.\n\nAdded.\n",
+        "---\nid: a\n---\n\nÉ",
+        "",
+    };
+    std::optional<BodyLayout> before;
+    std::size_t resumed = 0;
+    for (const std::string& text : texts) {
+        BodyLayout layout;
+        for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 2)) {
+            layout.ranges.emplace_back(at + 2, at + 2);
+        }
+        if (before && !before->hashSteps.empty() && text.size() > before->hashSteps.front().first &&
+            text.compare(0, before->hashSteps.front().first, *before->text, 0,
+                         before->hashSteps.front().first) == 0) {
+            ++resumed;
+        }
+        EXPECT_EQ(hashWritten(layout, before ? &*before : nullptr, text), base::contentHash(text)) << text;
+        ASSERT_NE(layout.text, nullptr);
+        EXPECT_EQ(*layout.text, text);
+        before = std::move(layout);
+    }
+    EXPECT_GE(resumed, 5u);
+}
+
 } // namespace
 } // namespace tamble::vault
