@@ -10,6 +10,7 @@
 #include "core/vault/splice.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace tamble::vault {
@@ -79,6 +80,21 @@ keysWrittenAlone(const base::Json& blocks, const BodyWriter& writeOut, std::vect
     return keys;
 }
 
+// How many bytes two texts begin with alike; compared a page at a time, which is many times
+// faster than byte by byte.
+std::size_t commonPrefix(std::string_view left, std::string_view right) {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t length = std::min(left.size(), right.size());
+    std::size_t at = 0;
+    while (at + kPage <= length && std::memcmp(left.data() + at, right.data() + at, kPage) == 0) {
+        at += kPage;
+    }
+    while (at < length && left[at] == right[at]) {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
 
 std::uint64_t contextDigest(const RenderContext& context) {
@@ -112,12 +128,7 @@ std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::strin
     base::ContentHashState state;
     if (before != nullptr && before->text != nullptr) {
         const std::string& old = *before->text;
-        const std::size_t common = static_cast<std::size_t>(
-            std::mismatch(old.begin(),
-                          old.begin() + static_cast<std::ptrdiff_t>(std::min(old.size(), text.size())),
-                          text.begin())
-                .first -
-            old.begin());
+        const std::size_t common = commonPrefix(old, text);
         for (const auto& step : before->hashSteps) {
             if (step.first > common) {
                 break;
