@@ -384,6 +384,7 @@ BuiltNote buildNote(const PreparedNote& prepared, const BuildContext& context) {
     if (record.dayId && record.parentId == record.dayId) {
         note.vaultId = context.vaultId;
     }
+    built.entries.reserve(parsed.entries.size());
     for (std::size_t idx = 0; idx < parsed.entries.size(); ++idx) {
         const format::ParsedEntry& source = parsed.entries[idx];
         const PreparedNote::PreparedEntry& ready = prepared.entries[idx];

@@ -545,6 +545,7 @@ class Scanner {
     void identifySlots() {
         const format::PropertyNames propertyNames(catalog_.propertyNames());
         recordOfSlot_.assign(slots_.size(), 0);
+        records_.reserve(slots_.size());
         for (std::size_t idx = 0; idx < slots_.size(); ++idx) {
             Slot& slot = slots_[idx];
             ScanRecord record;
@@ -881,6 +882,20 @@ class Scanner {
     void assembleTree(std::vector<BuiltNote>& built) {
         // Children of each note, in walk order; a record's children always come after it.
         std::unordered_map<std::string, std::vector<std::size_t>> childrenOf;
+        // The lists are made at their full length at once, and each note's own let go as soon as
+        // it is moved: growing them while the moved-from ones stayed held a large vault's entries
+        // two and three times over at the end of its scan.
+        std::size_t entries = 0;
+        std::size_t links = 0;
+        std::size_t placements = 0;
+        for (const BuiltNote& note : built) {
+            entries += note.entries.size();
+            links += note.links.size();
+            placements += note.placements.size();
+        }
+        result_.entries.reserve(result_.entries.size() + entries);
+        result_.links.reserve(result_.links.size() + links);
+        result_.placements.reserve(result_.placements.size() + placements);
         for (std::size_t idx = 0; idx < built.size(); ++idx) {
             const ScanRecord& record = records_[idx];
             BuiltNote& note = built[idx];
@@ -896,6 +911,9 @@ class Scanner {
             for (model::Placement& placement : note.placements) {
                 result_.placements.push_back(std::move(placement));
             }
+            std::vector<model::Entry>().swap(note.entries);
+            std::vector<model::Link>().swap(note.links);
+            std::vector<model::Placement>().swap(note.placements);
             if (!record.isPeriodBody) {
                 childrenOf[record.parentId.value_or(rootId_)].push_back(idx);
             }
