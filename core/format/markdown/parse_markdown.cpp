@@ -390,8 +390,13 @@ Node markdownToDocument(std::string_view body) {
 }
 
 ParsedMarkdown parseMarkdown(std::string_view text) {
-    const std::string normalized = normalizeMarkdownText(text);
-    auto [frontmatter, body] = splitFrontmatter(normalized);
+    // Most text is normal already and is read where it lies.
+    std::string normalized;
+    if (needsNormalizing(text)) {
+        normalized = normalizeMarkdownText(text);
+        text = normalized;
+    }
+    auto [frontmatter, body] = splitFrontmatter(text);
     ParsedMarkdown result;
     if (frontmatter)
         result.id = frontmatterId(*frontmatter);

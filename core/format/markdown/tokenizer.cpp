@@ -6,13 +6,9 @@
 
 namespace tamble::format::markdown {
 
-namespace {
-
 bool needsNormalizing(std::string_view text) {
     return text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
 }
-
-} // namespace
 
 std::string normalizeMarkdownText(std::string_view text) {
     // Most notes hold neither: copy them whole rather than byte by byte.

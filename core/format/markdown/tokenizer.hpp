@@ -13,6 +13,8 @@ enum class Dialect { Notebook, CommonMark };
 
 /// Line feeds for CRLF and lone CR, U+FFFD for NUL: the text every rule expects.
 std::string normalizeMarkdownText(std::string_view text);
+/// Whether normalizeMarkdownText would change the text.
+bool needsNormalizing(std::string_view text);
 
 /// The flat token stream of a Markdown text, with line maps on block tokens and inline tokens
 /// in the children of each `inline` token. `definesReferences`, when given, tells whether the text
