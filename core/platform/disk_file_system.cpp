@@ -33,10 +33,20 @@ FsResult<std::string> readWhole(const std::string& path) {
     if (fd < 0) {
         return systemError(errno, path);
     }
-    std::string bytes;
-    char buffer[65536];
+    // Read straight into the string, sized for the file as it stands plus a byte, so that a whole
+    // file comes in one read and the next says it ended; a file still growing is read to its end.
+    struct stat info {};
+    std::size_t size = 0;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        size = static_cast<std::size_t>(info.st_size);
+    }
+    std::string bytes(size + 1, '\0');
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (have == bytes.size()) {
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 65536));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -48,9 +58,10 @@ FsResult<std::string> readWhole(const std::string& path) {
         if (got == 0) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        have += static_cast<std::size_t>(got);
     }
     ::close(fd);
+    bytes.resize(have);
     return bytes;
 }
 

@@ -125,6 +125,25 @@ bool fillUp(const std::string& path) {
 
 } // namespace
 
+TEST(DiskFileSystem, reads_every_byte_of_files_of_any_size) {
+    TempFolder dir;
+    DiskFileSystem fs;
+    std::string big;
+    for (int line = 0; big.size() < 300'000; ++line) {
+        big += "line " + std::to_string(line) + " \xC3\xA9\0 of a long note\n";
+    }
+    for (const std::string& text : {std::string(), std::string("a"), std::string(65'536, 'x'), big}) {
+        put(dir / "note.md", text);
+        const auto read = fs.readText(dir / "note.md");
+        ASSERT_TRUE(read) << text.size();
+        EXPECT_EQ(read.value(), text) << text.size();
+    }
+    // A file whose size is not known ahead is read to its end too.
+    const auto status = fs.readText("/proc/self/status");
+    ASSERT_TRUE(status);
+    EXPECT_NE(status.value().find("VmRSS:"), std::string::npos);
+}
+
 TEST(DiskFileSystem, writes_atomically_through_a_temporary_file) {
     TempFolder dir;
     DiskFileSystem fs({}, [] { return std::int64_t{1'700'000'000'000}; });
