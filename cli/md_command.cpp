@@ -34,15 +34,15 @@ Json tokenJson(const Token& token) {
         json["map"] = Json::array({token.map[0], token.map[1]});
     json["level"] = token.level;
     if (!token.markup.empty())
-        json["markup"] = token.markup;
-    if (!token.info.empty())
-        json["info"] = token.info;
+        json["markup"] = token.markup.text();
+    if (!token.info().empty())
+        json["info"] = token.info();
     if (!token.content.empty())
         json["content"] = token.content;
-    if (!token.href.empty())
-        json["href"] = token.href;
-    if (!token.title.empty())
-        json["title"] = token.title;
+    if (!token.href().empty())
+        json["href"] = token.href();
+    if (!token.title().empty())
+        json["title"] = token.title();
     if (token.number != 0)
         json["number"] = token.number;
     if (token.indent != 0)

@@ -325,7 +325,7 @@ bool ruleFence(BlockState& state, int startLine, int endLine, bool silent) {
     const int indent = state.sCount[startLine];
     state.line = nextLine + (haveEndMarker ? 1 : 0);
     Token& token = state.push(TokenType::Fence);
-    token.info = unescapeAll(trimAscii(params));
+    token.target().info = unescapeAll(trimAscii(params));
     token.content = state.getLines(startLine + 1, nextLine, indent, true);
     token.markup = std::string(markup);
     token.map = {startLine, state.line};
@@ -614,7 +614,7 @@ bool ruleList(BlockState& state, int startLine, int endLine, bool silent) {
             item.map = {startLine, 0};
             if (ordered) {
                 const int start = state.bMarks[startLine] + state.tShift[startLine];
-                item.info = std::string(state.src.substr(
+                item.target().info = std::string(state.src.substr(
                     static_cast<std::size_t>(start), static_cast<std::size_t>(posAfterMarker - start - 1)));
             }
         }

@@ -310,7 +310,7 @@ void splitAtPictures(const Token& paragraphOpen, TokenStream& children, TokenStr
             // A picture inside a link (a badge) keeps the link's address.
             for (auto mark = openMarks.rbegin(); mark != openMarks.rend(); ++mark) {
                 if (mark->type == TokenType::LinkOpen) {
-                    picture.info = mark->href;
+                    picture.target().info = mark->href();
                     break;
                 }
             }

@@ -650,14 +650,14 @@ class InlineParser {
         if (!validateLink(href))
             return false;
         Token& open = push(TokenType::LinkOpen);
-        open.href = std::move(href);
+        open.target().href = std::move(href);
         open.markup = "autolink";
-        open.info = "auto";
+        open.target().info = "auto";
         Token& text = push(TokenType::Text);
         text.content = normalizeLinkText(url);
         Token& close = push(TokenType::LinkClose);
         close.markup = "autolink";
-        close.info = "auto";
+        close.target().info = "auto";
         pos_ = end;
         return true;
     }
@@ -679,8 +679,8 @@ class InlineParser {
         if (!shared_.mentionAt(pos_, posMax_, end, name, id))
             return false;
         Token& token = push(TokenType::UserMention);
-        token.title = std::move(name);
-        token.href = std::move(id);
+        token.target().title = std::move(name);
+        token.target().href = std::move(id);
         pos_ = end;
         return true;
     }
@@ -690,8 +690,8 @@ class InlineParser {
         if (!match || !match->resolved || match->containsLink || match->end > posMax_)
             return false;
         Token& open = push(TokenType::LinkOpen);
-        open.href = match->href;
-        open.title = match->title;
+        open.target().href = match->href;
+        open.target().title = match->title;
         // The label is parsed in place, with delimiters of its own: emphasis never pairs across
         // the edge of a link.
         const std::size_t oldMax = posMax_;
@@ -716,8 +716,8 @@ class InlineParser {
         if (!match || !match->resolved || match->end > posMax_)
             return false;
         Token& token = push(TokenType::Image);
-        token.href = match->href;
-        token.title = match->title;
+        token.target().href = match->href;
+        token.target().title = match->title;
         token.content = std::string(src_.substr(pos_ + 2, match->labelEnd - pos_ - 2));
         countSteps(token.content.size());
         const std::size_t end = match->end;

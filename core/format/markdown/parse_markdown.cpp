@@ -91,8 +91,8 @@ class TreeBuilder {
         case TokenType::CodeBlock:
         case TokenType::Fence: {
             Node node = makeNode("codeBlock");
-            if (!token.info.empty())
-                node.attrs["language"] = token.info;
+            if (!token.info().empty())
+                node.attrs["language"] = token.info();
             std::string code = std::move(token.content);
             if (!code.empty() && code.back() == '\n')
                 code.pop_back();
@@ -123,15 +123,15 @@ class TreeBuilder {
 
     static Node pictureNode(const Token& token) {
         Node node = makeNode("image");
-        node.attrs["src"] = token.href;
+        node.attrs["src"] = token.href();
         std::string alt = plainText(token.children);
         if (!alt.empty())
             node.attrs["alt"] = alt;
-        if (!token.title.empty())
-            node.attrs["title"] = token.title;
+        if (!token.title().empty())
+            node.attrs["title"] = token.title();
         node.attrs["indent"] = token.indent;
-        if (!token.info.empty())
-            node.attrs["href"] = token.info;
+        if (!token.info().empty())
+            node.attrs["href"] = token.info();
         return node;
     }
 
@@ -157,7 +157,7 @@ class TreeBuilder {
                 out += "[[" + token.content + "]]";
                 break;
             case TokenType::UserMention:
-                out += "@" + token.title;
+                out += "@" + token.title();
                 break;
             default:
                 break;
@@ -262,7 +262,7 @@ class TreeBuilder {
                 break;
             case TokenType::LinkOpen: {
                 Mark link = makeMark("link");
-                link.attrs["href"] = token.href;
+                link.attrs["href"] = token.href();
                 marks_.push_back(std::move(link));
                 break;
             }
@@ -298,15 +298,15 @@ class TreeBuilder {
             }
             case TokenType::UserMention: {
                 Node node = makeNode("userMention");
-                node.attrs["userId"] = token.href;
-                node.attrs["name"] = token.title;
+                node.attrs["userId"] = token.href();
+                node.attrs["name"] = token.title();
                 append(std::move(node));
                 break;
             }
             case TokenType::Image:
                 // Pictures are blocks; one left inside a heading keeps its source as text so
                 // nothing of it is lost.
-                addText("![" + plainText(token.children) + "](" + token.href + ")", currentMarks());
+                addText("![" + plainText(token.children) + "](" + token.href() + ")", currentMarks());
                 break;
             default:
                 break;

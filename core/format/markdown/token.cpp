@@ -1,5 +1,7 @@
 #include "core/format/markdown/token.hpp"
 
+#include <array>
+
 namespace tamble::format::markdown {
 
 std::string_view tokenTypeName(TokenType type) {
@@ -159,6 +161,40 @@ int tokenNesting(TokenType type) {
     default:
         return 0;
     }
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kMarkupTags = {"<u>", "</u>", "autolink"};
+
+} // namespace
+
+Markup::Markup(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    for (std::size_t idx = 0; idx < kMarkupTags.size(); ++idx) {
+        if (text == kMarkupTags[idx]) {
+            tag_ = static_cast<std::uint8_t>(idx + 1);
+            count_ = 1;
+            return;
+        }
+    }
+    // Every other marker is a run of one character.
+    marker_ = text.front();
+    count_ = static_cast<std::uint32_t>(text.size());
+}
+
+std::string Markup::text() const {
+    if (tag_ != 0) {
+        return std::string(kMarkupTags[tag_ - 1U]);
+    }
+    return std::string(count_, marker_);
+}
+
+const std::string& Token::noText() {
+    static const std::string kNone;
+    return kNone;
 }
 
 } // namespace tamble::format::markdown

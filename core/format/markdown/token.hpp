@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,37 @@ int tokenNesting(TokenType type);
 /// Column alignment of a table cell.
 enum class Align : std::uint8_t { None, Left, Center, Right };
 
+/// The marker characters a token was written with: a run of one character (`*`, `**`, `~~`, `-`,
+/// `###`, "```" …) or one of the few tags (`<u>`, `</u>`, `autolink`). Held in a few bytes, as
+/// nearly every token has one and tokens are moved often.
+class Markup {
+  public:
+    Markup() = default;
+    /// Given as the text it stands for.
+    Markup(std::string_view text);
+    Markup& operator=(std::string_view text) { return *this = Markup(text); }
+
+    bool empty() const { return count_ == 0; }
+    std::string text() const;
+    bool operator==(const Markup& other) const = default;
+
+  private:
+    char marker_ = 0;
+    /// 0 for a run of `marker_`, else which tag (1-based).
+    std::uint8_t tag_ = 0;
+    std::uint32_t count_ = 0;
+};
+
+/// What a few token types carry besides their text.
+struct TokenTarget {
+    /// Fence: the info string (unescaped, trimmed); list items: the number of an ordered item;
+    /// a picture standing as a block: the address of the link around it.
+    std::string info;
+    /// LinkOpen: href and title; Image: src and title; UserMention: user id and name.
+    std::string href;
+    std::string title;
+};
+
 /// One token of the flat stream. Fields a type does not use stay empty.
 struct Token {
     TokenType type = TokenType::Text;
@@ -86,14 +118,8 @@ struct Token {
     int level = 0;
     /// Text: the text; Inline: the raw inline source; code: the code; Wikilink: the title.
     std::string content;
-    /// The marker characters as written (`*`, `**`, `~~`, `-`, `###`, "```" …).
-    std::string markup;
-    /// Fence: the info string (unescaped, trimmed); list items: the number of an ordered item;
-    /// a picture standing as a block: the address of the link around it.
-    std::string info;
-    /// LinkOpen: href and title; Image: src and title; UserMention: user id and name.
-    std::string href;
-    std::string title;
+    /// The marker characters as written.
+    Markup markup;
     /// Inline: the inline tokens; Image: the tokens of its alt text.
     std::vector<Token> children;
     /// Heading level or ordered list start.
@@ -108,6 +134,43 @@ struct Token {
 
     bool isOpen() const { return tokenNesting(type) > 0; }
     bool isClose() const { return tokenNesting(type) < 0; }
+
+    const std::string& info() const { return target_.get() ? target_.get()->info : noText(); }
+    const std::string& href() const { return target_.get() ? target_.get()->href : noText(); }
+    const std::string& title() const { return target_.get() ? target_.get()->title : noText(); }
+    /// The target, made on first use. Most tokens have none, which keeps them small.
+    TokenTarget& target() { return target_.make(); }
+
+  private:
+    /// A target copied with its token.
+    class Box {
+      public:
+        Box() = default;
+        Box(const Box& other)
+            : value_(other.value_ ? std::make_unique<TokenTarget>(*other.value_) : nullptr) {}
+        Box& operator=(const Box& other) {
+            value_ = other.value_ ? std::make_unique<TokenTarget>(*other.value_) : nullptr;
+            return *this;
+        }
+        Box(Box&&) noexcept = default;
+        Box& operator=(Box&&) noexcept = default;
+        ~Box() = default;
+
+        const TokenTarget* get() const { return value_.get(); }
+        TokenTarget& make() {
+            if (!value_) {
+                value_ = std::make_unique<TokenTarget>();
+            }
+            return *value_;
+        }
+
+      private:
+        std::unique_ptr<TokenTarget> value_;
+    };
+
+    static const std::string& noText();
+
+    Box target_;
 };
 
 using TokenStream = std::vector<Token>;

@@ -121,5 +121,24 @@ TEST(Tokenizer, maps_block_tokens_to_their_lines) {
     EXPECT_EQ(tokens[7].map, (std::array<int, 2>{5, 6}));
 }
 
+TEST(Tokenizer, keeps_the_markers_each_token_was_written_with) {
+    // Every marker of these lines, in stream order, with the inline tokens' after their block's.
+    const TokenStream tokens = tokenize(
+        "### Head\n\n> **b** ~~s~~ <u>u</u> <https://a.example> [[Note]] #tag\n\n`````\ncode\n`````\n");
+    std::vector<std::string> markers;
+    for (const Token& token : tokens) {
+        if (!token.markup.empty()) {
+            markers.push_back(token.markup.text());
+        }
+        for (const Token& child : token.children) {
+            if (!child.markup.empty()) {
+                markers.push_back(child.markup.text());
+            }
+        }
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"###", "###", ">", "**", "**", "~~", "~~", "<u>", "</u>",
+                                                 "autolink", "autolink", "[[", "#", ">", "`````"}));
+}
+
 } // namespace
 } // namespace tamble::format::markdown

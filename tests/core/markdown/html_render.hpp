@@ -145,9 +145,9 @@ inline void renderInline(const TokenStream& tokens, std::string& out) {
             out += "</u>";
             break;
         case TokenType::LinkOpen:
-            out += "<a href=\"" + escapeHtml(token.href) + "\"";
-            if (!token.title.empty())
-                out += " title=\"" + escapeHtml(token.title) + "\"";
+            out += "<a href=\"" + escapeHtml(token.href()) + "\"";
+            if (!token.title().empty())
+                out += " title=\"" + escapeHtml(token.title()) + "\"";
             out += ">";
             break;
         case TokenType::LinkClose:
@@ -156,9 +156,9 @@ inline void renderInline(const TokenStream& tokens, std::string& out) {
         case TokenType::Image: {
             std::string alt;
             renderAltText(token.children, alt);
-            out += "<img src=\"" + escapeHtml(token.href) + "\" alt=\"" + alt + "\"";
-            if (!token.title.empty())
-                out += " title=\"" + escapeHtml(token.title) + "\"";
+            out += "<img src=\"" + escapeHtml(token.href()) + "\" alt=\"" + alt + "\"";
+            if (!token.title().empty())
+                out += " title=\"" + escapeHtml(token.title()) + "\"";
             out += " />";
             break;
         }
@@ -169,7 +169,7 @@ inline void renderInline(const TokenStream& tokens, std::string& out) {
             out += "#" + escapeHtml(token.content);
             break;
         case TokenType::UserMention:
-            out += "@" + escapeHtml(token.title);
+            out += "@" + escapeHtml(token.title());
             break;
         default:
             break;
@@ -189,7 +189,7 @@ inline std::string renderHtml(const TokenStream& tokens) {
             out += "<pre><code>" + escapeHtml(token.content) + "</code></pre>\n";
             continue;
         case TokenType::Fence: {
-            const std::string_view info = token.info;
+            const std::string_view info = token.info();
             const std::string_view language = info.substr(0, info.find_first_of(" \t"));
             out += "<pre><code";
             if (!language.empty())
