@@ -120,6 +120,8 @@ class TreeBuilder {
   private:
     std::vector<Node> stack_;
     std::vector<Mark> marks_;
+    std::vector<Mark> sorted_;
+    bool sortedValid_ = false;
 
     static Node pictureNode(const Token& token) {
         Node node = makeNode("image");
@@ -189,16 +191,31 @@ class TreeBuilder {
             node.content.push_back(makeNode("paragraph"));
     }
 
-    std::vector<Mark> currentMarks() const {
-        countSteps(marks_.size());
-        std::vector<Mark> marks = marks_;
-        std::stable_sort(marks.begin(), marks.end(),
-                         [](const Mark& a, const Mark& b) { return markRank(a.type) < markRank(b.type); });
-        marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
-        return marks;
+    // The open marks in rank order, each once; worked out again only after they change, as most
+    // runs of text follow one another under the same marks.
+    const std::vector<Mark>& currentMarks() {
+        if (!sortedValid_) {
+            countSteps(marks_.size());
+            sorted_ = marks_;
+            // Insertion sort: a handful of marks at most, and equal ranks keep their order.
+            for (std::size_t idx = 1; idx < sorted_.size(); ++idx) {
+                for (std::size_t at = idx;
+                     at > 0 && markRank(sorted_[at].type) < markRank(sorted_[at - 1].type); --at) {
+                    std::swap(sorted_[at], sorted_[at - 1]);
+                }
+            }
+            sorted_.erase(std::unique(sorted_.begin(), sorted_.end()), sorted_.end());
+            sortedValid_ = true;
+        }
+        return sorted_;
     }
 
-    void addText(std::string text, std::vector<Mark> marks) {
+    void pushMark(Mark mark) {
+        marks_.push_back(std::move(mark));
+        sortedValid_ = false;
+    }
+
+    void addText(std::string text, const std::vector<Mark>& marks) {
         if (text.empty())
             return;
         countSteps(text.size());
@@ -207,7 +224,7 @@ class TreeBuilder {
             content.back().text += text;
             return;
         }
-        content.push_back(makeTextNode(std::move(text), std::move(marks)));
+        content.push_back(makeTextNode(std::move(text), marks));
     }
 
     void closeMark(std::string_view type) {
@@ -216,6 +233,7 @@ class TreeBuilder {
             ++steps.count;
             if (mark->type == type) {
                 marks_.erase(std::next(mark).base());
+                sortedValid_ = false;
                 return;
             }
         }
@@ -223,6 +241,9 @@ class TreeBuilder {
 
     void inlineContent(TokenStream& children) {
         marks_.clear();
+        sortedValid_ = false;
+        // Room for a node per token, which is as many as the content can take.
+        stack_.back().content.reserve(stack_.back().content.size() + children.size());
         for (Token& token : children) {
             switch (token.type) {
             case TokenType::Text:
@@ -246,24 +267,24 @@ class TreeBuilder {
                 break;
             }
             case TokenType::EmOpen:
-                marks_.push_back(makeMark("italic"));
+                pushMark(makeMark("italic"));
                 break;
             case TokenType::StrongOpen:
-                marks_.push_back(makeMark("bold"));
+                pushMark(makeMark("bold"));
                 break;
             case TokenType::StrikeOpen:
-                marks_.push_back(makeMark("strike"));
+                pushMark(makeMark("strike"));
                 break;
             case TokenType::HighlightOpen:
-                marks_.push_back(makeMark("highlight"));
+                pushMark(makeMark("highlight"));
                 break;
             case TokenType::UnderlineOpen:
-                marks_.push_back(makeMark("underline"));
+                pushMark(makeMark("underline"));
                 break;
             case TokenType::LinkOpen: {
                 Mark link = makeMark("link");
                 link.attrs["href"] = token.href();
-                marks_.push_back(std::move(link));
+                pushMark(std::move(link));
                 break;
             }
             case TokenType::EmClose:
@@ -313,6 +334,7 @@ class TreeBuilder {
             }
         }
         marks_.clear();
+        sortedValid_ = false;
     }
 };
 
