@@ -412,8 +412,11 @@ class InlineParser {
         : shared_(shared), src_(shared.src), pos_(start), posMax_(end), depth_(depth) {}
 
     TokenStream run() {
-        // Tokens are large; growing the list one doubling at a time moved each of them several times.
-        tokens_.reserve((posMax_ - pos_) / 16 + 4);
+        // Growing the lists one doubling at a time moved each token several times and took a block
+        // of memory for each step.
+        const std::size_t expected = (posMax_ - pos_) / 16 + 4;
+        tokens_.reserve(expected);
+        tokenDelimiter_.reserve(expected);
         tokenizeRange();
         processDelimiters(scope_);
         return flatten();
@@ -883,8 +886,12 @@ class InlineParser {
     TokenStream flatten() {
         if (!paired_)
             return joinTextInPlace();
+        std::size_t tags = 0;
+        for (const Delimiter& run : delimiters_) {
+            tags += run.before.size() + run.afterReversed.size();
+        }
         TokenStream out;
-        out.reserve(tokens_.size());
+        out.reserve(tokens_.size() + tags);
         ScanSteps steps;
         auto append = [&out, &steps](Token&& token) {
             ++steps.count;
