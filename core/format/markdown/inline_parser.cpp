@@ -592,6 +592,11 @@ class InlineParser {
         }
         Token& token = push(TokenType::Text);
         token.content = std::string(length, marker);
+        if (delimiters_.empty()) {
+            // Runs come several to a paragraph when they come at all.
+            delimiters_.reserve(8);
+            scope_.reserve(8);
+        }
         delimiters_.push_back(Delimiter{marker,
                                         static_cast<int>(length),
                                         static_cast<int>(length),
@@ -616,12 +621,13 @@ class InlineParser {
 
     // "~~" and "==": only pairs of markers count; a single one is text.
     bool pairedDelimiter(char marker) {
+        // A lone marker is text: known before the characters around it are looked up.
+        if (pos_ + 1 >= posMax_ || src_[pos_ + 1] != marker)
+            return false;
         std::size_t length = 0;
         bool canOpen = false;
         bool canClose = false;
         scanDelimiterRun(marker, length, canOpen, canClose);
-        if (length < 2)
-            return false;
         addDelimiter(marker, length, canOpen, canClose);
         pos_ += length;
         return true;
