@@ -41,40 +41,38 @@ struct BlockState {
         : src(text), tokens(out), references(refs) {
         countSteps(text.size());
         const int length = static_cast<int>(text.size());
-        int start = 0;
-        int indent = 0;
-        int offset = 0;
-        bool indentFound = false;
-        for (int pos = 0; pos < length; ++pos) {
-            const char c = text[static_cast<std::size_t>(pos)];
-            if (!indentFound) {
-                if (c == ' ' || c == '\t') {
-                    ++indent;
-                    offset += c == '\t' ? 4 - offset % 4 : 1;
-                    continue;
-                }
-                indentFound = true;
-            }
-            if (c == '\n' || pos == length - 1) {
-                const int end = c == '\n' ? pos : pos + 1;
-                bMarks.push_back(start);
-                eMarks.push_back(end);
-                tShift.push_back(indent);
-                sCount.push_back(offset);
-                bsCount.push_back(0);
-                indentFound = false;
-                indent = 0;
-                offset = 0;
-                start = pos + 1;
-            }
+        const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+        for (std::vector<int>* marks : {&bMarks, &eMarks, &tShift, &sCount, &bsCount}) {
+            marks->reserve(lines);
         }
-        if (length > 0 && !indentFound && start < length) {
-            // A last line made only of blanks.
+        const auto addLine = [&](int start, int end, int indent, int offset) {
             bMarks.push_back(start);
-            eMarks.push_back(length);
+            eMarks.push_back(end);
             tShift.push_back(indent);
             sCount.push_back(offset);
             bsCount.push_back(0);
+        };
+        int start = 0;
+        while (start < length) {
+            // The line's indent, then its end found in one search.
+            int pos = start;
+            int indent = 0;
+            int offset = 0;
+            while (pos < length && (text[static_cast<std::size_t>(pos)] == ' ' ||
+                                    text[static_cast<std::size_t>(pos)] == '\t')) {
+                offset += text[static_cast<std::size_t>(pos)] == '\t' ? 4 - offset % 4 : 1;
+                ++indent;
+                ++pos;
+            }
+            if (pos == length) {
+                // A last line made only of blanks.
+                addLine(start, length, indent, offset);
+                break;
+            }
+            const std::size_t newline = text.find('\n', static_cast<std::size_t>(pos));
+            const int end = newline == std::string_view::npos ? length : static_cast<int>(newline);
+            addLine(start, end, indent, offset);
+            start = end + 1;
         }
         lineMax = static_cast<int>(bMarks.size());
         // A sentinel line past the end spares the rules bounds checks.
