@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <regex>
 #include <utility>
 
@@ -106,11 +107,21 @@ class BodyReader {
     BodyReader(std::string_view noteDir, const VaultLookup& vault) : noteDir_(noteDir), vault_(vault) {}
 
     ReadBody read(std::string_view input) {
-        // Each step hands the text on unchanged when it has nothing to do.
-        std::string text = normalizeMarkdownText(input);
-        text = replaceLegacyMarkers(std::move(text));
-        text = replaceCardLines(text);
-        text = bracketSpacedPictures(std::move(text));
+        // Each step answers nothing when it has nothing to do, and the text is read where it lies
+        // until one of them changes it.
+        std::string changed;
+        std::string_view text = input;
+        const auto take = [&](std::optional<std::string> step) {
+            if (step) {
+                changed = std::move(*step);
+                text = changed;
+            }
+        };
+        if (needsNormalizing(text))
+            take(normalizeMarkdownText(text));
+        take(replaceLegacyMarkers(text));
+        take(replaceCardLines(text));
+        take(bracketSpacedPictures(text));
         result_.doc = parseMarkdown(text).doc;
         resolveBlocks(result_.doc, nullptr);
         return std::move(result_);
@@ -137,19 +148,19 @@ class BodyReader {
         return path;
     }
 
-    std::string replaceLegacyMarkers(std::string text) {
+    std::optional<std::string> replaceLegacyMarkers(std::string_view text) {
         constexpr std::string_view kOpen = "<!--tamble-media";
-        if (text.find(kOpen) == std::string::npos)
-            return text;
+        if (text.find(kOpen) == std::string_view::npos)
+            return std::nullopt;
         static const std::regex link(R"(^(!?)\[([^\]\n]*)\]\(([^)\s]+)\))");
         const std::vector<FencedRange> fences = fencedRanges(text);
         std::string out;
         std::size_t copied = 0;
-        for (std::size_t at = text.find(kOpen); at != std::string::npos; at = text.find(kOpen, at + 1)) {
+        for (std::size_t at = text.find(kOpen); at != std::string_view::npos; at = text.find(kOpen, at + 1)) {
             if (at < copied || inFence(fences, at))
                 continue;
             const std::size_t close = text.find("-->", at);
-            if (close == std::string::npos)
+            if (close == std::string_view::npos)
                 break;
             std::size_t pos = close + 3;
             while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
@@ -162,22 +173,22 @@ class BodyReader {
                     ++pos;
             }
             std::cmatch match;
-            const char* const source = std::as_const(text).data();
+            const char* const source = text.data();
             if (!sawBreak ||
                 !std::regex_search(source + pos, source + std::min(text.size(), pos + kMaxPatternLine), match,
                                    link, std::regex_constants::match_continuous))
                 continue;
-            const std::string attributes = text.substr(at + kOpen.size(), close - at - kOpen.size());
+            const std::string attributes(text.substr(at + kOpen.size(), close - at - kOpen.size()));
             std::string kind = attributeValue(attributes, "kind");
             if (kind.empty())
                 kind = "file";
             const std::size_t linkEnd = pos + static_cast<std::size_t>(match.length(0));
             const std::size_t lineStart =
-                text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-            out.append(text, copied, at - copied);
+                text.rfind('\n', at) == std::string_view::npos ? 0 : text.rfind('\n', at) + 1;
+            out.append(text.substr(copied, at - copied));
             if (!isCardType(kind)) {
                 // Not a card kind: the comment goes, the link stays.
-                out.append(text, pos, linkEnd - pos);
+                out.append(text.substr(pos, linkEnd - pos));
             } else {
                 std::string src = attributeValue(attributes, "src");
                 if (src.empty())
@@ -189,8 +200,24 @@ class BodyReader {
             }
             copied = linkEnd;
         }
-        out.append(text, copied, std::string::npos);
+        out.append(text.substr(copied));
         return out;
+    }
+
+    // Whether some "![…](…)" has a blank in its destination, which bracketSpacedPictures mends:
+    // most texts have none and are handed on without being rebuilt line by line.
+    static bool hasSpacedPicture(std::string_view text) {
+        for (std::size_t at = text.find("!["); at != std::string_view::npos; at = text.find("![", at + 2)) {
+            const std::size_t label = text.find("](", at + 2);
+            if (label == std::string_view::npos)
+                return false;
+            const std::size_t close = text.find_first_of(")\n", label + 2);
+            const std::string_view destination = text.substr(
+                label + 2, close == std::string_view::npos ? std::string_view::npos : close - label - 2);
+            if (destination.find_first_of(" \t\f\v\r") != std::string_view::npos)
+                return true;
+        }
+        return false;
     }
 
     // Whether the line could be a link standing alone: after any indent or quote marks it opens
@@ -204,31 +231,43 @@ class BodyReader {
         return rest.starts_with('[') || rest.starts_with("![");
     }
 
-    std::string replaceCardLines(const std::string& text) {
+    std::optional<std::string> replaceCardLines(std::string_view text) {
         static const std::regex cardLine(R"(^([ \t>]*)(!?)\[([^\]\n]*)\]\(([^)\s]+)\)[ \t]*$)");
-        const std::vector<FencedRange> fences = fencedRanges(text);
         std::vector<std::string_view> lines;
         std::vector<std::size_t> starts;
         for (std::size_t start = 0;;) {
             std::size_t end = text.find('\n', start);
             starts.push_back(start);
-            lines.push_back(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos
-                                                                                          : end - start));
-            if (end == std::string::npos)
+            lines.push_back(
+                text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+            if (end == std::string_view::npos)
                 break;
             start = end + 1;
         }
+        // What the pattern needs of a line is checked before the pattern itself, which is slow;
+        // a text with no line that could be a card is handed on as it is.
+        const auto mayBeCard = [&](std::size_t i) {
+            const std::string_view line = lines[i];
+            return line.size() <= kMaxPatternLine && mayBeLinkLine(line) &&
+                   (i == 0 || isQuoteOrBlankLine(lines[i - 1])) &&
+                   (i + 1 == lines.size() || isQuoteOrBlankLine(lines[i + 1]));
+        };
+        std::size_t first = 0;
+        while (first < lines.size() && !mayBeCard(first))
+            ++first;
+        if (first == lines.size())
+            return std::nullopt;
+        const std::vector<FencedRange> fences = fencedRanges(text);
         std::string out;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0)
+        out.reserve(text.size());
+        out.append(text.substr(0, starts[first]));
+        bool replaced = false;
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            if (i > first)
                 out += '\n';
             const std::string_view line = lines[i];
             std::cmatch match;
-            // What the pattern needs of a line is checked before the pattern itself, which is slow.
-            const bool candidate = line.size() <= kMaxPatternLine && mayBeLinkLine(line) &&
-                                   (i == 0 || isQuoteOrBlankLine(lines[i - 1])) &&
-                                   (i + 1 == lines.size() || isQuoteOrBlankLine(lines[i + 1])) &&
-                                   !inFence(fences, starts[i]) &&
+            const bool candidate = mayBeCard(i) && !inFence(fences, starts[i]) &&
                                    std::regex_match(line.begin(), line.end(), match, cardLine);
             if (candidate) {
                 const std::string destination = match[4].str();
@@ -240,27 +279,30 @@ class BodyReader {
                     if (isCardType(kind) && vault_.fileExists(path)) {
                         out += match[1].str() + placeholder(kImportOpen, pending_.size());
                         pending_.push_back({kind, destination, match[3].str(), match[2].length() > 0});
+                        replaced = true;
                         continue;
                     }
                 }
             }
             out += line;
         }
+        if (!replaced)
+            return std::nullopt;
         return out;
     }
 
     // "![a](my photo.png)" does not parse as a picture; in angle brackets it does.
-    std::string bracketSpacedPictures(std::string text) {
+    std::optional<std::string> bracketSpacedPictures(std::string_view text) {
         static const std::regex picture(R"(!\[([^\]\n]*)\]\(([^)<>\n]*\s[^)<>\n]*\.[A-Za-z0-9]{1,8})\))");
-        if (text.find("![") == std::string::npos)
-            return text;
+        if (!hasSpacedPicture(text))
+            return std::nullopt;
         const std::vector<FencedRange> fences = fencedRanges(text);
         std::string out;
         for (std::size_t lineStart = 0; lineStart <= text.size();) {
             std::size_t lineEnd = text.find('\n', lineStart);
-            if (lineEnd == std::string::npos)
+            if (lineEnd == std::string_view::npos)
                 lineEnd = text.size();
-            const std::string line = text.substr(lineStart, lineEnd - lineStart);
+            const std::string line(text.substr(lineStart, lineEnd - lineStart));
             if (line.size() > kMaxPatternLine || line.find("![") == std::string::npos) {
                 out += line;
             } else {
