@@ -157,8 +157,68 @@ Json OutboxEntry::toJson() const {
     return json;
 }
 
+namespace {
+
+void appendString(std::string& out, std::string_view text) {
+    out += Json(text).dump();
+}
+
+// The entry's JSON text as `toJson().dump()` gives it, written without building that JSON: a body
+// edit's entry carries a whole note twice (the edit and its base), and the queue is stored on
+// every edit.
+void appendEntryText(std::string& out, const OutboxEntry& entry) {
+    out += "{\"id\":";
+    appendString(out, entry.id);
+    out += ",\"event\":{\"type\":";
+    const Json& payload = entry.event->payload;
+    const auto ownType = payload.find("type");
+    if (ownType != payload.end()) {
+        out += ownType->dump();
+    } else {
+        appendString(out, entry.event->typeName());
+    }
+    for (const auto& [key, value] : payload.items()) {
+        if (key == "type") {
+            continue;
+        }
+        out += ',';
+        appendString(out, key);
+        out += ':';
+        out += value.dump();
+    }
+    out += "},\"space\":";
+    appendString(out, entry.space);
+    out += ",\"attempts\":" + std::to_string(entry.attempts);
+    out += ",\"queuedAt\":" + std::to_string(entry.queuedAt);
+    if (entry.base) {
+        out += ",\"base\":";
+        out += entry.base->dump();
+    }
+    if (entry.baseFromEditor) {
+        out += ",\"baseFromEditor\":true";
+    }
+    if (entry.lastError) {
+        out += ",\"lastError\":";
+        appendString(out, *entry.lastError);
+    }
+    if (entry.held) {
+        out += ",\"held\":true";
+    }
+    if (entry.ackedAt) {
+        out += ",\"ackedAt\":" + std::to_string(*entry.ackedAt);
+    }
+    out += '}';
+}
+
+} // namespace
+
 std::string encodeQueue(const std::vector<OutboxEntry>& queue) {
-    Json stored = Json::array();
+    std::string out = "[";
+    const auto next = [&out] {
+        if (out.size() > 1) {
+            out += ',';
+        }
+    };
     std::size_t start = 0;
     while (start < queue.size()) {
         const auto key = runKey(queue[start]);
@@ -174,18 +234,22 @@ std::string encodeQueue(const std::vector<OutboxEntry>& queue) {
             for (std::size_t entryIdx = start; entryIdx < stop; ++entryIdx) {
                 rows.push_back(Json::array({queue[entryIdx].id, queue[entryIdx].event->text(field)}));
             }
-            stored.push_back(Json{{"run", field},
-                                  {"event", std::move(event)},
-                                  {"space", queue[start].space},
-                                  {"queuedAt", queue[start].queuedAt},
-                                  {"rows", std::move(rows)}});
+            next();
+            out += Json{{"run", field},
+                        {"event", std::move(event)},
+                        {"space", queue[start].space},
+                        {"queuedAt", queue[start].queuedAt},
+                        {"rows", std::move(rows)}}
+                       .dump();
             start = stop;
         } else {
-            stored.push_back(queue[start].toJson());
+            next();
+            appendEntryText(out, queue[start]);
             ++start;
         }
     }
-    return stored.dump();
+    out += ']';
+    return out;
 }
 
 std::vector<OutboxEntry> decodeQueue(std::string_view text) {

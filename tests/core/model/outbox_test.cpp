@@ -111,6 +111,41 @@ TEST_F(OutboxTest, the_queue_survives_a_restart) {
     EXPECT_TRUE(restarted.queue()[1].baseFromEditor);
 }
 
+TEST(EncodeQueue, writes_each_entry_as_its_json_does) {
+    // Every optional field, a payload naming its own type, text to escape, and a body as a tree.
+    std::vector<OutboxEntry> queue(4);
+    queue[0].id = "ob_1";
+    queue[0].event =
+        events::entryFieldUpdated("e1", Json{{"content", Json{{"type", "doc"}, {"content", Json::array()}}}});
+    queue[0].space = "local:v1";
+    queue[0].queuedAt = 1700000000000;
+    queue[0].base =
+        std::make_shared<const Json>(Json{{"updatedAt", "2025-01-01"}, {"content", "a \"quoted\"\n"}});
+    queue[0].baseFromEditor = true;
+    queue[1].id = "ob_2 \u00e9";
+    queue[1].event = events::tagSet(RecordKind::Note, "n1", "t1", true);
+    queue[1].attempts = 3;
+    queue[1].lastError = "refused: \t\"no\"";
+    queue[1].held = true;
+    queue[1].ackedAt = 1700000000500;
+    queue[2].id = "ob_3";
+    queue[2].event = events::tagSet(RecordKind::Note, "n2", "t2", false);
+    queue[2].event.edit().payload["type"] = "kept as sent";
+    queue[3].id = "ob_4";
+    queue[3].event = events::noteMoved("n3", std::nullopt);
+    Json expected = Json::array();
+    for (const OutboxEntry& entry : queue) {
+        expected.push_back(entry.toJson());
+    }
+    EXPECT_EQ(encodeQueue(queue), expected.dump());
+    EXPECT_EQ(encodeQueue({}), "[]");
+    const auto read = decodeQueue(encodeQueue(queue));
+    // The entry whose event names no known type is dropped when read, as it always was.
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0].toJson(), queue[0].toJson());
+    EXPECT_EQ(read[1].toJson(), queue[1].toJson());
+}
+
 TEST_F(OutboxTest, unreadable_stored_queues_read_as_empty) {
     for (const char* text : {"", "not json", "{}", "[1, {\"id\": 3}]"}) {
         EXPECT_TRUE(decodeQueue(text).empty()) << text;
