@@ -483,9 +483,11 @@ void Store::emitMutation(const ChangeEvent& event, const std::vector<std::string
 }
 
 void Store::logEvent(const ChangeEvent& event) {
-    mutationEvents_.push_back(event);
-    while (mutationEvents_.size() > kMutationLogLimit) {
-        mutationEvents_.pop_front();
+    if (keepMutationLog_) {
+        mutationEvents_.push_back(event);
+        while (mutationEvents_.size() > kMutationLogLimit) {
+            mutationEvents_.pop_front();
+        }
     }
     if (eventListener_) {
         eventListener_(event);

@@ -229,7 +229,10 @@ class Store {
     void whenCommitted(std::function<void()> callback);
     bool currentBatch() const { return batchDepth_ > 0; }
 
-    /// The last 500 logged events, oldest first.
+    /// Keep the last 500 logged events for mutationEvents(). Off unless asked for: an edit of a
+    /// long note carries its whole body, and 500 of those held the body 500 times over.
+    void keepMutationLog() { keepMutationLog_ = true; }
+    /// The last 500 logged events, oldest first, once keepMutationLog was called.
     const std::deque<ChangeEvent>& mutationEvents() const { return mutationEvents_; }
     void clearMutationEvents() { mutationEvents_.clear(); }
     /// Called after events are logged, so delivery loops can wake.
@@ -315,6 +318,7 @@ class Store {
     std::vector<std::function<void()>> batchCallbacks_;
 
     std::deque<ChangeEvent> mutationEvents_;
+    bool keepMutationLog_ = false;
     std::function<void(const ChangeEvent&)> eventListener_;
     std::vector<std::function<void()>> mutationListeners_;
     std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> activity_;

@@ -24,6 +24,7 @@ TEST(EntryDuplication, the_copy_stands_right_after_its_source_in_either_order) {
     for (const bool handOrder : {false, true}) {
         VirtualClock clock;
         Store store(clock);
+        store.keepMutationLog();
         store.setNotes({plainNote("n1")});
         // Three entries of one day, so only the copy's placement decides where it is listed.
         for (const char* id : {"a", "b", "c"}) {
@@ -42,6 +43,7 @@ TEST(EntryDuplication, the_copy_stands_right_after_its_source_in_either_order) {
 TEST(EntryDuplication, copies_what_the_entry_says_under_a_new_id_as_one_batch) {
     VirtualClock clock;
     Store store(clock);
+    store.keepMutationLog();
     store.setNotes({plainNote("n1")});
     Entry source = makeEntry("e1", "n1", "2026-11-03");
     source.content = Body("Saved text");
@@ -75,6 +77,7 @@ TEST(EntryDuplication, copies_what_the_entry_says_under_a_new_id_as_one_batch) {
 TEST(EntryDuplication, nothing_is_copied_for_a_missing_entry_or_a_refused_one) {
     VirtualClock clock;
     Store store(clock);
+    store.keepMutationLog();
     const std::string day = dayNoteId({2026, 11, 3});
     store.putEntry(makeEntry("e1", day, "2026-11-03"));
     EXPECT_EQ(duplicateEntry(store, "gone"), "");

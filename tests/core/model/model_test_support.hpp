@@ -54,6 +54,7 @@ struct ModelFixture {
     explicit ModelFixture(std::string user = "user-1") {
         outbox.setOwner(user);
         store.setSignedIn(user);
+        store.keepMutationLog();
         store.onLog([this](const std::string& line) { logLines.push_back(line); });
         outbox.onLog([this](const std::string& line) { logLines.push_back(line); });
     }

@@ -100,6 +100,17 @@ TEST_F(StoreTest, a_batch_logs_its_events_and_runs_callbacks_at_the_end) {
     EXPECT_TRUE(store.activityMark("entries", "e2"));
 }
 
+TEST(StoreLog, a_store_not_asked_to_keep_its_log_holds_no_events) {
+    VirtualClock clock;
+    Store store(clock);
+    store.setEntries(RecordList<Entry>(someEntries(2)));
+    std::size_t told = 0;
+    store.onEventLogged([&](const ChangeEvent&) { ++told; });
+    setEntryProperty(store, "e1", "p1", "High");
+    EXPECT_EQ(told, 1u);
+    EXPECT_TRUE(store.mutationEvents().empty());
+}
+
 TEST_F(StoreTest, a_refused_batch_of_a_thousand_edits_puts_every_collection_back) {
     setEntryProperty(store, "e0", "p1", "before");
     const StoreData before = store.data();
