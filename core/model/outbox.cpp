@@ -86,6 +86,22 @@ void overlayFields(ChangeEvent& earlier, const ChangeEvent& later) {
     }
 }
 
+// The same, taking the later event's fields instead of copying them: a body edit's fields hold a
+// whole note.
+void overlayFields(ChangeEvent& earlier, ChangeEvent&& later) {
+    Json& fields = earlier.payload["fields"];
+    if (!fields.is_object()) {
+        fields = Json::object();
+    }
+    const auto laterFields = later.payload.find("fields");
+    if (laterFields == later.payload.end() || !laterFields->is_object()) {
+        return;
+    }
+    for (auto& [key, value] : laterFields->items()) {
+        fields[key] = std::move(value);
+    }
+}
+
 bool namesAny(const OutboxEntry& entry, const std::set<std::string>& ids) {
     for (const auto& id : entry.event->namedIds()) {
         if (ids.contains(id)) {
@@ -476,7 +492,7 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
     }
     std::optional<Json> base;
     if (isFieldUpdate(event) && event.payload.contains("base")) {
-        base = event.payload["base"];
+        base = std::move(event.payload["base"]);
         event.payload.erase("base");
     }
     if (space == kCloudSpace) {
@@ -486,9 +502,9 @@ void Outbox::enqueue(const ChangeEvent& original, std::string_view space) {
         OutboxEntry& last = queue_.back();
         if (last.space == space && last.id != inFlight_ && isFieldUpdate(event) &&
             last.event->type == event.type && last.event->recordKey() == event.recordKey()) {
-            overlayFields(last.event.edit(), event);
+            overlayFields(last.event.edit(), std::move(event));
             if (!last.base && base) {
-                last.base = std::make_shared<const Json>(*base);
+                last.base = std::make_shared<const Json>(std::move(*base));
                 last.baseFromEditor = event.baseFromEditor;
             }
             last.attempts = 0;
