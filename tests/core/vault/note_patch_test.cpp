@@ -143,6 +143,8 @@ TEST_F(NotePatchTest, a_patched_note_reads_back_as_the_whole_note_written_again_
         // Whether writing the whole note gives the same text; within a changed paragraph the
         // patch may keep more of the old spelling.
         bool asWhole = true;
+        // Old spelling the changed blocks keep.
+        std::string keeps = {};
     };
     const auto at = [](Json& blocks, std::size_t index) -> Json& { return blocks[index]; };
     const Case cases[] = {
@@ -171,7 +173,8 @@ TEST_F(NotePatchTest, a_patched_note_reads_back_as_the_whole_note_written_again_
              first["text"] = "The first paragraph, with no ";
          },
          {"The first paragraph, with *emphasis* written _this way_ and a [[Missing note]] link."},
-         false},
+         false,
+         "The first paragraph, with no *emphasis* written _this way_ and a [[Missing note]] link."},
     };
     const BodyLayout layout = layoutOfText();
     int patchedCount = 0;
@@ -187,6 +190,9 @@ TEST_F(NotePatchTest, a_patched_note_reads_back_as_the_whole_note_written_again_
         EXPECT_EQ(readBack(patched->text), readBack(whole));
         if (c.asWhole) {
             EXPECT_EQ(patched->text, whole);
+        }
+        if (!c.keeps.empty()) {
+            EXPECT_NE(patched->text.find(c.keeps), std::string::npos) << patched->text;
         }
         const std::size_t frontmatterEnd = text.find("\n---\n") + 5;
         EXPECT_EQ(patched->text.substr(0, frontmatterEnd), text.substr(0, frontmatterEnd));
