@@ -155,6 +155,24 @@ std::vector<base::MatchedPair> pairSimilarLines(const std::vector<Words>& left,
     return pairs;
 }
 
+// Each line with the line at the same place, when there are as many on both sides and every
+// pair is alike: a text written out again in another spelling (`_` emphasis throughout, say) keeps
+// its lines in place, and comparing every line with every other one is too slow for a long text.
+std::vector<base::MatchedPair> pairLineForLine(const std::vector<Words>& left,
+                                               const std::vector<Words>& right) {
+    std::vector<base::MatchedPair> pairs;
+    if (left.size() != right.size()) {
+        return pairs;
+    }
+    for (std::size_t idx = 0; idx < left.size(); ++idx) {
+        if (!alike(left[idx], right[idx])) {
+            return {};
+        }
+        pairs.push_back({idx, idx});
+    }
+    return pairs;
+}
+
 bool isBlankLine(std::string_view line) {
     return line.find_first_not_of(" \t\n") == std::string_view::npos;
 }
@@ -225,7 +243,10 @@ std::vector<std::size_t> alignWritten(std::string_view source, std::string_view 
         // with it, so that a line the writer joined (a code span broken over two lines) still finds
         // all of its characters; but then an address written inline may pair with the same
         // address in a definition below, so both ways are tried.
-        std::vector<base::MatchedPair> pairs = pairSimilarLines(writtenWords, sourceWords);
+        std::vector<base::MatchedPair> pairs = pairLineForLine(writtenWords, sourceWords);
+        if (pairs.empty()) {
+            pairs = pairSimilarLines(writtenWords, sourceWords);
+        }
         if (spread == Spread::ToNextPair &&
             (pairs.empty() || pairs.front().left > 0 || pairs.front().right > 0)) {
             pairs.insert(pairs.begin(), base::MatchedPair{0, 0});

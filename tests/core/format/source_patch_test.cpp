@@ -61,6 +61,25 @@ TEST_P(SourcePatch, keeps_the_source_and_writes_only_the_change) {
 INSTANTIATE_TEST_SUITE_P(Cases, SourcePatch, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SourcePatchLimits, a_long_text_spelt_otherwise_on_every_line_keeps_its_spelling) {
+    // Every line differs from the writer's spelling, too many lines to compare each with each.
+    std::string source = "# Long\n";
+    std::string edited = "# Long\n";
+    for (int paragraph = 0; paragraph < 1500; ++paragraph) {
+        const std::string number = std::to_string(paragraph);
+        source += "\nParagraph " + number + ": _some_ words.\n";
+        edited +=
+            "\nParagraph " + number + (paragraph == 700 ? ": *some* more words.\n" : ": *some* words.\n");
+    }
+    const std::string newText = rewrite(edited);
+    const auto kept = keepSource(source, newText, rewrite);
+    ASSERT_TRUE(kept);
+    std::string expected = source;
+    expected.replace(expected.find("Paragraph 700: _some_ words."),
+                     std::string("Paragraph 700: _some_ words.").size(), "Paragraph 700: _some_ more words.");
+    EXPECT_EQ(kept->text, expected);
+}
+
 TEST(SourcePatchLimits, a_change_that_cannot_be_placed_is_left_to_the_writer) {
     // A rewrite that no source text can give back: nothing is patched in.
     const Rewrite never = [](std::string_view text) { return std::string(text) + "!"; };
