@@ -1,3 +1,5 @@
+import { Selection } from "@tiptap/pm/state";
+import type { EditorView } from "@tiptap/pm/view";
 import { useEffect, useState } from "react";
 
 /** Today as "YYYY-MM-DD" in local time. */
@@ -14,10 +16,13 @@ export function today(): string {
 export function focusBody(scope: Element | null, testId: string) {
   const body = scope?.querySelector<HTMLElement>(`[data-testid="${testId}"], [data-testid="${testId}-preview"]`);
   // An editor focused again would go back to where its caret last was; the editor on the
-  // element takes it to the start.
-  const editor = (body as (HTMLElement & { editor?: { commands: { focus(at: "start"): boolean } } }) | null)?.editor;
-  if (editor) editor.commands.focus("start");
-  else body?.focus();
+  // element takes it to the start. At once: the editor's own focus command waits for the next
+  // frame, and a person who went on to another field by then had their typing taken into the body.
+  const view = (body as (HTMLElement & { editor?: { view: EditorView } }) | null)?.editor?.view;
+  if (view) {
+    view.dispatch(view.state.tr.setSelection(Selection.atStart(view.state.doc)));
+    view.focus();
+  } else body?.focus();
 }
 
 /**

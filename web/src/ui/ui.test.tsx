@@ -292,13 +292,19 @@ describe("the sidebar and the note page", () => {
     const enter = async (field: HTMLElement) => {
       field.focus();
       await act(async () => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true })));
-      // The editor takes the focus on the next frame.
-      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     };
     await enter($("note-title"));
     expect(document.activeElement).toBe($("note-body"));
-    await enter($("entry-header-e1").querySelector('[data-testid="entry-label"]') as HTMLElement);
+    const label = $("entry-header-e1").querySelector('[data-testid="entry-label"]') as HTMLElement;
+    await enter(label);
     expect(document.activeElement).toBe($("entry-body-e1"));
+    // A field the person goes on to straight after keeps the focus: the body does not take it
+    // back a frame later.
+    await enter(label);
+    const tags = $("entry-header-e1").querySelector('[data-testid="entry-tags-input"]') as HTMLElement;
+    tags.focus();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(document.activeElement).toBe(tags);
   });
 });
 
