@@ -74,7 +74,6 @@ std::string attrText(const base::Json& node, const char* key) {
     return value != attrs->end() && value->is_string() ? value->get<std::string>() : "";
 }
 
-// The cards of the new content whose media this vault does not have.
 // The cards among the nodes `each` visits whose media this vault does not have.
 template <class Each>
 std::optional<Refusal> unresolvedCards(const NoteToWrite& note, const Each& each,

@@ -640,9 +640,9 @@ class VaultWriter::Cycle {
                 log("[local] " + logName() + ": wrote " + path);
             }
             const bool keepsLayout = written->layout && kept.empty();
-            const std::string hash = keepsLayout ? hashWritten(*written->layout, engine_.bodyLayout(note.id),
-                                                               std::move(written->text))
-                                                 : base::contentHash(std::string_view(written->text));
+            const std::string hash = keepsLayout
+                                         ? hashWritten(*written->layout, layout, std::move(written->text))
+                                         : base::contentHash(std::string_view(written->text));
             engine_.writableLedger()[path] = hash;
             if (keepsLayout) {
                 written->layout->fileHash = hash;
