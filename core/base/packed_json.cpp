@@ -14,14 +14,25 @@ enum Tag : unsigned char {
     kNull = 0,
     kFalse,
     kTrue,
-    kInteger,      // zigzag variable-length
-    kUnsigned,     // variable-length
-    kDouble,       // eight bytes as they lie in memory
-    kString,       // length, bytes
-    kArray,        // count, values
-    kObject,       // count, (key, value) pairs
-    kNamed = 0x80, // | index into kNames
+    kInteger,  // zigzag variable-length
+    kUnsigned, // variable-length
+    kDouble,   // eight bytes as they lie in memory
+    kString,   // length, bytes
+    kArray,    // count, values
+    kObject,   // count, (key, value) pairs
+    // The shapes most of a document tree is made of, without their keys.
+    kText,       // {"type": "text", "text": <string>}: the string
+    kMarkedText, // {"type": "text", "text": <string>, "marks": <value>}: the string, the value
+    kTyped,      // {"type": <string>}: the string
+    // Small counts, lengths and numbers held in the tag itself.
+    kSmallObject = 0x10,  // | members (below 16), then the pairs
+    kSmallArray = 0x20,   // | items (below 16), then the values
+    kSmallInteger = 0x30, // | a signed integer from 0 to 15
+    kShortString = 0x40,  // | length (below 64), then the bytes
+    kNamed = 0x80,        // | index into kNames
 };
+constexpr unsigned kSmallCount = 16;
+constexpr unsigned kShortLength = 64;
 
 // The names document trees repeat in every node: keys, node and mark types. At most 127.
 constexpr std::string_view kNames[] = {
@@ -81,6 +92,18 @@ class Reader {
         if (tag & kNamed) {
             return Json(nameAt(tag & 0x7f));
         }
+        if (tag >= kShortString) {
+            return Json(std::string(take(tag - kShortString)));
+        }
+        if (tag >= kSmallInteger) {
+            return Json(static_cast<std::int64_t>(tag - kSmallInteger));
+        }
+        if (tag >= kSmallArray) {
+            return arrayOf(tag - kSmallArray);
+        }
+        if (tag >= kSmallObject) {
+            return objectOf(tag - kSmallObject);
+        }
         switch (tag) {
         case kNull:
             return Json(nullptr);
@@ -101,26 +124,29 @@ class Reader {
         }
         case kString:
             return Json(std::string(take(count())));
-        case kArray: {
-            const std::uint64_t items = count();
-            Json array = Json::array();
-            auto& list = array.get_ref<Json::array_t&>();
-            list.reserve(bounded(items));
-            for (std::uint64_t idx = 0; idx < items; ++idx) {
-                list.push_back(value());
-            }
-            return array;
-        }
-        case kObject: {
-            const std::uint64_t members = count();
+        case kArray:
+            return arrayOf(count());
+        case kObject:
+            return objectOf(count());
+        case kText:
+        case kMarkedText:
+        case kTyped: {
+            const bool text = tag != kTyped;
             Json object = Json::object();
-            // The members were unique when packed; append them without looking each key up.
-            auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(
-                object.get_ref<Json::object_t&>());
-            list.reserve(bounded(members));
-            for (std::uint64_t idx = 0; idx < members; ++idx) {
-                std::string key = keyText();
-                list.emplace_back(std::move(key), value());
+            auto& list = members(object);
+            list.reserve(1 + text + (tag == kMarkedText));
+            Json shown = value();
+            if (!shown.is_string()) {
+                throw std::invalid_argument("packed JSON: a node's text or type that is no string");
+            }
+            if (text) {
+                list.emplace_back("type", Json("text"));
+                list.emplace_back("text", std::move(shown));
+            } else {
+                list.emplace_back("type", std::move(shown));
+            }
+            if (tag == kMarkedText) {
+                list.emplace_back("marks", value());
             }
             return object;
         }
@@ -132,6 +158,33 @@ class Reader {
     bool done() const { return pos_ == bytes_.size(); }
 
   private:
+    // The members were unique when packed; they are appended without looking each key up.
+    static std::vector<std::pair<const std::string, Json>>& members(Json& object) {
+        return static_cast<std::vector<std::pair<const std::string, Json>>&>(
+            object.get_ref<Json::object_t&>());
+    }
+
+    Json arrayOf(std::uint64_t items) {
+        Json array = Json::array();
+        auto& list = array.get_ref<Json::array_t&>();
+        list.reserve(bounded(items));
+        for (std::uint64_t idx = 0; idx < items; ++idx) {
+            list.push_back(value());
+        }
+        return array;
+    }
+
+    Json objectOf(std::uint64_t count) {
+        Json object = Json::object();
+        auto& list = members(object);
+        list.reserve(bounded(count));
+        for (std::uint64_t idx = 0; idx < count; ++idx) {
+            std::string key = keyText();
+            list.emplace_back(std::move(key), value());
+        }
+        return object;
+    }
+
     unsigned char next() {
         if (pos_ >= bytes_.size()) {
             throw std::invalid_argument("packed JSON: cut short");
@@ -173,6 +226,9 @@ class Reader {
         if (tag & kNamed) {
             return std::string(nameAt(tag & 0x7f));
         }
+        if (tag >= kShortString) {
+            return std::string(take(tag - kShortString));
+        }
         if (tag != kString) {
             throw std::invalid_argument("packed JSON: a key that is no string");
         }
@@ -202,6 +258,10 @@ void PackedWriter::boolean(bool value) {
 }
 
 void PackedWriter::integer(std::int64_t value) {
+    if (value >= 0 && value < static_cast<std::int64_t>(kSmallCount)) {
+        out_.push_back(static_cast<char>(kSmallInteger | value));
+        return;
+    }
     out_.push_back(static_cast<char>(kInteger));
     count((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
 }
@@ -223,19 +283,41 @@ void PackedWriter::string(std::string_view value) {
         out_.push_back(static_cast<char>(kNamed | index));
         return;
     }
-    out_.push_back(static_cast<char>(kString));
-    count(value.size());
+    if (value.size() < kShortLength) {
+        out_.push_back(static_cast<char>(kShortString | value.size()));
+    } else {
+        out_.push_back(static_cast<char>(kString));
+        count(value.size());
+    }
     out_.append(value);
 }
 
 void PackedWriter::array(std::size_t items) {
+    if (items < kSmallCount) {
+        out_.push_back(static_cast<char>(kSmallArray | items));
+        return;
+    }
     out_.push_back(static_cast<char>(kArray));
     count(items);
 }
 
 void PackedWriter::object(std::size_t members) {
+    if (members < kSmallCount) {
+        out_.push_back(static_cast<char>(kSmallObject | members));
+        return;
+    }
     out_.push_back(static_cast<char>(kObject));
     count(members);
+}
+
+void PackedWriter::textNode(std::string_view text, bool marked) {
+    out_.push_back(static_cast<char>(marked ? kMarkedText : kText));
+    string(text);
+}
+
+void PackedWriter::typed(std::string_view type) {
+    out_.push_back(static_cast<char>(kTyped));
+    string(type);
 }
 
 void PackedWriter::value(const Json& value) {
@@ -261,18 +343,47 @@ void PackedWriter::value(const Json& value) {
             this->value(item);
         }
         return;
-    case Json::value_t::object:
+    case Json::value_t::object: {
+        if (writeShape(value)) {
+            return;
+        }
         object(value.size());
         for (const auto& [key, member] : value.items()) {
             string(key);
             this->value(member);
         }
         return;
+    }
     default:
         // Null; and the kinds no parsed or built tree holds (binary, discarded) read back as null.
         null();
         return;
     }
+}
+
+bool PackedWriter::writeShape(const Json& object) {
+    const std::size_t size = object.size();
+    if (size == 0 || size > 3) {
+        return false;
+    }
+    const auto& list = static_cast<const std::vector<std::pair<const std::string, Json>>&>(
+        object.get_ref<const Json::object_t&>());
+    if (list[0].first != "type" || !list[0].second.is_string()) {
+        return false;
+    }
+    if (size == 1) {
+        typed(list[0].second.get_ref<const std::string&>());
+        return true;
+    }
+    if (list[0].second.get_ref<const std::string&>() != "text" || list[1].first != "text" ||
+        !list[1].second.is_string() || (size == 3 && list[2].first != "marks")) {
+        return false;
+    }
+    textNode(list[1].second.get_ref<const std::string&>(), size == 3);
+    if (size == 3) {
+        value(list[2].second);
+    }
+    return true;
 }
 
 std::string packJson(const Json& value) {

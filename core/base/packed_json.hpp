@@ -8,9 +8,10 @@
 
 namespace tamble::base {
 
-/// JSON held as bytes: a tag byte per value, lengths and integers as variable-length numbers,
-/// and the names document trees are full of (`type`, `content`, `paragraph` …) as one byte. A
-/// tree kept this way takes a little more than its text instead of a heap node per value; it is
+/// JSON held as bytes: a tag byte per value, lengths and integers as variable-length numbers (or
+/// in the tag itself when small), the names document trees are full of (`type`, `content`,
+/// `paragraph` …) as one byte, and a text node or a node of a type alone as a tag and its string.
+/// A tree kept this way takes a little more than its text instead of a heap node per value; it is
 /// unpacked when something reads it.
 ///
 /// The form is private to a running program (it is never written to a file or sent anywhere), so
@@ -29,6 +30,11 @@ class PackedWriter {
     /// An object of `count` members; each member is a string() key followed by its value.
     void object(std::size_t count);
     void value(const Json& value);
+    /// {"type": "text", "text": `text`}, or with `marked` the same with a "marks" member, whose
+    /// value is written next.
+    void textNode(std::string_view text, bool marked);
+    /// {"type": `type`}.
+    void typed(std::string_view type);
 
     /// The bytes, in a buffer of their size: packed trees are kept long.
     std::string take() {
@@ -38,6 +44,9 @@ class PackedWriter {
 
   private:
     void count(std::uint64_t value);
+    // Writes an object of a shape with a form of its own (a text node, a type alone); false for
+    // any other object.
+    bool writeShape(const Json& object);
 
     std::string out_;
 };

@@ -226,9 +226,36 @@ Json toJson(Node&& node) {
 
 namespace {
 
+void packMarks(const std::vector<Mark>& marks, base::PackedWriter& out) {
+    out.array(marks.size());
+    for (const Mark& mark : marks) {
+        if (!mark.attrs.is_object() || mark.attrs.empty()) {
+            out.typed(mark.type);
+            continue;
+        }
+        out.object(2);
+        out.string("type");
+        out.string(mark.type);
+        out.string("attrs");
+        out.value(mark.attrs);
+    }
+}
+
+// Writes what packJson writes for toJson(node).
 void packNode(const Node& node, base::PackedWriter& out) {
     const bool text = node.isText();
+    if (text && node.content.empty()) {
+        out.textNode(node.text, !node.marks.empty());
+        if (!node.marks.empty()) {
+            packMarks(node.marks, out);
+        }
+        return;
+    }
     const bool attrs = !text && node.attrs.is_object() && !node.attrs.empty();
+    if (!text && !attrs && node.content.empty() && node.marks.empty()) {
+        out.typed(node.type);
+        return;
+    }
     out.object(1 + (text || attrs) + !node.content.empty() + !node.marks.empty());
     out.string("type");
     out.string(node.type);
@@ -247,17 +274,7 @@ void packNode(const Node& node, base::PackedWriter& out) {
     }
     if (!node.marks.empty()) {
         out.string("marks");
-        out.array(node.marks.size());
-        for (const Mark& mark : node.marks) {
-            const bool markAttrs = mark.attrs.is_object() && !mark.attrs.empty();
-            out.object(1 + markAttrs);
-            out.string("type");
-            out.string(mark.type);
-            if (markAttrs) {
-                out.string("attrs");
-                out.value(mark.attrs);
-            }
-        }
+        packMarks(node.marks, out);
     }
 }
 

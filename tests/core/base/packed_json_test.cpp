@@ -16,7 +16,10 @@ TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
         true,
         false,
         0,
+        15,
+        16,
         -1,
+        Json(15u),
         std::numeric_limits<std::int64_t>::min(),
         std::numeric_limits<std::int64_t>::max(),
         Json(std::numeric_limits<std::uint64_t>::max()),
@@ -28,10 +31,27 @@ TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
         "paragraph",
         "Paragraph",
         std::string("a\0b", 3),
+        std::string(63, 'x'),
+        std::string(64, 'x'),
         std::string(300, 'x'),
         "\u00e9t\u00e9 \U0001F600",
         Json::array(),
         Json::object(),
+        Json(std::vector<int>(15, 1)),
+        Json(std::vector<int>(16, 1)),
+        // The shapes with forms of their own, and shapes next to them that must keep theirs.
+        Json::parse(R"({"type": "text", "text": "x"})"),
+        Json::parse(
+            R"({"type": "text", "text": "", "marks": [{"type": "bold"}, {"type": "link", "attrs": {}}]})"),
+        Json::parse(R"({"type": "text"})"),
+        Json::parse(R"({"type": "hardBreak"})"),
+        Json::parse(R"({"type": "a type of its own"})"),
+        Json::parse(R"({"type": 3})"),
+        Json::parse(R"({"type": "text", "text": 5})"),
+        Json::parse(R"({"type": "text", "marks": [], "text": "a"})"),
+        Json::parse(R"({"text": "a", "type": "text"})"),
+        Json::parse(R"({"type": "paragraph", "text": "a"})"),
+        Json::parse(R"({"type": "text", "text": "a", "content": []})"),
         Json::parse(R"({"zeta": 1, "alpha": {"type": "text", "text": "type"}, "type": [1, 2.5, null]})"),
         Json{{"type", "doc"},
              {"content",
@@ -49,18 +69,24 @@ TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
     }
 }
 
-TEST(PackedJson, names_take_one_byte_and_other_strings_their_length) {
+TEST(PackedJson, names_take_one_byte_and_other_strings_about_their_length) {
     EXPECT_EQ(packJson("paragraph").size(), 1u);
-    EXPECT_EQ(packJson("paragraphs").size(), 2u + 10u);
-    const Json node{{"type", "text"}, {"text", "hello"}};
-    EXPECT_LT(packJson(node).size(), node.dump().size() / 2);
+    EXPECT_EQ(packJson("paragraphs").size(), 1u + 10u);
+    EXPECT_EQ(packJson(std::string(64, 'x')).size(), 2u + 64u);
+    // A text node is its text and two bytes; a mark of a type alone two bytes.
+    EXPECT_EQ(packJson(Json{{"type", "text"}, {"text", "hello"}}).size(), 2u + 5u);
+    EXPECT_EQ(
+        packJson(Json::parse(R"({"type": "text", "text": "hello", "marks": [{"type": "bold"}]})")).size(),
+        2u + 5u + 1u + 2u);
 }
 
 TEST(PackedJson, bytes_that_are_no_packed_json_are_refused) {
     const std::string good = packJson(Json{{"title", "a"}, {"list", {1, 2}}});
     const std::string cases[] = {
         "",
-        std::string(1, '\x7f'),          // no such tag
+        std::string(1, '\x0f'),          // no such tag
+        std::string(1, '\x7f'),          // a short string cut short
+        std::string("\x09\x00", 2),      // a text node whose text is no string
         std::string(1, '\xff'),          // no such name
         good.substr(0, good.size() - 1), // cut short
         good + '\0',                     // bytes after the value
