@@ -581,6 +581,8 @@ class Scanner {
             recordOfSlot_[idx] = records_.size();
             records_.push_back(std::move(record));
         }
+        // What the walk and the reading found is in the records now.
+        std::vector<Slot>().swap(slots_);
     }
 
     // A note file present but not readable now: skipped, except a folder note, whose place holds
@@ -752,9 +754,28 @@ class Scanner {
             }
         }
         const BuildContext context{*lookup_, notes, deps_.ownerId, deps_.vaultId, result_.views};
+        // Each note's entries go straight to their place in the vault's list, made at its full
+        // length first: gathered per note and moved over at the end, a large vault's entries were
+        // held twice at the scan's peak.
+        std::vector<std::size_t> entriesAt(prepared.size() + 1, result_.entries.size());
+        for (std::size_t idx = 0; idx < prepared.size(); ++idx) {
+            entriesAt[idx + 1] = entriesAt[idx] + prepared[idx].entries.size();
+        }
+        result_.entries.resize(entriesAt.back());
+        std::vector<std::size_t> filled(prepared.size(), 0);
         std::vector<BuiltNote> built(prepared.size());
         runParallel(prepared.size(), deps_.readers, [&](std::size_t idx) {
             built[idx] = buildNote(prepared[idx], context);
+            std::vector<model::Entry>& entries = built[idx].entries;
+            const std::size_t room = entriesAt[idx + 1] - entriesAt[idx];
+            const std::size_t placed = std::min(room, entries.size());
+            std::move(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(placed),
+                      result_.entries.begin() + static_cast<std::ptrdiff_t>(entriesAt[idx]));
+            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(placed));
+            if (entries.empty()) {
+                std::vector<model::Entry>().swap(entries);
+            }
+            filled[idx] = placed;
             // The note holds its bodies now; the texts they were read from go, so a large vault's
             // text is not held twice while the rest is built.
             format::ParsedNote& parsed = records_[idx].parsed;
@@ -763,6 +784,13 @@ class Scanner {
                 std::string().swap(entry.body);
             }
         });
+        // A note that built fewer entries than its file listed leaves no gap behind.
+        for (std::size_t idx = prepared.size(); idx-- > 0;) {
+            const auto from =
+                result_.entries.begin() + static_cast<std::ptrdiff_t>(entriesAt[idx] + filled[idx]);
+            result_.entries.erase(from,
+                                  result_.entries.begin() + static_cast<std::ptrdiff_t>(entriesAt[idx + 1]));
+        }
         assembleTree(built);
     }
 
