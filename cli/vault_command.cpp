@@ -128,11 +128,12 @@ base::Json scanJson(const std::string& root, const model::Store& store, const va
     return json;
 }
 
-void printSummary(const std::string& root, std::size_t notes, const vault::ScanResult& result) {
+void printSummary(const std::string& root, std::size_t notes, std::size_t entries,
+                  const vault::ScanResult& result) {
     std::printf("vault %s (%s)\n", root.c_str(), base::vaultIdForPath(root).c_str());
     std::printf(
         "notes: %zu\nentries: %zu\nmedia: %zu\nids written: %d\nnot downloaded: %zu\nunreadable: %zu\n",
-        notes, result.entries.size(), result.media.size(), result.idsWritten, result.notDownloaded.size(),
+        notes, entries, result.media.size(), result.idsWritten, result.notDownloaded.size(),
         result.unreadable.size());
     for (const vault::HeldRegistry& held : result.heldRegistries) {
         std::printf("held: .tamble/%s (%s)\n", std::string(vault::registryFileName(held.registry)).c_str(),
@@ -177,7 +178,8 @@ int scanCommand(int argc, char** argv) {
     if (argc == 3) {
         std::printf("%s\n", scanJson(*root, store, result).dump(2).c_str());
     } else {
-        printSummary(*root, engine.status().notes, result);
+        // The scan's entries are the model's now; the store holds this one vault.
+        printSummary(*root, engine.status().notes, store.data().entries.size(), result);
     }
     return 0;
 }
@@ -271,8 +273,8 @@ int checkCommand(const std::string& root, const std::optional<std::string>& edit
         indexNotes(filed, notes);
     }
     std::unordered_map<std::string, std::vector<model::Entry>> entries;
-    for (const model::Entry& entry : result.entries) {
-        entries[entry.noteId].push_back(entry);
+    for (const auto& entry : result.entries) {
+        entries[entry->noteId].push_back(*entry);
     }
     std::unordered_map<std::string, std::vector<model::Link>> links;
     for (const model::Link& link : result.links) {

@@ -116,8 +116,8 @@ std::vector<const model::Body*> scannedBodies(const ScanResult& scan) {
             bodies.push_back(&*period.content);
         }
     }
-    for (const model::Entry& entry : scan.entries) {
-        bodies.push_back(&entry.content);
+    for (const auto& entry : scan.entries) {
+        bodies.push_back(&entry->content);
     }
     return bodies;
 }

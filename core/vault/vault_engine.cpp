@@ -681,7 +681,7 @@ void VaultEngine::install(ScanResult& result) {
             snapshot.notes.push_back(note);
         }
     }
-    snapshot.entries = shared(result.entries);
+    snapshot.entries = std::move(result.entries);
     snapshot.templates = shared(result.templates);
     std::vector<model::ChangeEvent> queued;
     if (model::Outbox* outbox = store_.outbox()) {

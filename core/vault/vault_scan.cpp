@@ -763,19 +763,27 @@ class Scanner {
         }
         result_.entries.resize(entriesAt.back());
         std::vector<std::size_t> filled(prepared.size(), 0);
-        std::vector<BuiltNote> built(prepared.size());
+        std::vector<MadeNote> made(prepared.size());
         runParallel(prepared.size(), deps_.readers, [&](std::size_t idx) {
-            built[idx] = buildNote(prepared[idx], context);
-            std::vector<model::Entry>& entries = built[idx].entries;
+            BuiltNote built = buildNote(prepared[idx], context);
+            std::vector<model::Entry>& entries = built.entries;
             const std::size_t room = entriesAt[idx + 1] - entriesAt[idx];
             const std::size_t placed = std::min(room, entries.size());
-            std::move(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(placed),
-                      result_.entries.begin() + static_cast<std::ptrdiff_t>(entriesAt[idx]));
-            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(placed));
-            if (entries.empty()) {
-                std::vector<model::Entry>().swap(entries);
+            for (std::size_t at = 0; at < placed; ++at) {
+                result_.entries[entriesAt[idx] + at] =
+                    std::make_shared<const model::Entry>(std::move(entries[at]));
             }
+            entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(placed));
             filled[idx] = placed;
+            // The note is put where the tree will hold it; a copy gathered in a list and moved to
+            // the tree at the end was held twice at the scan's peak.
+            made[idx].note = std::make_shared<model::Note>(std::move(built.note));
+            if (!entries.empty()) {
+                made[idx].entries = std::move(entries);
+            }
+            made[idx].links = std::move(built.links);
+            made[idx].placements = std::move(built.placements);
+            made[idx].repaired = built.repaired;
             // The note holds its bodies now; the texts they were read from go, so a large vault's
             // text is not held twice while the rest is built.
             format::ParsedNote& parsed = records_[idx].parsed;
@@ -791,7 +799,7 @@ class Scanner {
             result_.entries.erase(from,
                                   result_.entries.begin() + static_cast<std::ptrdiff_t>(entriesAt[idx + 1]));
         }
-        assembleTree(built);
+        assembleTree(made);
     }
 
     // Where the app files each entry: as it says, or, for an entry several files hold, the one
@@ -907,7 +915,17 @@ class Scanner {
         return paths;
     }
 
-    void assembleTree(std::vector<BuiltNote>& built) {
+    // A note built for the tree: the note where the tree will hold it, and what goes to the
+    // vault's lists.
+    struct MadeNote {
+        std::shared_ptr<model::Note> note;
+        std::vector<model::Entry> entries;
+        std::vector<model::Link> links;
+        std::vector<model::Placement> placements;
+        bool repaired = false;
+    };
+
+    void assembleTree(std::vector<MadeNote>& built) {
         // Children of each note, in walk order; a record's children always come after it.
         std::unordered_map<std::string, std::vector<std::size_t>> childrenOf;
         // The lists are made at their full length at once, and each note's own let go as soon as
@@ -916,7 +934,7 @@ class Scanner {
         std::size_t entries = 0;
         std::size_t links = 0;
         std::size_t placements = 0;
-        for (const BuiltNote& note : built) {
+        for (const MadeNote& note : built) {
             entries += note.entries.size();
             links += note.links.size();
             placements += note.placements.size();
@@ -926,12 +944,12 @@ class Scanner {
         result_.placements.reserve(result_.placements.size() + placements);
         for (std::size_t idx = 0; idx < built.size(); ++idx) {
             const ScanRecord& record = records_[idx];
-            BuiltNote& note = built[idx];
+            MadeNote& note = built[idx];
             if (note.repaired) {
                 result_.repaired.push_back(record.relPath);
             }
             for (model::Entry& entry : note.entries) {
-                result_.entries.push_back(std::move(entry));
+                result_.entries.push_back(std::make_shared<const model::Entry>(std::move(entry)));
             }
             for (model::Link& link : note.links) {
                 result_.links.push_back(std::move(link));
@@ -947,22 +965,21 @@ class Scanner {
             }
         }
         const std::function<model::NotePtr(std::size_t)> make = [&](std::size_t idx) {
-            model::Note note = std::move(built[idx].note);
-            if (const auto children = childrenOf.find(note.id); children != childrenOf.end()) {
+            std::shared_ptr<model::Note> note = std::move(built[idx].note);
+            if (const auto children = childrenOf.find(note->id); children != childrenOf.end()) {
                 for (const std::size_t child : children->second) {
                     if (child != idx) {
-                        note.children.push_back(make(child));
+                        note->children.push_back(make(child));
                     }
                 }
             }
-            return model::makeNote(std::move(note));
+            return model::NotePtr(std::move(note));
         };
         std::set<std::string> placed;
         for (std::size_t idx = 0; idx < built.size(); ++idx) {
             const ScanRecord& record = records_[idx];
             if (record.isPeriodBody) {
-                model::Note note = std::move(built[idx].note);
-                result_.calendar.emplace(record.id, std::move(note));
+                result_.calendar.emplace(record.id, std::move(*built[idx].note));
                 continue;
             }
             const std::string parent = record.parentId.value_or(rootId_);

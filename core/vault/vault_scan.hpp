@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,7 +92,8 @@ struct HeldRegistry {
 struct ScanResult {
     /// The top-level notes (the vault root's children), each with its subtree.
     model::NoteTree children;
-    std::vector<model::Entry> entries;
+    /// Every entry, shared as the model will hold it.
+    std::vector<std::shared_ptr<const model::Entry>> entries;
     std::vector<model::Link> links;
     std::vector<model::Media> media;
     std::vector<model::Placement> placements;

@@ -104,8 +104,8 @@ std::string pictureOfModel(const model::Store& store, const std::string& vaultId
 std::string pictureOfScan(const vault::ScanResult& scan) {
     Picture picture;
     picture.addNotes(scan.children, "root");
-    for (const model::Entry& entry : scan.entries) {
-        picture.addEntry(entry);
+    for (const auto& entry : scan.entries) {
+        picture.addEntry(*entry);
     }
     return picture.text();
 }

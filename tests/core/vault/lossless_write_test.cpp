@@ -42,9 +42,9 @@ class OneNote {
 
     std::string write(const model::Note& note) {
         std::vector<model::Entry> entries;
-        for (const model::Entry& entry : scan_.entries) {
-            if (entry.noteId == note.id) {
-                entries.push_back(entry);
+        for (const auto& entry : scan_.entries) {
+            if (entry->noteId == note.id) {
+                entries.push_back(*entry);
             }
         }
         std::vector<model::Link> links;

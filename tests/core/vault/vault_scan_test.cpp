@@ -110,8 +110,8 @@ TEST(VaultScan, a_copied_file_and_a_copied_entry_get_fresh_ids) {
 
     // C.md keeps its own note id, but its entry's id is A's: the entry gets another in memory.
     std::vector<std::string> entryIds;
-    for (const model::Entry& entry : result.entries) {
-        entryIds.push_back(entry.id);
+    for (const auto& entry : result.entries) {
+        entryIds.push_back(entry->id);
     }
     std::sort(entryIds.begin(), entryIds.end());
     EXPECT_EQ(std::adjacent_find(entryIds.begin(), entryIds.end()), entryIds.end());
