@@ -21,9 +21,12 @@ enum Tag : unsigned char {
     kArray,    // count, values
     kObject,   // count, (key, value) pairs
     // The shapes most of a document tree is made of, without their keys.
-    kText,       // {"type": "text", "text": <string>}: the string
-    kMarkedText, // {"type": "text", "text": <string>, "marks": <value>}: the string, the value
-    kTyped,      // {"type": <string>}: the string
+    kText,            // {"type": "text", "text": <string>}: the string
+    kMarkedText,      // {"type": "text", "text": <string>, "marks": <value>}: the string, the value
+    kTyped,           // {"type": <string>}: the string
+    kUuid,            // a UUID in its canonical lowercase spelling: its sixteen bytes
+    kParent,          // {"type": <string>, "content": <value>}: the string, the value
+    kParentWithAttrs, // {"type": <string>, "attrs": <value>, "content": <value>}: the three
     // Small counts, lengths and numbers held in the tag itself.
     kSmallObject = 0x10,  // | members (below 16), then the pairs
     kSmallArray = 0x20,   // | items (below 16), then the values
@@ -33,6 +36,49 @@ enum Tag : unsigned char {
 };
 constexpr unsigned kSmallCount = 16;
 constexpr unsigned kShortLength = 64;
+
+// Ids are UUIDs: 8-4-4-4-12 lowercase hex digits. Those spelt so are kept as their 16 bytes.
+constexpr std::size_t kUuidLength = 36;
+
+bool isDash(std::size_t at) {
+    return at == 8 || at == 13 || at == 18 || at == 23;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool isCanonicalUuid(std::string_view text) {
+    if (text.size() != kUuidLength) {
+        return false;
+    }
+    for (std::size_t at = 0; at < kUuidLength; ++at) {
+        if (isDash(at) ? text[at] != '-' : hexValue(text[at]) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string uuidText(std::string_view bytes) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(kUuidLength);
+    for (const char byte : bytes) {
+        if (isDash(text.size())) {
+            text.push_back('-');
+        }
+        text.push_back(kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xf]);
+        text.push_back(kDigits[static_cast<unsigned char>(byte) & 0xf]);
+    }
+    return text;
+}
 
 // The names document trees repeat in every node: keys, node and mark types. At most 127.
 constexpr std::string_view kNames[] = {
@@ -124,10 +170,24 @@ class Reader {
         }
         case kString:
             return Json(std::string(take(count())));
+        case kUuid:
+            return Json(uuidText(take(16)));
         case kArray:
             return arrayOf(count());
         case kObject:
             return objectOf(count());
+        case kParent:
+        case kParentWithAttrs: {
+            Json object = Json::object();
+            auto& list = members(object);
+            list.reserve(tag == kParent ? 2 : 3);
+            list.emplace_back("type", typeName());
+            if (tag == kParentWithAttrs) {
+                list.emplace_back("attrs", value());
+            }
+            list.emplace_back("content", value());
+            return object;
+        }
         case kText:
         case kMarkedText:
         case kTyped: {
@@ -135,10 +195,7 @@ class Reader {
             Json object = Json::object();
             auto& list = members(object);
             list.reserve(1 + text + (tag == kMarkedText));
-            Json shown = value();
-            if (!shown.is_string()) {
-                throw std::invalid_argument("packed JSON: a node's text or type that is no string");
-            }
+            Json shown = typeName();
             if (text) {
                 list.emplace_back("type", Json("text"));
                 list.emplace_back("text", std::move(shown));
@@ -162,6 +219,15 @@ class Reader {
     static std::vector<std::pair<const std::string, Json>>& members(Json& object) {
         return static_cast<std::vector<std::pair<const std::string, Json>>&>(
             object.get_ref<Json::object_t&>());
+    }
+
+    // A node's type or text, which a shape of its own holds as a string.
+    Json typeName() {
+        Json name = value();
+        if (!name.is_string()) {
+            throw std::invalid_argument("packed JSON: a node's text or type that is no string");
+        }
+        return name;
     }
 
     Json arrayOf(std::uint64_t items) {
@@ -229,6 +295,9 @@ class Reader {
         if (tag >= kShortString) {
             return std::string(take(tag - kShortString));
         }
+        if (tag == kUuid) {
+            return uuidText(take(16));
+        }
         if (tag != kString) {
             throw std::invalid_argument("packed JSON: a key that is no string");
         }
@@ -283,6 +352,15 @@ void PackedWriter::string(std::string_view value) {
         out_.push_back(static_cast<char>(kNamed | index));
         return;
     }
+    if (isCanonicalUuid(value)) {
+        out_.push_back(static_cast<char>(kUuid));
+        for (std::size_t at = 0; at < kUuidLength; at += isDash(at) ? 1 : 2) {
+            if (!isDash(at)) {
+                out_.push_back(static_cast<char>(hexValue(value[at]) << 4 | hexValue(value[at + 1])));
+            }
+        }
+        return;
+    }
     if (value.size() < kShortLength) {
         out_.push_back(static_cast<char>(kShortString | value.size()));
     } else {
@@ -317,6 +395,11 @@ void PackedWriter::textNode(std::string_view text, bool marked) {
 
 void PackedWriter::typed(std::string_view type) {
     out_.push_back(static_cast<char>(kTyped));
+    string(type);
+}
+
+void PackedWriter::parent(std::string_view type, bool withAttrs) {
+    out_.push_back(static_cast<char>(withAttrs ? kParentWithAttrs : kParent));
     string(type);
 }
 
@@ -371,12 +454,20 @@ bool PackedWriter::writeShape(const Json& object) {
     if (list[0].first != "type" || !list[0].second.is_string()) {
         return false;
     }
+    const std::string& type = list[0].second.get_ref<const std::string&>();
     if (size == 1) {
-        typed(list[0].second.get_ref<const std::string&>());
+        typed(type);
         return true;
     }
-    if (list[0].second.get_ref<const std::string&>() != "text" || list[1].first != "text" ||
-        !list[1].second.is_string() || (size == 3 && list[2].first != "marks")) {
+    if (list.back().first == "content" && (size == 2 || list[1].first == "attrs")) {
+        parent(type, size == 3);
+        for (std::size_t idx = 1; idx < size; ++idx) {
+            value(list[idx].second);
+        }
+        return true;
+    }
+    if (type != "text" || list[1].first != "text" || !list[1].second.is_string() ||
+        (size == 3 && list[2].first != "marks")) {
         return false;
     }
     textNode(list[1].second.get_ref<const std::string&>(), size == 3);

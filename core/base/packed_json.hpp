@@ -10,7 +10,8 @@ namespace tamble::base {
 
 /// JSON held as bytes: a tag byte per value, lengths and integers as variable-length numbers (or
 /// in the tag itself when small), the names document trees are full of (`type`, `content`,
-/// `paragraph` …) as one byte, and a text node or a node of a type alone as a tag and its string.
+/// `paragraph` …) as one byte, ids as their sixteen bytes, and the shapes of a document's nodes
+/// (text, a type alone, a type with content) without their keys.
 /// A tree kept this way takes a little more than its text instead of a heap node per value; it is
 /// unpacked when something reads it.
 ///
@@ -35,6 +36,9 @@ class PackedWriter {
     void textNode(std::string_view text, bool marked);
     /// {"type": `type`}.
     void typed(std::string_view type);
+    /// {"type": `type`, "content": …}, or with `withAttrs` {"type": `type`, "attrs": …,
+    /// "content": …}; the attributes (when there) and the content are written next.
+    void parent(std::string_view type, bool withAttrs);
 
     /// The bytes, in a buffer of their size: packed trees are kept long.
     std::string take() {

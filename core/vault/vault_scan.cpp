@@ -784,13 +784,11 @@ class Scanner {
             made[idx].links = std::move(built.links);
             made[idx].placements = std::move(built.placements);
             made[idx].repaired = built.repaired;
-            // The note holds its bodies now; the texts they were read from go, so a large vault's
-            // text is not held twice while the rest is built.
-            format::ParsedNote& parsed = records_[idx].parsed;
-            std::string().swap(parsed.body);
-            for (format::ParsedEntry& entry : parsed.entries) {
-                std::string().swap(entry.body);
-            }
+            // The note holds what its file said now; the texts and fields it was read from go, so
+            // a large vault is not held twice while the rest is built. They are taken out to be
+            // dropped here: assigning an empty value would keep the texts' buffers.
+            const format::ParsedNote dropped = std::move(records_[idx].parsed);
+            const PreparedNote droppedToo = std::move(prepared[idx]);
         });
         // A note that built fewer entries than its file listed leaves no gap behind.
         for (std::size_t idx = prepared.size(); idx-- > 0;) {

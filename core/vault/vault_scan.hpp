@@ -57,7 +57,7 @@ struct ScanRecord {
     std::string id;
     /// The folder note, day or period the note belongs under; nothing for the vault's top level.
     std::optional<std::string> parentId;
-    /// What the file said; the note's and entries' body texts are dropped once the note is built.
+    /// What the file said; dropped once the note is built from it.
     format::ParsedNote parsed;
     bool isFolderNote = false;
     /// A period's body in the calendar folder; its id is the period's.

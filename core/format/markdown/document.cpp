@@ -256,6 +256,16 @@ void packNode(const Node& node, base::PackedWriter& out) {
         out.typed(node.type);
         return;
     }
+    if (!text && !node.content.empty() && node.marks.empty()) {
+        out.parent(node.type, attrs);
+        if (attrs) {
+            out.value(node.attrs);
+        }
+        out.array(node.content.size());
+        for (const Node& child : node.content)
+            packNode(child, out);
+        return;
+    }
     out.object(1 + (text || attrs) + !node.content.empty() + !node.marks.empty());
     out.string("type");
     out.string(node.type);

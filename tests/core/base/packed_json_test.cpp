@@ -35,6 +35,13 @@ TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
         std::string(64, 'x'),
         std::string(300, 'x'),
         "\u00e9t\u00e9 \U0001F600",
+        // Ids: only the canonical spelling has a form of its own.
+        "0651597f-4a48-4eff-a45d-14b421051efa",
+        "0651597F-4A48-4EFF-A45D-14B421051EFA",
+        "0651597f-4a48-4eff-a45d-14b421051ef",
+        "0651597f4a48-4eff-a45d-14b421051efa-",
+        "0651597f-4a48-4eff-a45d-14b421051efg",
+        Json{{"0651597f-4a48-4eff-a45d-14b421051efa", "ffffffff-ffff-ffff-ffff-ffffffffffff"}},
         Json::array(),
         Json::object(),
         Json(std::vector<int>(15, 1)),
@@ -52,6 +59,14 @@ TEST(PackedJson, unpacks_to_the_same_json_number_kinds_and_key_order_included) {
         Json::parse(R"({"text": "a", "type": "text"})"),
         Json::parse(R"({"type": "paragraph", "text": "a"})"),
         Json::parse(R"({"type": "text", "text": "a", "content": []})"),
+        Json::parse(R"({"type": "paragraph", "content": []})"),
+        Json::parse(R"({"type": "text", "content": [1]})"),
+        Json::parse(
+            R"({"type": "paragraph", "attrs": {"indent": 0}, "content": [{"type": "text", "text": "a"}]})"),
+        Json::parse(R"({"type": "p", "attrs": 1, "content": 2})"),
+        Json::parse(R"({"type": "p", "content": [], "attrs": {}})"),
+        Json::parse(R"({"type": "p", "marks": [], "content": []})"),
+        Json::parse(R"({"type": 1, "content": []})"),
         Json::parse(R"({"zeta": 1, "alpha": {"type": "text", "text": "type"}, "type": [1, 2.5, null]})"),
         Json{{"type", "doc"},
              {"content",
@@ -73,6 +88,12 @@ TEST(PackedJson, names_take_one_byte_and_other_strings_about_their_length) {
     EXPECT_EQ(packJson("paragraph").size(), 1u);
     EXPECT_EQ(packJson("paragraphs").size(), 1u + 10u);
     EXPECT_EQ(packJson(std::string(64, 'x')).size(), 2u + 64u);
+    EXPECT_EQ(packJson("0651597f-4a48-4eff-a45d-14b421051efa").size(), 1u + 16u);
+    // A block is its type, attributes and content without their keys.
+    const Json paragraph{{"type", "paragraph"},
+                         {"attrs", {{"indent", 0}}},
+                         {"content", Json::array({Json{{"type", "text"}, {"text", "hello"}}})}};
+    EXPECT_EQ(packJson(paragraph).size(), 2u + 3u + 1u + 2u + 5u);
     // A text node is its text and two bytes; a mark of a type alone two bytes.
     EXPECT_EQ(packJson(Json{{"type", "text"}, {"text", "hello"}}).size(), 2u + 5u);
     EXPECT_EQ(
@@ -87,6 +108,7 @@ TEST(PackedJson, bytes_that_are_no_packed_json_are_refused) {
         std::string(1, '\x0f'),          // no such tag
         std::string(1, '\x7f'),          // a short string cut short
         std::string("\x09\x00", 2),      // a text node whose text is no string
+        std::string("\x0c\x01\x02", 3),  // an id cut short
         std::string(1, '\xff'),          // no such name
         good.substr(0, good.size() - 1), // cut short
         good + '\0',                     // bytes after the value
