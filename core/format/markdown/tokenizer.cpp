@@ -7,7 +7,8 @@
 namespace tamble::format::markdown {
 
 bool needsNormalizing(std::string_view text) {
-    return text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos;
+    // Two scans for one byte each: looking for either at once goes byte by byte.
+    return text.find('\r') != std::string_view::npos || text.find('\0') != std::string_view::npos;
 }
 
 std::string normalizeMarkdownText(std::string_view text) {
