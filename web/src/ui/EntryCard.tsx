@@ -1,4 +1,4 @@
-import { memo, useState, type DragEvent } from "react";
+import { memo, useRef, useState, type DragEvent } from "react";
 import type { PageStore } from "../app/store";
 import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
@@ -7,6 +7,7 @@ import { CommitField, focusBody, today } from "./CommitField";
 import { notify } from "../platform/notifications";
 import { findNote } from "./note_tree";
 import { PopupMenu } from "./PopupMenu";
+import { useMountWhenNear, useNearMark } from "./progressive";
 import { PropertyField, readDateText } from "./PropertyField";
 import { QuickSwitcher } from "./QuickSwitcher";
 import { TagEditor } from "./TagEditor";
@@ -33,6 +34,11 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
   const { store, entry, index, revision, tags, tree, draggedEntry, isDropTarget, setDropIndex } = props;
   const [showFields, setShowFields] = useState(false);
   const [moving, setMoving] = useState(false);
+  const card = useRef<HTMLElement>(null);
+  useNearMark(card);
+  // The date and time fields are costly for the page to make, a thousand cards at a time: a card
+  // far from the screen shows its date and times as text until it comes near.
+  const { live: fieldsLive } = useMountWhenNear(card, false);
   const id = entry.id;
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { entryId: id, ...args });
   const moveTo = async (noteId: string) => {
@@ -64,6 +70,7 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
 
   return (
     <article
+      ref={card}
       className={`entry${isDropTarget ? " drop-target" : ""}${entry.isCompleted ? " done" : ""}`}
       data-testid={`entry-${id}`}
       style={entry.color ? { borderLeftColor: entry.color } : undefined}
@@ -99,7 +106,7 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
             onChange={() => void store.op("toggleEntryCompleted", { entryId: id })}
           />
         )}
-        <EntryWhen store={store} entry={entry} />
+        {fieldsLive ? <EntryWhen store={store} entry={entry} /> : <EntryWhenText entry={entry} />}
         <span className="entry-actions">
           <button
             className={`icon-button${hasFields ? " has-fields" : ""}`}
@@ -168,6 +175,36 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
     </article>
   );
 });
+
+const kShownDate = new Intl.DateTimeFormat(undefined, { year: "numeric", month: "2-digit", day: "2-digit" });
+const kShownTime = new Intl.DateTimeFormat(undefined, { hour: "2-digit", minute: "2-digit" });
+
+function shownDate(date: string): string {
+  const [year, month, day] = date.split("-").map(Number);
+  const when = new Date(year, month - 1, day);
+  return Number.isNaN(when.getTime()) ? date : kShownDate.format(when);
+}
+
+function shownTime(time: string): string {
+  const [hour, minute] = time.split(":").map(Number);
+  const when = new Date(2000, 0, 1, hour, minute);
+  return Number.isNaN(when.getTime()) ? time : kShownTime.format(when);
+}
+
+/** The entry's date and times as the fields would show them, as text. */
+function EntryWhenText({ entry }: { entry: EntryRecord }) {
+  if (!entry.date) return <span className="entry-undated">undated</span>;
+  const dates = [shownDate(entry.date), ...(entry.dateEnd ? [shownDate(entry.dateEnd)] : [])].join(" – ");
+  const times = [entry.timeStart, entry.timeEnd]
+    .filter((time): time is string => Boolean(time))
+    .map(shownTime)
+    .join(" – ");
+  return (
+    <span className="entry-when entry-when-text" data-testid="entry-when-text">
+      {times ? `${dates}  ${times}` : dates}
+    </span>
+  );
+}
 
 /** The entry's date or "undated", its end date and its times. */
 function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {

@@ -7,9 +7,9 @@ import { flushSync } from "react-dom";
 /** How many cards a long list shows at once. */
 export const kCardsPerChunk = 30;
 /** How many cards it adds at a time after that, as many times as a task's budget allows. */
-const kCardsPerStep = 10;
+const kCardsPerStep = 25;
 /** How long one task may spend mounting waiting parts before it yields. */
-const kMountBudgetMs = 12;
+const kMountBudgetMs = 24;
 /** How far outside the visible part of the page a part counts as near. */
 const kNearMargin = "1200px 0px";
 
@@ -110,6 +110,42 @@ function watchNear(element: Element, onNear: () => void): () => void {
   watcher.observer.observe(element);
   const watching = watcher;
   return () => stopWatchingNear(root, watching, element);
+}
+
+// One watcher per scrolling element marks whether each card it watches is near the screen.
+const nearMarkers = new Map<Element | null, { observer: IntersectionObserver; count: number }>();
+
+/** Marks the element in `ref` with `data-near` while it is near the screen. A long list's cards
+ * skip their layout and painting while far (see `.entry` in the style sheet); near ones are
+ * whole, so the menus and dialogs they open are never clipped to them. */
+export function useNearMark(ref: RefObject<Element>): void {
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || typeof IntersectionObserver === "undefined") return;
+    const root = scrollParent(element);
+    let marker = nearMarkers.get(root);
+    if (!marker) {
+      const observer = new IntersectionObserver(
+        (records) => {
+          for (const record of records) record.target.toggleAttribute("data-near", record.isIntersecting);
+        },
+        { root, rootMargin: kNearMargin },
+      );
+      marker = { observer, count: 0 };
+      nearMarkers.set(root, marker);
+    }
+    marker.count += 1;
+    marker.observer.observe(element);
+    const watching = marker;
+    return () => {
+      watching.observer.unobserve(element);
+      watching.count -= 1;
+      if (watching.count === 0 && nearMarkers.get(root) === watching) {
+        watching.observer.disconnect();
+        nearMarkers.delete(root);
+      }
+    };
+  }, [ref]);
 }
 
 /** Whether the part in `ref` is mounted: from the start when `eager` (or where the page cannot

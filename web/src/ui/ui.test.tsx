@@ -369,6 +369,7 @@ describe("a note with many entries", () => {
       })),
       handOrder: false,
     };
+    Object.assign(engine.notes.long.entries[2], { date: "2026-03-05", timeStart: "09:00", timeEnd: "10:30" });
     ({ store, host, root } = await pageOver(engine));
     await store.openNote("long");
   });
@@ -389,6 +390,23 @@ describe("a note with many entries", () => {
     // Only the note's own body has an editor; entries show their text until they come near.
     expect(editors()).toBe(1);
     expect(preview("x7").textContent).toBe("item 7");
+  });
+
+  it("shows a far card's date and times as text, and its fields once it comes near", async () => {
+    await act(async () => root.render(<NotePage store={store} />));
+    const card = host.querySelector('[data-testid="entry-x2"]') as HTMLElement;
+    const shown = new Intl.DateTimeFormat(undefined, { year: "numeric", month: "2-digit", day: "2-digit" }).format(
+      new Date(2026, 2, 5),
+    );
+    expect(card.querySelector("[data-testid=entry-when-text]")?.textContent).toContain(shown);
+    expect(card.querySelector("[data-testid=entry-date]")).toBeNull();
+    expect(card.hasAttribute("data-near")).toBe(false);
+    act(() => NearnessDouble.comeNear(card));
+    await settle();
+    expect(card.hasAttribute("data-near")).toBe(true);
+    expect((card.querySelector("[data-testid=entry-date]") as HTMLInputElement).value).toBe("2026-03-05");
+    expect((card.querySelector("[data-testid=entry-time-end]") as HTMLInputElement).value).toBe("10:30");
+    expect(card.querySelector("[data-testid=entry-when-text]")).toBeNull();
   });
 
   it("mounts an entry's editor when it comes near the screen, or at once when pressed", async () => {
