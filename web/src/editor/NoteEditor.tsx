@@ -1,7 +1,7 @@
 // The editor of one body (a note's or an entry's text) as a document tree.
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { getSchema, type Editor } from "@tiptap/core";
-import { EditorContent, useEditor } from "@tiptap/react";
+import { EditorContent, useEditor, type UseEditorOptions } from "@tiptap/react";
 import type { Transaction } from "@tiptap/pm/state";
 import type { Body, DocNode } from "../engine/engine";
 import type { EditorServices, TagChoice } from "./actions";
@@ -133,7 +133,10 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
     return true;
   };
 
-  const editor = useEditor({
+  // The options are made once: new ones on a later render would reach the editor as a change of
+  // options, which writes the document's selection again and makes the page lay itself out (and
+  // would turn the whole document into JSON each time).
+  const [options] = useState((): UseEditorOptions => ({
     extensions: [
       ...editorExtensions({
         placeholder: props.placeholder,
@@ -179,7 +182,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
       const next = event.relatedTarget as Node | null;
       if (!next || !editorRef.current?.view.dom.parentElement?.parentElement?.contains(next)) setFocused(false);
     },
-  });
+  }));
+  const editor = useEditor(options);
   editorRef.current = editor;
 
   // The engine already rewrote the stored bodies; the open one follows without sending it back.
@@ -226,7 +230,8 @@ export const NoteEditor = forwardRef<NoteEditorHandle, NoteEditorProps>(function
   );
 
   useEffect(() => {
-    editor?.setEditable(editable, false);
+    // Only a change: setting it anew goes through the same redraw as a change of options.
+    if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
   }, [editor, editable]);
 
   // A body replaced from outside: take it whole, outside the undo history, with the caret and

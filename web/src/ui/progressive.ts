@@ -5,7 +5,7 @@ import { useEffect, useState, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
 /** How many cards a long list shows at once. */
-export const kCardsPerChunk = 30;
+export const kCardsPerChunk = 12;
 /** How many cards it adds at a time after that, as many times as a task's budget allows. */
 const kCardsPerStep = 25;
 /** How long one task may spend mounting waiting parts before it yields. */
@@ -16,9 +16,13 @@ const kNearMargin = "1200px 0px";
 // Parts waiting to mount, in the order they came near.
 const waiting = new Set<() => void>();
 let scheduled = false;
+// Lists still adding their cards. Waiting parts mount once none is: each editor made meanwhile
+// makes the page lay out the cards added since the last one, and a part pressed mounts at once.
+let growingLists = 0;
 
 function runWaiting(): void {
   scheduled = false;
+  if (growingLists > 0) return;
   const started = performance.now();
   for (const wake of waiting) {
     waiting.delete(wake);
@@ -172,6 +176,15 @@ export function useMountWhenNear(ref: RefObject<Element>, eager: boolean): { liv
 export function useGrowingCount(total: number, chunk = kCardsPerChunk): number {
   const [shown, setShown] = useState(chunk);
   const [complete, setComplete] = useState(false);
+  const growing = !complete && shown < total;
+  useEffect(() => {
+    if (!growing) return;
+    growingLists += 1;
+    return () => {
+      growingLists -= 1;
+      scheduleWaiting();
+    };
+  }, [growing]);
   useEffect(() => {
     if (complete) return;
     if (shown >= total) {

@@ -379,6 +379,10 @@ describe("a note with many entries", () => {
   });
 
   const headers = () => host.querySelectorAll("[data-testid^=entry-header-]").length;
+  const grown = async () => {
+    for (let turn = 0; turn < 30 && headers() < count; turn++) await settle();
+    await settle();
+  };
   const editors = () => host.querySelectorAll(".ProseMirror").length;
   const preview = (id: string) => host.querySelector(`[data-testid="entry-body-${id}-preview"]`) as HTMLElement;
 
@@ -402,18 +406,22 @@ describe("a note with many entries", () => {
     expect(card.querySelector("[data-testid=entry-date]")).toBeNull();
     expect(card.hasAttribute("data-near")).toBe(false);
     act(() => NearnessDouble.comeNear(card));
-    await settle();
+    await grown();
     expect(card.hasAttribute("data-near")).toBe(true);
     expect((card.querySelector("[data-testid=entry-date]") as HTMLInputElement).value).toBe("2026-03-05");
     expect((card.querySelector("[data-testid=entry-time-end]") as HTMLInputElement).value).toBe("10:30");
     expect(card.querySelector("[data-testid=entry-when-text]")).toBeNull();
   });
 
-  it("mounts an entry's editor when it comes near the screen, or at once when pressed", async () => {
+  it("mounts an entry's editor when it comes near the screen once the list has grown, or at once when pressed", async () => {
     await act(async () => root.render(<NotePage store={store} />));
     act(() => NearnessDouble.comeNear(preview("x3")));
     expect(host.querySelector('[data-testid="entry-body-x3"]')).toBeNull();
+    // While the list still adds cards, it waits; then it mounts.
     await settle();
+    expect(headers()).toBeLessThan(count);
+    expect(host.querySelector('[data-testid="entry-body-x3"]')).toBeNull();
+    await grown();
     expect(host.querySelector('[data-testid="entry-body-x3"]')?.textContent).toBe("item 3");
     await act(async () => preview("x5").focus());
     const editor = host.querySelector('[data-testid="entry-body-x5"]');
