@@ -964,6 +964,10 @@ class Scanner {
         }
         const std::function<model::NotePtr(std::size_t)> make = [&](std::size_t idx) {
             std::shared_ptr<model::Note> note = std::move(built[idx].note);
+            if (!note) {
+                // Each record is reached once; one reached again has nothing left to give.
+                note = std::make_shared<model::Note>();
+            }
             if (const auto children = childrenOf.find(note->id); children != childrenOf.end()) {
                 for (const std::size_t child : children->second) {
                     if (child != idx) {
