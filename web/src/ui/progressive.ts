@@ -1,6 +1,7 @@
 // Showing a long page a piece at a time: cards rendered in chunks so the page answers between
-// them, and heavy parts (an entry's editor) mounted only once they come near the screen, a few
-// per task so scrolling and typing never wait behind a whole screenful of editors.
+// them, and heavy parts (an entry's editor, its date fields) mounted only once they come near the
+// screen and the list has all its cards, a few per task so scrolling and typing never wait behind
+// a whole screenful of editors.
 import { useEffect, useState, type RefObject } from "react";
 import { flushSync } from "react-dom";
 
@@ -8,7 +9,7 @@ import { flushSync } from "react-dom";
 export const kCardsPerChunk = 12;
 /** How many cards it adds at a time after that, as many times as a task's budget allows. */
 const kCardsPerStep = 25;
-/** How long one task may spend mounting waiting parts before it yields. */
+/** How long one task may spend adding cards or mounting waiting parts before it yields. */
 const kMountBudgetMs = 24;
 /** How far outside the visible part of the page a part counts as near. */
 const kNearMargin = "1200px 0px";
