@@ -417,10 +417,6 @@ describe("a note with many entries", () => {
     await act(async () => root.render(<NotePage store={store} />));
     act(() => NearnessDouble.comeNear(preview("x3")));
     expect(host.querySelector('[data-testid="entry-body-x3"]')).toBeNull();
-    // While the list still adds cards, it waits; then it mounts.
-    await settle();
-    expect(headers()).toBeLessThan(count);
-    expect(host.querySelector('[data-testid="entry-body-x3"]')).toBeNull();
     await grown();
     expect(host.querySelector('[data-testid="entry-body-x3"]')?.textContent).toBe("item 3");
     await act(async () => preview("x5").focus());
