@@ -80,6 +80,16 @@ std::string uuidText(std::string_view bytes) {
     return text;
 }
 
+// An object's members as the list they are kept in: read in order, or appended to without
+// looking each key up (packed members were unique when packed).
+using Members = std::vector<std::pair<const std::string, Json>>;
+Members& members(Json& object) {
+    return static_cast<Members&>(object.get_ref<Json::object_t&>());
+}
+const Members& members(const Json& object) {
+    return static_cast<const Members&>(object.get_ref<const Json::object_t&>());
+}
+
 // The names document trees repeat in every node: keys, node and mark types. At most 127.
 constexpr std::string_view kNames[] = {
     "type",      "content",     "attrs",       "text",       "marks",          "indent",
@@ -215,12 +225,6 @@ class Reader {
     bool done() const { return pos_ == bytes_.size(); }
 
   private:
-    // The members were unique when packed; they are appended without looking each key up.
-    static std::vector<std::pair<const std::string, Json>>& members(Json& object) {
-        return static_cast<std::vector<std::pair<const std::string, Json>>&>(
-            object.get_ref<Json::object_t&>());
-    }
-
     // A node's type or text, which a shape of its own holds as a string.
     Json typeName() {
         Json name = value();
@@ -449,8 +453,7 @@ bool PackedWriter::writeShape(const Json& object) {
     if (size == 0 || size > 3) {
         return false;
     }
-    const auto& list = static_cast<const std::vector<std::pair<const std::string, Json>>&>(
-        object.get_ref<const Json::object_t&>());
+    const Members& list = members(object);
     if (list[0].first != "type" || !list[0].second.is_string()) {
         return false;
     }

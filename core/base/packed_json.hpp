@@ -48,8 +48,8 @@ class PackedWriter {
 
   private:
     void count(std::uint64_t value);
-    // Writes an object of a shape with a form of its own (a text node, a type alone); false for
-    // any other object.
+    // Writes an object of a shape with a form of its own (a text node, a type alone, a type with
+    // content); false for any other object.
     bool writeShape(const Json& object);
 
     std::string out_;
