@@ -6,6 +6,12 @@ namespace tamble::model {
 
 namespace {
 
+// The log's size in pages past which its pages are copied into the file (SQLite's own default),
+// once writes have paused for a moment, or at once past the longer size.
+constexpr int kCheckpointPages = 1000;
+constexpr int kLongLogPages = 16000;
+constexpr auto kQuietBeforeCheckpoint = std::chrono::milliseconds(250);
+
 // Prepared statements are finalised on every path, including the early ones.
 struct Statement {
     sqlite3_stmt* handle = nullptr;
@@ -38,17 +44,80 @@ base::Result<std::unique_ptr<LocalStorage>> LocalStorage::open(const std::string
     // to the log a second time; FAST still clears what stays in the table's own pages. A cache that
     // holds such a queue lets its removal find the pages it frees without reading them back.
     auto db = openDatabase(
-        path, "PRAGMA secure_delete=FAST;"
+        path, "PRAGMA synchronous=FULL;"
+              "PRAGMA secure_delete=FAST;"
               "PRAGMA cache_size=-16384;"
               "CREATE TABLE IF NOT EXISTS local_storage (key TEXT PRIMARY KEY, value TEXT NOT NULL);");
     if (!db) {
         return base::Error{db.error()};
     }
-    return std::unique_ptr<LocalStorage>(new LocalStorage(db.value()));
+    std::unique_ptr<LocalStorage> storage(new LocalStorage(db.value()));
+    storage->startCheckpoints(path);
+    return storage;
 }
 
 LocalStorage::~LocalStorage() {
+    if (checkpointer_.joinable()) {
+        {
+            const std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointWanted_.notify_one();
+        checkpointer_.join();
+    }
+    sqlite3_close(checkpointDb_);
+    // The last connection to close copies what the log still holds into the file.
     sqlite3_close(db_);
+}
+
+void LocalStorage::startCheckpoints(const std::string& path) {
+    // A queue holding a long note is written whole on every edit, and copying the log into the
+    // file then took milliseconds out of whichever write crossed the threshold. Without a second
+    // connection the writes copy it themselves, as SQLite does by default. The connection must
+    // have read the file to know it is in WAL mode; until then a checkpoint does nothing.
+    if (sqlite3_open_v2(path.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(checkpointDb_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(checkpointDb_);
+        checkpointDb_ = nullptr;
+        return;
+    }
+    sqlite3_wal_hook(db_, &LocalStorage::walCommitted, this);
+    checkpointer_ = std::thread([this] { checkpointWhenDue(); });
+}
+
+int LocalStorage::walCommitted(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) {
+        auto* storage = static_cast<LocalStorage*>(self);
+        {
+            const std::lock_guard lock(storage->checkpointMutex_);
+            storage->logPages_ = pages;
+            storage->lastCommit_ = std::chrono::steady_clock::now();
+        }
+        storage->checkpointWanted_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void LocalStorage::checkpointWhenDue() {
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWanted_.wait(lock, [this] { return logPages_ > 0 || stopping_; });
+        // Copying takes the disk for a while: it waits for the writes to pause, so that it does not
+        // slow a run of them down, unless the log has grown long.
+        while (!stopping_ && logPages_ < kLongLogPages &&
+               std::chrono::steady_clock::now() - lastCommit_ < kQuietBeforeCheckpoint) {
+            checkpointWanted_.wait_until(lock, lastCommit_ + kQuietBeforeCheckpoint);
+        }
+        if (stopping_) {
+            return;
+        }
+        logPages_ = 0;
+        lock.unlock();
+        // Passive: it copies what no reader still needs and never holds up a write; once the whole
+        // log is in the file, the next write starts the log again from its beginning.
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
 }
 
 std::optional<std::string> LocalStorage::get(std::string_view key) const {
@@ -66,7 +135,19 @@ std::optional<std::string> LocalStorage::get(std::string_view key) const {
 }
 
 std::optional<std::string> LocalStorage::write(const char* sql, std::string_view key,
-                                               const std::string_view* value) {
+                                               const std::string_view* value, Flush flush) {
+    if (flush == Flush::Later) {
+        sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    auto error = step(sql, key, value);
+    if (flush == Flush::Later) {
+        sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    return error;
+}
+
+std::optional<std::string> LocalStorage::step(const char* sql, std::string_view key,
+                                              const std::string_view* value) {
     Statement statement;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement.handle, nullptr) != SQLITE_OK) {
         return std::string(sqlite3_errmsg(db_));
@@ -82,14 +163,14 @@ std::optional<std::string> LocalStorage::write(const char* sql, std::string_view
     return std::nullopt;
 }
 
-std::optional<std::string> LocalStorage::set(std::string_view key, std::string_view value) {
+std::optional<std::string> LocalStorage::set(std::string_view key, std::string_view value, Flush flush) {
     return write("INSERT INTO local_storage (key, value) VALUES (?1, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                 key, &value);
+                 key, &value, flush);
 }
 
-std::optional<std::string> LocalStorage::remove(std::string_view key) {
-    return write("DELETE FROM local_storage WHERE key = ?1", key, nullptr);
+std::optional<std::string> LocalStorage::remove(std::string_view key, Flush flush) {
+    return write("DELETE FROM local_storage WHERE key = ?1", key, nullptr, flush);
 }
 
 void LocalStorage::limitPages(int pages) {

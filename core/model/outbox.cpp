@@ -330,8 +330,9 @@ std::vector<OutboxEntry> Outbox::load(const std::string& key) const {
     return text ? decodeQueue(*text) : std::vector<OutboxEntry>{};
 }
 
-std::optional<std::string> Outbox::store(const std::string& key, const std::vector<OutboxEntry>& entries) {
-    return entries.empty() ? storage_.remove(key) : storage_.set(key, encodeQueue(entries));
+std::optional<std::string> Outbox::store(const std::string& key, const std::vector<OutboxEntry>& entries,
+                                         Flush flush) {
+    return entries.empty() ? storage_.remove(key, flush) : storage_.set(key, encodeQueue(entries), flush);
 }
 
 void Outbox::reportRefusal(const std::string& error) {
@@ -347,12 +348,12 @@ void Outbox::reportRefusal(const std::string& error) {
     }
 }
 
-void Outbox::persistQueue() {
+void Outbox::persistQueue(Flush flush) {
     if (batchDepth_ > 0) {
         batchDirty_ = true;
         return;
     }
-    if (const auto error = store(queueKey(owner_), queue_)) {
+    if (const auto error = store(queueKey(owner_), queue_, flush)) {
         reportRefusal(*error);
     } else {
         refusedSilently_ = false;
@@ -571,7 +572,9 @@ void Outbox::acknowledge(const std::vector<std::string>& entryIds,
     if (removed.empty()) {
         return;
     }
-    persistQueue();
+    // A queue that only lost what was delivered need not wait for the disk: were it lost to a power
+    // cut, the deliveries would be made again, to files that already hold them.
+    persistQueue(Flush::Later);
     pruneAcknowledged();
     for (const auto& listener : ackListeners_) {
         listener(removed);

@@ -156,9 +156,10 @@ class Outbox {
     std::string queueKey(std::string_view owner) const;
     std::string deadKey(std::string_view owner) const;
     std::vector<OutboxEntry> load(const std::string& key) const;
-    std::optional<std::string> store(const std::string& key, const std::vector<OutboxEntry>& entries);
+    std::optional<std::string> store(const std::string& key, const std::vector<OutboxEntry>& entries,
+                                     Flush flush = Flush::Now);
     /// Writes the live queue now, or marks it for the end of the batch.
-    void persistQueue();
+    void persistQueue(Flush flush = Flush::Now);
     bool persistDead();
     void reportRefusal(const std::string& error);
     void pushDead(OutboxEntry entry);
