@@ -121,7 +121,7 @@ std::uint64_t contextDigest(const RenderContext& context) {
     return digest.value();
 }
 
-std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string text) {
+std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string_view text) {
     const auto isAscii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
     layout.hashSteps.clear();
     std::size_t at = 0;
@@ -138,7 +138,7 @@ std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::strin
             state = step.second;
         }
     }
-    const std::string_view view(text);
+    const std::string_view view = text;
     for (const auto& range : layout.ranges) {
         const std::size_t start = range.first;
         // A step may only end after an ASCII byte (see addToContentHash).
@@ -150,7 +150,6 @@ std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::strin
         layout.hashSteps.emplace_back(at, state);
     }
     base::addToContentHash(state, view.substr(at));
-    layout.text = std::make_shared<const std::string>(std::move(text));
     return base::contentHashDigits(state);
 }
 

@@ -46,10 +46,10 @@ struct BodyLayout {
     std::vector<std::size_t> firstBlock;
 };
 
-/// The hash of `text`, the file `layout` describes, filling in the layout's text and hash steps;
-/// taken from the first difference with the text of `before` (the layout of what the file held)
-/// onwards only.
-std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string text);
+/// The hash of `text`, the file `layout` describes, filling in the layout's hash steps (its text is
+/// the caller's to fill in); taken from the first difference with the text of `before` (the layout
+/// of what the file held) onwards only.
+std::string hashWritten(BodyLayout& layout, const BodyLayout* before, std::string_view text);
 
 /// Notes whose file is at least this long keep a layout once written.
 inline constexpr std::size_t kLayoutMinBytes = 32 * 1024;

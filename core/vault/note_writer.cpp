@@ -7,9 +7,11 @@
 #include "core/format/markdown/body.hpp"
 #include "core/format/markdown/document.hpp"
 #include "core/format/note_file.hpp"
+#include "core/vault/note_patch.hpp"
 #include "core/vault/vault_names.hpp"
 
 #include <algorithm>
+#include <future>
 #include <set>
 #include <unordered_map>
 
@@ -266,7 +268,12 @@ std::variant<NoteWritten, NoteWriteRefusal> writeNote(platform::FileSystem& fs, 
             NoteWritten written;
             written.layout = std::move(patched->layout);
             if (patched->text != *oldText) {
+                // The new text's hash is worked out while the disk takes the text.
+                std::future<std::string> hashing = std::async(std::launch::async, [&] {
+                    return hashWritten(*written.layout, note.layout, patched->text);
+                });
                 auto replaced = fs.replaceIfUnchanged(path, oldText, patched->text);
+                written.hash = hashing.get();
                 if (!replaced) {
                     return fromFsError(replaced.error());
                 }

@@ -55,9 +55,11 @@ struct NoteWritten {
     bool wrote = false;
     /// Where the previous text was kept, when it was.
     std::optional<std::string> keptAt;
-    /// Where the body stands in the text now, for a file long enough to keep it; hash, versions
-    /// and digest still to fill in.
+    /// Where the body stands in the text now, for a file long enough to keep it; versions and
+    /// digest still to fill in, and its text and hash unless `hash` is given.
     std::optional<BodyLayout> layout;
+    /// The text's content hash, when the write worked it out (with the layout's hash steps).
+    std::optional<std::string> hash;
 };
 
 /// Writes a note into its file with the smallest change its new content allows: foreign

@@ -640,11 +640,12 @@ class VaultWriter::Cycle {
                 log("[local] " + logName() + ": wrote " + path);
             }
             const bool keepsLayout = written->layout && kept.empty();
-            const std::string hash = keepsLayout
-                                         ? hashWritten(*written->layout, layout, std::move(written->text))
-                                         : base::contentHash(std::string_view(written->text));
+            const std::string hash = written->hash ? *written->hash
+                                     : keepsLayout ? hashWritten(*written->layout, layout, written->text)
+                                                   : base::contentHash(std::string_view(written->text));
             engine_.writableLedger()[path] = hash;
             if (keepsLayout) {
+                written->layout->text = std::make_shared<const std::string>(std::move(written->text));
                 written->layout->fileHash = hash;
                 written->layout->note = store_.noteById(note.id);
                 written->layout->entries = inStore;
