@@ -102,7 +102,7 @@ constexpr std::string_view kNames[] = {
     "tableRow",  "tableCell",   "tableHeader", "image",      "drawing",        "sheet",
     "pdf",       "file",        "hashtag",     "noteLink",   "userMention",    "bold",
     "italic",    "strike",      "underline",   "highlight",  "code",           "link",
-    "comment",
+    "comment",   "align",
 };
 static_assert(std::size(kNames) < 128);
 

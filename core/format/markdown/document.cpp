@@ -20,7 +20,8 @@ constexpr std::array<std::string_view, 8> kMarkOrder = {"bold",      "italic", "
 const Json& defaultAttrs(std::string_view type) {
     static const auto kDefaults = [] {
         const Json indent{{"indent", 0}};
-        const Json cell{{"backgroundColor", nullptr}};
+        // `align` is the column's alignment as the table's delimiter row gives it.
+        const Json cell{{"backgroundColor", nullptr}, {"align", nullptr}};
         const Json media{{"mediaId", nullptr}};
         return std::unordered_map<std::string_view, Json>{
             {"paragraph", indent},

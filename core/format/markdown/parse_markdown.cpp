@@ -78,11 +78,13 @@ class TreeBuilder {
             open(makeNode("tableRow"));
             break;
         case TokenType::ThOpen:
-            open(makeNode("tableHeader"));
+        case TokenType::TdOpen: {
+            Node node = makeNode(token.type == TokenType::ThOpen ? "tableHeader" : "tableCell");
+            if (const std::string_view align = alignName(token.align); !align.empty())
+                node.attrs["align"] = align;
+            open(std::move(node));
             break;
-        case TokenType::TdOpen:
-            open(makeNode("tableCell"));
-            break;
+        }
         case TokenType::TheadOpen:
         case TokenType::TheadClose:
         case TokenType::TbodyOpen:

@@ -693,6 +693,26 @@ class BlockWriter {
         return std::string(trimAscii(escaped));
     }
 
+    // A column's delimiter, aligned as the first of its cells that says how.
+    static std::string delimiter(const Node& table, std::size_t column) {
+        for (const Node& row : table.content) {
+            if (column >= row.content.size())
+                continue;
+            const Json& attrs = row.content[column].attrs;
+            const auto align = attrs.is_object() ? attrs.find("align") : attrs.end();
+            if (align == attrs.end() || !align->is_string())
+                continue;
+            const std::string& name = align->get_ref<const std::string&>();
+            if (name == "left")
+                return ":---";
+            if (name == "center")
+                return ":---:";
+            if (name == "right")
+                return "---:";
+        }
+        return "---";
+    }
+
     static std::string table(const Node& node) {
         std::size_t width = 1;
         for (const Node& row : node.content)
@@ -710,7 +730,7 @@ class BlockWriter {
             if (r == 0) {
                 out += "\n|";
                 for (std::size_t c = 0; c < width; ++c)
-                    out += " --- |";
+                    out += " " + delimiter(node, c) + " |";
             }
         }
         return out;

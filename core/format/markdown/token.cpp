@@ -169,6 +169,20 @@ constexpr std::array<std::string_view, 3> kMarkupTags = {"<u>", "</u>", "autolin
 
 } // namespace
 
+std::string_view alignName(Align align) {
+    switch (align) {
+    case Align::Left:
+        return "left";
+    case Align::Center:
+        return "center";
+    case Align::Right:
+        return "right";
+    case Align::None:
+        break;
+    }
+    return {};
+}
+
 Markup::Markup(std::string_view text) {
     if (text.empty()) {
         return;

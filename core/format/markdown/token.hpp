@@ -78,6 +78,9 @@ int tokenNesting(TokenType type);
 /// Column alignment of a table cell.
 enum class Align : std::uint8_t { None, Left, Center, Right };
 
+/// The alignment as a document tree names it (`left`, `center`, `right`); empty for none.
+std::string_view alignName(Align align);
+
 /// The marker characters a token was written with: a run of one character (`*`, `**`, `~~`, `-`,
 /// `###`, "```" …) or one of the few tags (`<u>`, `</u>`, `autolink`). Held in a few bytes, as
 /// nearly every token has one and tokens are moved often.

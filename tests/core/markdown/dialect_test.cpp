@@ -85,12 +85,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{
             "**`code`**",
             R"([{"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"code","marks":[{"type":"code"}]}]}])"},
-        ReadCase{"| a |\n| - |\n| b |",
+        ReadCase{"| a | c |\n| - | -: |\n| b | d |",
                  R"([{"type":"table","content":[
-                     {"type":"tableRow","content":[{"type":"tableHeader","attrs":{"backgroundColor":null},"content":[
-                       {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"a"}]}]}]},
-                     {"type":"tableRow","content":[{"type":"tableCell","attrs":{"backgroundColor":null},"content":[
-                       {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"b"}]}]}]}]}])"},
+                     {"type":"tableRow","content":[
+                       {"type":"tableHeader","attrs":{"backgroundColor":null,"align":null},"content":[
+                         {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"a"}]}]},
+                       {"type":"tableHeader","attrs":{"backgroundColor":null,"align":"right"},"content":[
+                         {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"c"}]}]}]},
+                     {"type":"tableRow","content":[
+                       {"type":"tableCell","attrs":{"backgroundColor":null,"align":null},"content":[
+                         {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"b"}]}]},
+                       {"type":"tableCell","attrs":{"backgroundColor":null,"align":"right"},"content":[
+                         {"type":"paragraph","attrs":{"indent":0},"content":[{"type":"text","text":"d"}]}]}]}]}])"},
         ReadCase{
             "```js\nx\n```",
             R"([{"type":"codeBlock","attrs":{"language":"js"},"content":[{"type":"text","text":"x"}]}])"},

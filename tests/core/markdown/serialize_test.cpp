@@ -44,6 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"![a [b]](x\\(1\\).png \"say \\\"hi\\\"\")",
                   "![a \\[b\\]](x\\(1\\).png \"say \\\"hi\\\"\")\n"},
         WriteCase{"| a | b |\n|---|---|\n| `x\\|y` |", "| a | b |\n| --- | --- |\n| `x\\|y` |  |\n"},
+        // A column's alignment survives a table written anew.
+        WriteCase{"| a | b | c | d |\n|:-|-:|:-:|-|\n| 1 | 2 | 3 | 4 |",
+                  "| a | b | c | d |\n| :--- | ---: | :---: | --- |\n| 1 | 2 | 3 | 4 |\n"},
         WriteCase{"[[Roadmap]] #tag [@Ann](tamble://user/0123abcd-0123-abcd-0123-0123456789ab)",
                   "[[Roadmap]] #tag [@Ann](tamble://user/0123abcd-0123-abcd-0123-0123456789ab)\n"},
         // A rule opening the note would read as the start of a frontmatter block.

@@ -217,6 +217,19 @@ function cellNode(name: "tableCell" | "tableHeader", tag: "td" | "th") {
           return { "data-background-color": colour, style: `background-color: ${colour}` };
         },
       },
+      // The column's alignment as the table's delimiter row gives it.
+      align: {
+        default: null,
+        parseHTML: (element) => {
+          const align = element.getAttribute("data-align");
+          return align === "left" || align === "center" || align === "right" ? align : null;
+        },
+        renderHTML: (attributes) => {
+          const align = attributes.align;
+          if (align !== "left" && align !== "center" && align !== "right") return {};
+          return { "data-align": align, style: `text-align: ${align}` };
+        },
+      },
     }),
     parseHTML: () => [{ tag }],
     renderHTML: ({ HTMLAttributes }) => [tag, HTMLAttributes, 0],

@@ -56,13 +56,16 @@ const samples: [string, DocNode][] = [
     doc({
       type: "table",
       content: [
-        { type: "tableRow", content: [{ type: "tableHeader", attrs: { backgroundColor: null }, content: [p("H")] }] },
+        {
+          type: "tableRow",
+          content: [{ type: "tableHeader", attrs: { backgroundColor: null, align: null }, content: [p("H")] }],
+        },
         {
           type: "tableRow",
           content: [
             {
               type: "tableCell",
-              attrs: { backgroundColor: "#ffeeaa" },
+              attrs: { backgroundColor: "#ffeeaa", align: "right" },
               content: [{ type: "paragraph", attrs: { indent: 0 } }],
             },
           ],
@@ -141,6 +144,16 @@ describe("document round trip", () => {
     const editor = new Editor({ extensions: schemaExtensions() });
     editor.commands.setContent(openBody(tree, editor.schema).doc.toJSON());
     expect(editor.getJSON()).toEqual(tree);
+    editor.destroy();
+  });
+
+  it("shows a cell aligned as its column and coloured as it says", () => {
+    const editor = new Editor({ extensions: schemaExtensions() });
+    editor.commands.setContent(openBody(samples.find(([name]) => name === "table")![1], editor.schema).doc.toJSON());
+    const cell = editor.view.dom.querySelector("td")!;
+    expect(cell.style.textAlign).toBe("right");
+    expect(cell.getAttribute("data-background-color")).toBe("#ffeeaa");
+    expect(cell.style.backgroundColor).not.toBe("");
     editor.destroy();
   });
 
