@@ -3,6 +3,7 @@ import { Extension, type AnyExtension } from "@tiptap/core";
 import { dropCursor } from "@tiptap/pm/dropcursor";
 import { gapCursor } from "@tiptap/pm/gapcursor";
 import { history, redo, undo } from "@tiptap/pm/history";
+import { BareLinks } from "./bare_links";
 import { Hashtag, NoteLink, UserMention, type InlineOptions } from "./inline_nodes";
 import { LatencyMarks } from "./latency";
 import { documentMarks } from "./marks";
@@ -43,6 +44,7 @@ export function editorExtensions(options: ExtensionOptions = {}): AnyExtension[]
   return [
     ...schemaExtensions(options),
     History,
+    BareLinks,
     Placeholder.configure({ text: options.placeholder ?? "" }),
     LatencyMarks,
   ];
