@@ -2,7 +2,7 @@
 // another editor: menus chosen from the keyboard, the title's Enter, links following a rename,
 // Escape on a dialog, a new tag from the # menu, tags merged, renamed and deleted in Settings, a
 // percent number typed, the quick switcher, the sidebar from the keyboard and its folders across a
-// restart.
+// restart, menus chosen with a click, Tab in an entry's times, web addresses and aligned columns.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
@@ -71,6 +71,12 @@ const read = (path) =>
     ? readFileSync(join(vault, path), "utf8")
     : null;
 
+// What the fake file manager was asked to show or open.
+const shown = () =>
+  existsSync(join(home.home, "shown.txt"))
+    ? readFileSync(join(home.home, "shown.txt"), "utf8")
+    : "";
+
 async function ready() {
   const app = await launchWindow({ home });
   running.push(app);
@@ -100,16 +106,21 @@ async function openNote(title) {
   );
 }
 
+// Opens the note and starts a new line at the end of its body.
+async function newLastLine(title) {
+  await openNote(title);
+  await page.click("[data-testid=note-body]");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Enter");
+}
+
 test("the vault written elsewhere opens", async () => {
   await page.click("[data-testid=use-default-folder]");
   await row("Garden Plan").waitFor();
 });
 
 test("a menu chosen with Enter after a typed filter leaves no stray text", async () => {
-  await openNote("Garden Plan");
-  await page.click("[data-testid=note-body]");
-  await page.keyboard.press("Control+End");
-  await page.keyboard.press("Enter");
+  await newLastLine("Garden Plan");
   await page.keyboard.type("/head", { delay: 80 });
   await page.waitForSelector(".tamble-popup-label");
   await page.keyboard.press("Enter");
@@ -446,10 +457,6 @@ test("a block is copied as Markdown, a note's file and the log folder are shown,
     ".tree-row:has-text('Recipes') [aria-label='Actions for Recipes']",
   );
   await page.click("[data-testid=menu-reveal]");
-  const shown = () =>
-    existsSync(join(home.home, "shown.txt"))
-      ? readFileSync(join(home.home, "shown.txt"), "utf8")
-      : "";
   await eventually(
     () => shown().includes("/Documents/tamble\n"),
     "the note's folder shown",
@@ -527,4 +534,78 @@ test("a deleted note comes back from the trash into its folder", async () => {
   );
   await page.keyboard.press("Escape");
   await row("Packing").waitFor();
+});
+
+test("a menu chosen with a click after a typed filter leaves no stray text", async () => {
+  await newLastLine("Recipes");
+  await page.keyboard.type("/div", { delay: 80 });
+  await page.click(".tamble-popup-row:has-text('Divider')");
+  await page.keyboard.type("Then [[Rom", { delay: 80 });
+  await page.click(".tamble-popup-row:has-text('Rome')");
+  const { value } = await eventually(() => {
+    const text = read("Recipes.md");
+    return (text?.match(/\[\[Rome\]\]/g)?.length ?? 0) === 2 && text;
+  }, "the second link");
+  assert.doesNotMatch(value, /div/);
+  const last = value.slice(value.lastIndexOf("Then"));
+  assert.equal(last.replace("[[Rome]]", "").trim(), "Then");
+  assert.match(value, /Bake\.\n\n(\*\*\*|---|___)\n\nThen \[\[Rome\]\]/);
+});
+
+test("Tab goes from an entry's start time to the end time it shows", async () => {
+  writeFileSync(
+    join(vault, "Meetings.md"),
+    "Weekly.\n\n---\n\n**2026-12-21** ^5d0f8c3e-2b1a-4c7d-9e6f-1a2b3c4d5e6f\n\nAgenda.\n",
+  );
+  await row("Meetings").waitFor();
+  await openNote("Meetings");
+  const start = page.locator("[data-testid=entry-time-start]");
+  await start.focus();
+  await page.keyboard.type("0930", { delay: 40 });
+  await page.locator("[data-testid=entry-time-end]").waitFor();
+  // A 12-hour field wants its AM or PM before it has a value.
+  if ((await start.inputValue()) === "") {
+    await page.keyboard.type("A", { delay: 40 });
+  }
+  // A time field's own parts (hours, minutes, morning or afternoon) take Tab first.
+  for (let press = 0; press < 4; press++) {
+    const at = await page.evaluate(() =>
+      document.activeElement?.getAttribute("data-testid"),
+    );
+    if (at !== "entry-time-start") break;
+    await page.keyboard.press("Tab");
+  }
+  assert.equal(
+    await page.evaluate(() =>
+      document.activeElement?.getAttribute("data-testid"),
+    ),
+    "entry-time-end",
+  );
+  await eventually(
+    () => /\*\*2026-12-21 09:30\*\*/.test(read("Meetings.md") ?? ""),
+    "the start time",
+  );
+});
+
+test("a web address in the text is a link Ctrl+click opens, and a right-aligned column shows so", async () => {
+  const text =
+    "Read https://example.org/guide. first.\n\n| Item | Price |\n| --- | ---: |\n| Tea | 4.50 |\n";
+  writeFileSync(join(vault, "Links.md"), text);
+  await row("Links").waitFor();
+  await openNote("Links");
+  const link = page.locator("[data-testid=note-body] a.tamble-bare-link");
+  assert.equal(await link.textContent(), "https://example.org/guide");
+  const price = page.locator("[data-testid=note-body] td", { hasText: "4.50" });
+  assert.equal(
+    await price.evaluate((cell) => getComputedStyle(cell).textAlign),
+    "right",
+  );
+  await page.screenshot({ path: join(outDir, "everyday-links.png") });
+  await link.click({ modifiers: ["Control"] });
+  await eventually(
+    () => shown().includes("https://example.org/guide"),
+    "the address handed to the system",
+  );
+  // The text stays as written; the note only gains its id.
+  assert.ok(read("Links.md").endsWith(`---\n\n${text}`), read("Links.md"));
 });

@@ -84,14 +84,11 @@ describe("bare web addresses", () => {
     const opened = vi.spyOn(window, "open").mockReturnValue(null);
     const view = open(paragraph(text("at https://a.org/x")));
     const link = view.view.dom.querySelector("a.tamble-bare-link")!;
-    const click = (ctrlKey: boolean) => {
-      const event = new MouseEvent("click", { ctrlKey });
-      Object.defineProperty(event, "target", { value: link });
-      return view.view.someProp("handleClick", (handle) => handle(view.view, 5, event));
-    };
-    expect(click(false)).toBeFalsy();
+    const click = (ctrlKey: boolean) =>
+      link.dispatchEvent(new MouseEvent("click", { ctrlKey, bubbles: true, cancelable: true }));
+    expect(click(false)).toBe(true);
     expect(opened).not.toHaveBeenCalled();
-    expect(click(true)).toBe(true);
+    expect(click(true)).toBe(false);
     expect(opened).toHaveBeenCalledWith("https://a.org/x", "_blank", "noopener");
   });
 });

@@ -118,12 +118,16 @@ export const BareLinks = Extension.create({
       },
       props: {
         decorations: (state) => bareLinksKey.getState(state),
-        handleClick: (_view, _pos, event) => {
-          if (!(event.ctrlKey || event.metaKey) || !(event.target instanceof Element)) return false;
-          const href = event.target.closest("a[href]")?.getAttribute("href");
-          if (!isSafeHref(href) || !/^(?:https?|mailto):/i.test(href)) return false;
-          window.open(href, "_blank", "noopener");
-          return true;
+        handleDOMEvents: {
+          // The click itself, not the editor's click handling, which a plain text click may skip.
+          click: (_view, event) => {
+            if (!(event.ctrlKey || event.metaKey) || !(event.target instanceof Element)) return false;
+            const href = event.target.closest("a[href]")?.getAttribute("href");
+            if (!isSafeHref(href) || !/^(?:https?|mailto):/i.test(href)) return false;
+            event.preventDefault();
+            window.open(href, "_blank", "noopener");
+            return true;
+          },
         },
       },
     }),

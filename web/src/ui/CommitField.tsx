@@ -40,6 +40,7 @@ export function CommitField({
   ariaLabel,
   onEnter,
   onInput,
+  onType,
 }: {
   value: string;
   onCommit: (value: string) => void;
@@ -52,6 +53,11 @@ export function CommitField({
   onEnter?: (field: HTMLInputElement) => void;
   /** Each change as it is typed, before it is sent. */
   onInput?: (value: string) => void;
+  /**
+   * Each character key pressed: a date or time field has no value while a part of it is still
+   * empty (a 12-hour time before its AM or PM), but the person is already typing one.
+   */
+  onType?: () => void;
 }) {
   const [draft, setDraft] = useState(value);
   const [editing, setEditing] = useState(false);
@@ -89,6 +95,8 @@ export function CommitField({
         } else if (event.key === "Escape") {
           setDraft(value);
           setEditing(false);
+        } else if (event.key.length === 1 && !event.ctrlKey && !event.metaKey) {
+          onType?.();
         }
       }}
     />

@@ -212,6 +212,8 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
   const [addingEnd, setAddingEnd] = useState(false);
   // A start time being typed shows the end time at once, so that Tab goes on to it.
   const [startDraft, setStartDraft] = useState("");
+  // So does a key pressed in it before it has a whole value (a 12-hour time without AM or PM).
+  const [typingStart, setTypingStart] = useState(false);
   const op = (name: string, args: Record<string, unknown>) => void store.op(name, { entryId: id, ...args });
   const setDate = (date: string) => {
     if (!date) return op("updateEntryDate", { clearDate: true });
@@ -291,8 +293,9 @@ function EntryWhen({ store, entry }: { store: PageStore; entry: EntryRecord }) {
         value={entry.timeStart ?? ""}
         onCommit={setStart}
         onInput={setStartDraft}
+        onType={() => setTypingStart(true)}
       />
-      {(entry.timeStart || startDraft) && (
+      {(entry.timeStart || startDraft || typingStart) && (
         <>
           <span className="entry-dash">–</span>
           <CommitField

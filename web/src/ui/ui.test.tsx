@@ -266,22 +266,35 @@ describe("the sidebar and the note page", () => {
     ]);
   });
 
-  it("a start time being typed shows the end time next, before the way to make the entry undated", async () => {
-    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeStart: undefined, timeEnd: undefined };
-    await store.openNote("a");
-    await act(async () => root.render(<NotePage store={store} />));
-    const header = $("entry-header-e1");
-    const field = (testId: string) => header.querySelector(`[data-testid="${testId}"]`) as HTMLInputElement | null;
-    expect(field("entry-time-end")).toBeNull();
-    const start = field("entry-time-start")!;
-    start.focus();
-    await act(async () => {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(start, "14:00");
-      start.dispatchEvent(new Event("input", { bubbles: true }));
-    });
-    const focusable = [...header.querySelectorAll("input, button")];
-    expect(focusable.indexOf(field("entry-time-end")!)).toBe(focusable.indexOf(start) + 1);
-  });
+  it.each([
+    [
+      "a whole time",
+      (start: HTMLInputElement) => {
+        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(start, "14:00");
+        start.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+    ],
+    // A 12-hour field has no value until its AM or PM is given.
+    [
+      "a key before the field has a value",
+      (start: HTMLInputElement) => start.dispatchEvent(new KeyboardEvent("keydown", { key: "0", bubbles: true })),
+    ],
+  ])(
+    "a start time being typed (%s) shows the end time next, before the way to make the entry undated",
+    async (_how, type) => {
+      engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeStart: undefined, timeEnd: undefined };
+      await store.openNote("a");
+      await act(async () => root.render(<NotePage store={store} />));
+      const header = $("entry-header-e1");
+      const field = (testId: string) => header.querySelector(`[data-testid="${testId}"]`) as HTMLInputElement | null;
+      expect(field("entry-time-end")).toBeNull();
+      const start = field("entry-time-start")!;
+      start.focus();
+      await act(async () => type(start));
+      const focusable = [...header.querySelectorAll("input, button")];
+      expect(focusable.indexOf(field("entry-time-end")!)).toBe(focusable.indexOf(start) + 1);
+    },
+  );
 
   it("Enter in the title or an entry's label moves the caret into the text below", async () => {
     // jsdom lays nothing out; an editor taking the focus asks where its caret is drawn.
