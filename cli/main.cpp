@@ -1,5 +1,6 @@
 // tamble-cli: the notebook engine without a window, for scripts, agents and tests.
 
+#include "cli/cal_command.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
 #include "cli/vault_command.hpp"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int printUsage() {
-    std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT\n");
+    std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT | md … | note … | vault … | cal …\n");
     return kUsageError;
 }
 
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "note") {
         return tamble::cli::runNoteCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "cal") {
+        return tamble::cli::runCalCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "vault") {
         return tamble::cli::runVaultCommand(argc - 1, argv + 1);

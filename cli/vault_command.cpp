@@ -1,5 +1,6 @@
 #include "cli/vault_command.hpp"
 
+#include "cli/opened_vault.hpp"
 #include "cli/unified_diff.hpp"
 #include "cli/vault_watch.hpp"
 #include "core/base/ids.hpp"
@@ -62,19 +63,6 @@ class ReadOnlyFileSystem : public platform::DiskFileSystem {
 };
 
 // The vault folder as an absolute path without a trailing separator, or nothing when it is no folder.
-std::optional<std::string> vaultFolder(const char* argument) {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(argument, error).lexically_normal();
-    if (error || !std::filesystem::is_directory(path, error)) {
-        return std::nullopt;
-    }
-    std::string text = path.string();
-    while (text.size() > 1 && text.ends_with('/')) {
-        text.pop_back();
-    }
-    return text;
-}
-
 vault::ScanResult scan(platform::FileSystem& fs, const std::string& root) {
     vault::ScanDeps deps;
     deps.vaultId = base::vaultIdForPath(root);
@@ -161,19 +149,13 @@ int scanCommand(int argc, char** argv) {
         std::fprintf(stderr, "not a folder: %s\n", argv[1]);
         return kFailure;
     }
-    // The vault opens as the app opens it without an account, on an engine thread of its own.
-    platform::DiskFileSystem fs;
-    platform::HostSeam noHost;
-    platform::EngineLoop loop;
-    model::Store store(loop);
-    vault::VaultEngine engine({fs, noHost}, store, *root);
-    engine.onLog([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-    loop.post([&] { engine.open(); });
-    loop.stop();
-    if (engine.status().state == vault::VaultStatus::State::Error) {
-        std::fprintf(stderr, "%s\n", engine.status().message.c_str());
+    OpenedVault opened(*root);
+    if (const auto failure = opened.failure()) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
         return kFailure;
     }
+    model::Store& store = opened.store();
+    vault::VaultEngine& engine = opened.engine();
     const vault::ScanResult& result = engine.lastScan();
     if (argc == 3) {
         std::printf("%s\n", scanJson(*root, store, result).dump(2).c_str());

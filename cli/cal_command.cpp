@@ -1,0 +1,161 @@
+#include "cli/cal_command.hpp"
+
+#include "cli/opened_vault.hpp"
+#include "core/model/calendar_days.hpp"
+#include "core/model/occurrences.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamble::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kFailure = 1;
+
+int usage() {
+    std::fprintf(stderr, "usage: tamble-cli cal month DIR YYYY-MM [--json]\n"
+                         "       tamble-cli cal week DIR YYYY-MM-DD [--week-start N] [--json]\n"
+                         "       tamble-cli cal day DIR YYYY-MM-DD [--json]\n");
+    return kUsageError;
+}
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+// The start of the week holding `date`: back to Sunday (0), Monday (1) or Saturday (any other).
+base::CalendarDate weekStart(base::CalendarDate date, int startDay) {
+    const int first = startDay == 0 ? 0 : startDay == 1 ? 1 : 6;
+    return date.addDays(-((date.weekday() - first + 7) % 7));
+}
+
+std::string timeText(const model::Entry& entry) {
+    if (!entry.timeStart) {
+        return "all day";
+    }
+    if (entry.timeEnd && *entry.timeEnd != *entry.timeStart) {
+        return *entry.timeStart + "–" + *entry.timeEnd;
+    }
+    return *entry.timeStart;
+}
+
+std::string noteTitle(const model::Store& store, const std::string& noteId) {
+    const model::NotePtr note = store.noteById(noteId);
+    return note ? note->title : noteId;
+}
+
+base::Json entryJson(const model::Store& store, const model::Entry& entry) {
+    base::Json json{{"id", entry.id},
+                    {"noteId", entry.noteId},
+                    {"noteTitle", noteTitle(store, entry.noteId)},
+                    {"label", entry.label.value_or("")},
+                    {"date", entry.date},
+                    {"generated", entry.generated.value_or(false)}};
+    if (entry.dateEnd) {
+        json["dateEnd"] = *entry.dateEnd;
+    }
+    if (entry.timeStart) {
+        json["timeStart"] = *entry.timeStart;
+    }
+    if (entry.timeEnd) {
+        json["timeEnd"] = *entry.timeEnd;
+    }
+    return json;
+}
+
+void printDays(const model::Store& store, const std::vector<model::CalendarDay>& days, bool json) {
+    if (json) {
+        base::Json out{{"from", days.front().date.toString()}, {"to", days.back().date.toString()}};
+        base::Json list = base::Json::array();
+        for (const model::CalendarDay& day : days) {
+            base::Json entries = base::Json::array();
+            for (const model::EntryPtr& entry : day.entries) {
+                entries.push_back(entryJson(store, *entry));
+            }
+            list.push_back({{"date", day.date.toString()}, {"entries", std::move(entries)}});
+        }
+        out["days"] = std::move(list);
+        std::printf("%s\n", out.dump(2).c_str());
+        return;
+    }
+    for (const model::CalendarDay& day : days) {
+        std::printf("%s %s\n", kWeekdays[day.date.weekday()], day.date.toString().c_str());
+        for (const model::EntryPtr& entry : day.entries) {
+            const std::string label = entry->label.value_or("");
+            std::string line = "  " + timeText(*entry) + "  ";
+            line += label.empty() ? noteTitle(store, entry->noteId)
+                                  : label + " · " + noteTitle(store, entry->noteId);
+            if (entry->dateEnd && *entry->dateEnd != entry->date) {
+                line += " (" + entry->date + " – " + *entry->dateEnd + ")";
+            }
+            if (entry->generated.value_or(false)) {
+                line += " (repeats)";
+            }
+            std::printf("%s\n", line.c_str());
+        }
+    }
+}
+
+} // namespace
+
+int runCalCommand(int argc, char** argv) {
+    if (argc < 4) {
+        return usage();
+    }
+    const std::string_view view = argv[1];
+    bool json = false;
+    int startDay = 0;
+    for (int idx = 4; idx < argc; ++idx) {
+        const std::string_view option = argv[idx];
+        if (option == "--json") {
+            json = true;
+        } else if (option == "--week-start" && view == "week" && idx + 1 < argc) {
+            startDay = std::atoi(argv[++idx]);
+        } else {
+            return usage();
+        }
+    }
+    const std::string when = argv[3];
+    std::optional<base::CalendarDate> first;
+    std::optional<base::CalendarDate> last;
+    if (view == "month") {
+        if (const auto day = base::CalendarDate::parse(when + "-01"); day && when.size() == 7) {
+            first = day;
+            last = day->lastOfMonth();
+        }
+    } else if (view == "week" || view == "day") {
+        if (const auto day = base::CalendarDate::parse(when)) {
+            first = view == "week" ? weekStart(*day, startDay) : *day;
+            last = view == "week" ? first->addDays(6) : *day;
+        }
+    } else {
+        return usage();
+    }
+    if (!first) {
+        std::fprintf(stderr, "not a %s: %s\n", view == "month" ? "month (YYYY-MM)" : "date (YYYY-MM-DD)",
+                     when.c_str());
+        return kUsageError;
+    }
+    const auto root = vaultFolder(argv[2]);
+    if (!root) {
+        std::fprintf(stderr, "not a folder: %s\n", argv[2]);
+        return kFailure;
+    }
+    OpenedVault opened(*root);
+    if (const auto failure = opened.failure()) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
+        return kFailure;
+    }
+    model::Store& store = opened.store();
+    // The repeats of every note with a rule, as the calendar shows them today.
+    model::reconcileAllRecurringEntries(store);
+    const auto days = model::entriesOnDays(store, *first, *last, model::calNoteFilter(store, {}));
+    printDays(store, days, json);
+    return 0;
+}
+
+} // namespace tamble::cli

@@ -1,0 +1,112 @@
+#include "core/model/calendar_days.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace tamble::model {
+
+namespace {
+
+// The note and every note under it.
+void addWithDescendants(const Note& note, std::set<std::string>& into) {
+    into.insert(note.id);
+    for (const NotePtr& child : note.children) {
+        addWithDescendants(*child, into);
+    }
+}
+
+// Untimed entries first, then by start time, then by label.
+bool dayOrder(const EntryPtr& left, const EntryPtr& right) {
+    const bool leftTimed = left->timeStart.has_value();
+    const bool rightTimed = right->timeStart.has_value();
+    if (leftTimed != rightTimed) {
+        return !leftTimed;
+    }
+    if (leftTimed && *left->timeStart != *right->timeStart) {
+        return *left->timeStart < *right->timeStart;
+    }
+    return left->label.value_or("") < right->label.value_or("");
+}
+
+// The first and last day an entry covers; an end before its start is no end.
+std::optional<std::pair<base::CalendarDate, base::CalendarDate>> coveredSpan(const Entry& entry) {
+    const auto start = base::CalendarDate::parse(entry.date);
+    if (!start) {
+        return std::nullopt;
+    }
+    base::CalendarDate end = *start;
+    if (entry.dateEnd) {
+        if (const auto last = base::CalendarDate::parse(*entry.dateEnd); last && *last > *start) {
+            end = *last;
+        }
+    }
+    return std::pair{*start, end};
+}
+
+} // namespace
+
+std::function<bool(std::string_view)> calNoteFilter(const Store& store, const CalendarFilter& filter) {
+    if (filter.picks.empty()) {
+        return [hidden = filter.hidden](std::string_view noteId) {
+            return !hidden.contains(std::string(noteId));
+        };
+    }
+    std::set<std::string> widened;
+    for (const std::string& pick : filter.picks) {
+        if (const NotePtr note = store.noteById(pick)) {
+            addWithDescendants(*note, widened);
+        } else {
+            widened.insert(pick);
+        }
+    }
+    return [widened = std::move(widened), filter](std::string_view noteId) {
+        const std::string id(noteId);
+        if (filter.mode == SoloMode::Out) {
+            return !widened.contains(id) && !filter.hidden.contains(id);
+        }
+        return widened.contains(id) && (filter.picks.contains(id) || !filter.hidden.contains(id));
+    };
+}
+
+std::vector<base::CalendarDate> coveredDays(const Entry& entry) {
+    std::vector<base::CalendarDate> days;
+    if (const auto span = coveredSpan(entry)) {
+        for (base::CalendarDate day = span->first; day <= span->second; day = day.addDays(1)) {
+            days.push_back(day);
+        }
+    }
+    return days;
+}
+
+std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate first, base::CalendarDate last,
+                                       const std::function<bool(std::string_view)>& showsNote) {
+    std::vector<CalendarDay> days;
+    if (last < first) {
+        return days;
+    }
+    const long long firstDay = first.toDays();
+    for (base::CalendarDate day = first; day <= last; day = day.addDays(1)) {
+        days.push_back({day, {}});
+    }
+    for (const EntryPtr& entry : store.entries()) {
+        if (entry->date.empty() || !showsNote(entry->noteId)) {
+            continue;
+        }
+        const auto span = coveredSpan(*entry);
+        if (!span) {
+            continue;
+        }
+        const base::CalendarDate from = std::max(span->first, first);
+        const base::CalendarDate to = std::min(span->second, last);
+        for (base::CalendarDate day = from; day <= to; day = day.addDays(1)) {
+            days[static_cast<std::size_t>(day.toDays() - firstDay)].entries.push_back(entry);
+        }
+    }
+    for (CalendarDay& day : days) {
+        std::stable_sort(day.entries.begin(), day.entries.end(), dayOrder);
+    }
+    return days;
+}
+
+} // namespace tamble::model

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/base/calendar_date.hpp"
+#include "core/model/store.hpp"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamble::model {
+
+/// Whether the picked notes are the only ones shown, or the ones left out.
+enum class SoloMode { In, Out };
+
+/// Which notes the calendar shows, as this device keeps it: the notes hidden from it, and the notes
+/// picked in the filter with its mode.
+struct CalendarFilter {
+    std::set<std::string> hidden;
+    std::set<std::string> picks;
+    SoloMode mode = SoloMode::In;
+};
+
+/// The test the calendar puts a note's id to. Without picks a note shows unless hidden. With picks,
+/// the picks take in every note under them: in mode In a note shows when it is among them and is
+/// picked itself or not hidden; in mode Out when it is neither among them nor hidden.
+std::function<bool(std::string_view)> calNoteFilter(const Store& store, const CalendarFilter& filter);
+
+/// The days an entry covers: from its date through its end date; nothing for an undated entry or
+/// a date that is no date.
+std::vector<base::CalendarDate> coveredDays(const Entry& entry);
+
+/// One day and the entries covering it, untimed first, then by start time, then by label.
+struct CalendarDay {
+    base::CalendarDate date;
+    std::vector<EntryPtr> entries;
+};
+
+/// Every day from `first` through `last` with the entries on it whose notes the filter shows.
+std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate first, base::CalendarDate last,
+                                       const std::function<bool(std::string_view)>& showsNote);
+
+} // namespace tamble::model

@@ -1,0 +1,135 @@
+#include "core/model/calendar_days.hpp"
+
+#include "model_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tamble::model {
+namespace {
+
+using base::CalendarDate;
+using testing::makeEntry;
+using testing::ModelFixture;
+using testing::plainNote;
+
+Entry spanning(std::string id, std::string date, std::optional<std::string> dateEnd) {
+    Entry entry = makeEntry(std::move(id), "n1", std::move(date));
+    entry.dateEnd = std::move(dateEnd);
+    return entry;
+}
+
+std::vector<std::string> dayTexts(const std::vector<CalendarDate>& days) {
+    std::vector<std::string> texts;
+    for (const CalendarDate& day : days) {
+        texts.push_back(day.toString());
+    }
+    return texts;
+}
+
+TEST(CoveredDays, from_the_date_through_the_end_date) {
+    struct Case {
+        const char* name;
+        Entry entry;
+        std::vector<std::string> days;
+    };
+    const Case cases[] = {
+        {"a span over a month's end",
+         spanning("a", "2025-03-30", "2025-04-02"),
+         {"2025-03-30", "2025-03-31", "2025-04-01", "2025-04-02"}},
+        {"a leap day", spanning("b", "2024-02-28", "2024-03-01"), {"2024-02-28", "2024-02-29", "2024-03-01"}},
+        {"an end equal to the date", spanning("c", "2025-05-06", "2025-05-06"), {"2025-05-06"}},
+        {"an end before the date is none", spanning("d", "2025-05-06", "2025-05-01"), {"2025-05-06"}},
+        {"undated", spanning("e", "", std::nullopt), {}},
+        {"a date that is none", spanning("f", "2025-02-30", std::nullopt), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dayTexts(coveredDays(c.entry)), c.days) << c.name;
+    }
+}
+
+struct CalendarDaysTest : ::testing::Test {
+    ModelFixture model;
+    Store& store = model.store;
+
+    void SetUp() override {
+        // A project with a sub-note, and a note of its own.
+        store.setNotes(
+            {plainNote("work", "Work", {plainNote("sub", "Sub", {}, "work")}), plainNote("home", "Home")});
+    }
+
+    void setEntries(std::vector<Entry> entries) {
+        std::vector<EntryPtr> shared;
+        for (Entry& entry : entries) {
+            shared.push_back(std::make_shared<const Entry>(std::move(entry)));
+        }
+        store.setEntries(RecordList<Entry>(std::move(shared)));
+    }
+
+    // The ids on each day that has any, as "date: id id".
+    std::vector<std::string> listing(CalendarDate first, CalendarDate last,
+                                     const std::function<bool(std::string_view)>& shows) {
+        std::vector<std::string> lines;
+        for (const CalendarDay& day : entriesOnDays(store, first, last, shows)) {
+            std::string line = day.date.toString() + ":";
+            for (const EntryPtr& entry : day.entries) {
+                line += " " + entry->id;
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(CalendarDaysTest, lists_each_day_untimed_first_then_by_time_then_label) {
+    Entry early = makeEntry("early", "work", "2025-03-31");
+    early.timeStart = "09:00";
+    Entry late = makeEntry("late", "home", "2025-03-31");
+    late.timeStart = "14:30";
+    Entry bLabel = makeEntry("b", "home", "2025-03-31");
+    bLabel.label = "B";
+    Entry aLabel = makeEntry("a", "work", "2025-03-31");
+    aLabel.label = "A";
+    Entry trip = makeEntry("trip", "home", "2025-03-30");
+    trip.dateEnd = "2025-04-02";
+    setEntries({late, early, bLabel, aLabel, trip, makeEntry("undated", "home")});
+    const auto all = [](std::string_view) { return true; };
+    EXPECT_EQ(listing({2025, 3, 30}, {2025, 3, 31}, all),
+              (std::vector<std::string>{"2025-03-30: trip", "2025-03-31: trip a b early late"}));
+    // A span shows in both months' ranges.
+    EXPECT_EQ(listing({2025, 4, 1}, {2025, 4, 3}, all),
+              (std::vector<std::string>{"2025-04-01: trip", "2025-04-02: trip", "2025-04-03:"}));
+    EXPECT_TRUE(listing({2025, 4, 3}, {2025, 4, 1}, all).empty());
+}
+
+TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {
+    struct Case {
+        const char* name;
+        CalendarFilter filter;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"nothing picked: all but the hidden", {{"sub"}, {}, SoloMode::In}, {"work", "home"}},
+        {"picked in: the pick and the notes under it", {{}, {"work"}, SoloMode::In}, {"work", "sub"}},
+        {"a hidden note picked shows", {{"work"}, {"work"}, SoloMode::In}, {"work", "sub"}},
+        {"a hidden note under a pick does not", {{"sub"}, {"work"}, SoloMode::In}, {"work"}},
+        {"picked out: all but the picks and the hidden", {{"home"}, {"sub"}, SoloMode::Out}, {"work"}},
+    };
+    for (const Case& c : cases) {
+        const auto shows = calNoteFilter(store, c.filter);
+        std::vector<std::string> shown;
+        for (const char* id : {"work", "sub", "home"}) {
+            if (shows(id)) {
+                shown.push_back(id);
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
+
+    setEntries({makeEntry("w", "work", "2025-05-06"), makeEntry("s", "sub", "2025-05-06"),
+                makeEntry("h", "home", "2025-05-06")});
+    EXPECT_EQ(listing({2025, 5, 6}, {2025, 5, 6}, calNoteFilter(store, {{}, {"home"}, SoloMode::In})),
+              (std::vector<std::string>{"2025-05-06: h"}));
+}
+
+} // namespace
+} // namespace tamble::model
