@@ -2,7 +2,6 @@
 
 #include "cli/opened_vault.hpp"
 #include "core/model/calendar_days.hpp"
-#include "core/model/occurrences.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,38 +47,9 @@ std::string noteTitle(const model::Store& store, const std::string& noteId) {
     return note ? note->title : noteId;
 }
 
-base::Json entryJson(const model::Store& store, const model::Entry& entry) {
-    base::Json json{{"id", entry.id},
-                    {"noteId", entry.noteId},
-                    {"noteTitle", noteTitle(store, entry.noteId)},
-                    {"label", entry.label.value_or("")},
-                    {"date", entry.date},
-                    {"generated", entry.generated.value_or(false)}};
-    if (entry.dateEnd) {
-        json["dateEnd"] = *entry.dateEnd;
-    }
-    if (entry.timeStart) {
-        json["timeStart"] = *entry.timeStart;
-    }
-    if (entry.timeEnd) {
-        json["timeEnd"] = *entry.timeEnd;
-    }
-    return json;
-}
-
 void printDays(const model::Store& store, const std::vector<model::CalendarDay>& days, bool json) {
     if (json) {
-        base::Json out{{"from", days.front().date.toString()}, {"to", days.back().date.toString()}};
-        base::Json list = base::Json::array();
-        for (const model::CalendarDay& day : days) {
-            base::Json entries = base::Json::array();
-            for (const model::EntryPtr& entry : day.entries) {
-                entries.push_back(entryJson(store, *entry));
-            }
-            list.push_back({{"date", day.date.toString()}, {"entries", std::move(entries)}});
-        }
-        out["days"] = std::move(list);
-        std::printf("%s\n", out.dump(2).c_str());
+        std::printf("%s\n", model::calendarJson(store, days).dump(2).c_str());
         return;
     }
     for (const model::CalendarDay& day : days) {
@@ -150,9 +120,7 @@ int runCalCommand(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", failure->c_str());
         return kFailure;
     }
-    model::Store& store = opened.store();
-    // The repeats of every note with a rule, as the calendar shows them today.
-    model::reconcileAllRecurringEntries(store);
+    const model::Store& store = opened.store();
     const auto days = model::entriesOnDays(store, *first, *last, model::calNoteFilter(store, {}));
     printDays(store, days, json);
     return 0;

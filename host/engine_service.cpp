@@ -1,6 +1,7 @@
 #include "host/engine_service.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/model/calendar_days.hpp"
 #include "core/model/model_queries.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/operation_calls.hpp"
@@ -377,6 +378,16 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     }
     if (method == "tags") {
         return ok({{"tags", model::tagList(*store_)}});
+    }
+    if (method == "calendar") {
+        const auto from = base::CalendarDate::parse(stringArg(args, "from"));
+        const auto to = base::CalendarDate::parse(stringArg(args, "to"));
+        if (!from || !to || *to < *from || to->toDays() - from->toDays() >= model::kLongestCalendarRange) {
+            return fail("the calendar takes two dates (YYYY-MM-DD), at most " +
+                        std::to_string(model::kLongestCalendarRange) + " days apart");
+        }
+        return ok(model::calendarJson(
+            *store_, model::entriesOnDays(*store_, *from, *to, model::calNoteFilter(*store_, {}))));
     }
     if (method == "properties") {
         return ok({{"properties", model::propertyDefList(*store_)}});

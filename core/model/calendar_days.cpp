@@ -1,5 +1,8 @@
 #include "core/model/calendar_days.hpp"
 
+#include "core/base/date_names.hpp"
+#include "core/model/occurrences.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -89,7 +92,7 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
     for (base::CalendarDate day = first; day <= last; day = day.addDays(1)) {
         days.push_back({day, {}});
     }
-    for (const EntryPtr& entry : store.entries()) {
+    for (const EntryPtr& entry : entriesWithOccurrences(store)) {
         if (entry->date.empty() || !showsNote(entry->noteId)) {
             continue;
         }
@@ -107,6 +110,44 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
         std::stable_sort(day.entries.begin(), day.entries.end(), dayOrder);
     }
     return days;
+}
+
+base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days) {
+    const auto titleOf = [&](const std::string& noteId) {
+        const NotePtr note = store.noteById(noteId);
+        return note ? note->title : noteId;
+    };
+    base::Json list = base::Json::array();
+    for (const CalendarDay& day : days) {
+        base::Json entries = base::Json::array();
+        for (const EntryPtr& entry : day.entries) {
+            const std::string label = entry->label.value_or("");
+            const std::string noteTitle = titleOf(entry->noteId);
+            // A label that only says the date names nothing the day does not show already.
+            const bool named = !label.empty() && label != base::defaultEntryLabel(entry->date);
+            base::Json json{{"id", entry->id},
+                            {"noteId", entry->noteId},
+                            {"noteTitle", noteTitle},
+                            {"label", label},
+                            {"title", named ? label : noteTitle},
+                            {"date", entry->date},
+                            {"generated", entry->generated.value_or(false)}};
+            if (entry->dateEnd) {
+                json["dateEnd"] = *entry->dateEnd;
+            }
+            if (entry->timeStart) {
+                json["timeStart"] = *entry->timeStart;
+            }
+            if (entry->timeEnd) {
+                json["timeEnd"] = *entry->timeEnd;
+            }
+            entries.push_back(std::move(json));
+        }
+        list.push_back({{"date", day.date.toString()}, {"entries", std::move(entries)}});
+    }
+    return {{"from", days.empty() ? "" : days.front().date.toString()},
+            {"to", days.empty() ? "" : days.back().date.toString()},
+            {"days", std::move(list)}};
 }
 
 } // namespace tamble::model

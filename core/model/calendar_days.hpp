@@ -37,8 +37,18 @@ struct CalendarDay {
     std::vector<EntryPtr> entries;
 };
 
-/// Every day from `first` through `last` with the entries on it whose notes the filter shows.
+/// Every day from `first` through `last` with the entries on it whose notes the filter shows, the
+/// notes' repeats among them as the calendar shows them today.
 std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate first, base::CalendarDate last,
                                        const std::function<bool(std::string_view)>& showsNote);
+
+/// The longest range the calendar query answers for, in days.
+inline constexpr long long kLongestCalendarRange = 400;
+
+/// The days from `first` through `last` as JSON, as the calendar and `tamble-cli cal --json` give
+/// them: {from, to, days: [{date, entries: [{id, noteId, noteTitle, label, title, date, dateEnd?,
+/// timeStart?, timeEnd?, generated}]}]}, where `title` is what the calendar calls the entry: its
+/// label, or its note's title when the label is empty or only says the date.
+base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days);
 
 } // namespace tamble::model

@@ -93,6 +93,20 @@ void apply(Store& store, Reconciliation plan) {
     }
 }
 
+Reconciliation planAll(const Store& store) {
+    Reconciliation plan;
+    const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {
+        for (const NotePtr& note : level) {
+            if (note->recurrence) {
+                planNote(store, note->id, note->recurrence, plan);
+            }
+            walk(note->children);
+        }
+    };
+    walk(store.notes());
+    return plan;
+}
+
 } // namespace
 
 std::string occurrenceId(std::string_view noteId, std::string_view date) {
@@ -160,17 +174,28 @@ void reconcileRecurringEntries(Store& store, std::string_view noteId) {
 }
 
 void reconcileAllRecurringEntries(Store& store) {
-    Reconciliation plan;
-    const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {
-        for (const NotePtr& note : level) {
-            if (note->recurrence) {
-                planNote(store, note->id, note->recurrence, plan);
-            }
-            walk(note->children);
+    apply(store, planAll(store));
+}
+
+std::vector<EntryPtr> entriesWithOccurrences(const Store& store) {
+    Reconciliation plan = planAll(store);
+    std::map<std::string, EntryPtr> retimed;
+    for (Entry& entry : plan.retimed) {
+        std::string id = entry.id;
+        retimed.emplace(std::move(id), std::make_shared<const Entry>(std::move(entry)));
+    }
+    std::vector<EntryPtr> entries;
+    for (const EntryPtr& entry : store.entries()) {
+        if (plan.removed.contains(entry->id)) {
+            continue;
         }
-    };
-    walk(store.notes());
-    apply(store, std::move(plan));
+        const auto changed = retimed.find(entry->id);
+        entries.push_back(changed != retimed.end() ? changed->second : entry);
+    }
+    for (Entry& entry : plan.added) {
+        entries.push_back(std::make_shared<const Entry>(std::move(entry)));
+    }
+    return entries;
 }
 
 } // namespace tamble::model

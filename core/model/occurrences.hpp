@@ -24,4 +24,8 @@ void reconcileRecurringEntries(Store& store, std::string_view noteId);
 /// The same for every note that has a rule, all changes at once.
 void reconcileAllRecurringEntries(Store& store);
 
+/// The store's entries as reconcileAllRecurringEntries would leave them, without changing the store:
+/// what the calendar shows.
+std::vector<EntryPtr> entriesWithOccurrences(const Store& store);
+
 } // namespace tamble::model

@@ -72,7 +72,10 @@ run_cal(json day "${work}" "${month}-15" --json)
 string(JSON entries ERROR_VARIABLE json_error LENGTH "${json}" days 0 entries)
 string(JSON last_label ERROR_VARIABLE json_error GET "${json}" days 0 entries 1 label)
 string(JSON last_start ERROR_VARIABLE json_error GET "${json}" days 0 entries 1 timeStart)
-if(json_error OR NOT entries EQUAL 2 OR NOT last_label STREQUAL "Dentist" OR NOT last_start STREQUAL "14:00")
+# A repeat's label only says its date: the calendar calls it by its note's title.
+string(JSON repeat_title ERROR_VARIABLE json_error GET "${json}" days 0 entries 0 title)
+if(json_error OR NOT entries EQUAL 2 OR NOT last_label STREQUAL "Dentist" OR NOT last_start STREQUAL "14:00"
+   OR NOT repeat_title STREQUAL "Standup")
   message(FATAL_ERROR "cal day --json gave ${json_error}:\n${json}")
 endif()
 

@@ -164,6 +164,9 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
     } cases[] = {
         {"nothing", base::Json::object()},
         {"note", {{"noteId", "missing"}}},
+        {"calendar", {{"from", "2026-12-31"}, {"to", "2026-12-01"}}},
+        {"calendar", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
+        {"calendar", {{"from", "December"}, {"to", "2026-12-31"}}},
         {"op", {{"op", "noSuchOperation"}}},
         {"openVault", {{"path", "relative/folder"}}},
         {"trashUsage", {{"vaultId", "unknown"}}},

@@ -101,6 +101,24 @@ TEST_F(CalendarDaysTest, lists_each_day_untimed_first_then_by_time_then_label) {
     EXPECT_TRUE(listing({2025, 4, 3}, {2025, 4, 1}, all).empty());
 }
 
+TEST_F(CalendarDaysTest, shows_a_rules_repeats_without_storing_them) {
+    model.clock.setToday({2025, 5, 1});
+    Note gym = *plainNote("gym", "Gym");
+    Recurrence tuesdays;
+    tuesdays.startDate = "2025-05-01";
+    tuesdays.days = std::vector<int>{2};
+    tuesdays.timeStart = "07:00";
+    gym.recurrence = tuesdays;
+    store.setNotes({makeNote(std::move(gym))});
+    // A day with an entry of the note's own has no repeat.
+    setEntries({makeEntry("own", "gym", "2025-05-13")});
+    EXPECT_EQ(listing({2025, 5, 5}, {2025, 5, 13}, [](std::string_view) { return true; }),
+              (std::vector<std::string>{"2025-05-05:", "2025-05-06: gym__recur__2025-05-06",
+                                        "2025-05-07:", "2025-05-08:", "2025-05-09:", "2025-05-10:",
+                                        "2025-05-11:", "2025-05-12:", "2025-05-13: own"}));
+    EXPECT_EQ(store.entries().size(), 1u);
+}
+
 TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {
     struct Case {
         const char* name;

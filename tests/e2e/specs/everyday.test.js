@@ -609,3 +609,26 @@ test("a web address in the text is a link Ctrl+click opens, and a right-aligned 
   // The text stays as written; the note only gains its id.
   assert.ok(read("Links.md").endsWith(`---\n\n${text}`), read("Links.md"));
 });
+
+test("the calendar shows this month's entries on their days, and an entry opens its note", async () => {
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  writeFileSync(
+    join(vault, "Reviews.md"),
+    `Monthly.\n\n---\n\n**${month}-14 10:00–11:00 · Budget review**\n\nNumbers.\n`,
+  );
+  await row("Reviews").waitFor();
+  await page.click("[data-testid=nav-calendar]");
+  const chip = page.locator(
+    `[data-testid=calendar-day-${month}-14] [data-testid=calendar-entry]`,
+    { hasText: "Budget review" },
+  );
+  await chip.waitFor();
+  assert.match(await chip.textContent(), /^10:00Budget review$/);
+  await page.screenshot({ path: join(outDir, "calendar-month.png") });
+  await chip.click();
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=note-title]")?.value === "Reviews",
+  );
+});

@@ -5,6 +5,7 @@
 import { useSyncExternalStore } from "react";
 import type {
   Body,
+  CalendarDayRecord,
   ChangeBatch,
   DocNode,
   Engine,
@@ -36,6 +37,10 @@ export interface PageState {
   revision: number;
   /** The last notice a refused operation left. */
   guardNotice: { message: string; at: number } | null;
+  /** What the page's main part shows: the open note or the calendar. */
+  mainView: "note" | "calendar";
+  /** Bumped when a batch changed notes or entries, so that views of many of them read again. */
+  entriesRevision: number;
 }
 
 /** The body an edit started from, sent with it so the engine can merge three ways. */
@@ -102,6 +107,8 @@ const initialState: PageState = {
   open: null,
   revision: 0,
   guardNotice: null,
+  mainView: "note",
+  entriesRevision: 0,
 };
 
 const silentReporter: StoreReporter = {
@@ -173,11 +180,25 @@ export class PageStore {
     }
   }
 
+  /** Shows the calendar in the page's main part; opening a note shows the note again. */
+  async showCalendar(): Promise<void> {
+    await this.flushEdits();
+    this.set({ mainView: "calendar" });
+  }
+
+  /** Asks the engine for the calendar's days from `from` through `to`. */
+  calendarDays(from: string, to: string): Promise<CalendarDayRecord[]> {
+    return this.engine.request("calendar", { from, to }).then((answer) => answer.days);
+  }
+
   /** Opens a note on the page (null shows none); the next start opens it again. */
   async openNote(noteId: string | null): Promise<void> {
-    if (noteId === this.state.openNoteId) return;
+    if (noteId === this.state.openNoteId) {
+      if (this.state.mainView !== "note") this.set({ mainView: "note" });
+      return;
+    }
     await this.flushEdits();
-    this.set({ openNoteId: noteId, open: null });
+    this.set({ openNoteId: noteId, open: null, mainView: "note" });
     this.engine.request("setSetting", { key: kOpenNoteKey, value: noteId }).catch((error: unknown) => {
       console.warn("[store] couldn’t remember the open note:", messageOf(error));
     });
@@ -287,6 +308,9 @@ export class PageStore {
       this.set({ engineState: { ...this.state.engineState, vaults: batch.vaults } });
     }
     const collections = new Set(batch.collections ?? []);
+    if (collections.has("notes") || collections.has("entries")) {
+      this.set({ entriesRevision: this.state.entriesRevision + 1 });
+    }
     if (collections.has("notes")) reads.push(this.readTree());
     if (collections.has("tags")) reads.push(this.readTags());
     if (collections.has("propertyDefs")) reads.push(this.readProperties());

@@ -80,6 +80,27 @@ export interface EntryRecord {
   updatedAt?: string;
 }
 
+/** One entry as the calendar shows it; `generated` marks a repeat of a note's rule. */
+export interface CalendarEntry {
+  id: string;
+  noteId: string;
+  noteTitle: string;
+  label: string;
+  /** What the calendar calls it: its label, or its note's title when the label only says the date. */
+  title: string;
+  date: string;
+  dateEnd?: string;
+  timeStart?: string;
+  timeEnd?: string;
+  generated: boolean;
+}
+
+/** One day of the calendar query: its entries untimed first, then by time, then by label. */
+export interface CalendarDayRecord {
+  date: string;
+  entries: CalendarEntry[];
+}
+
 /** What the note query answers: the note, its entries in their shown order. */
 export interface NoteWithEntries {
   note: NoteRecord;
@@ -148,6 +169,8 @@ export interface EngineRequests {
   tree: [Record<string, never>, { notes: NoteNode[] }];
   note: [{ noteId: string }, NoteWithEntries];
   tags: [Record<string, never>, { tags: TagRecord[] }];
+  /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
+  calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];
   /** Every model operation by name: `{op: "updateEntryContent", entryId, content}` … */
   op: [{ op: string } & Record<string, unknown>, Record<string, unknown>];

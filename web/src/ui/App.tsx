@@ -6,6 +6,7 @@ import { keyHint } from "../editor/key_hint";
 import { startDesktopSetup } from "../platform/desktop_setup";
 import { onClosing } from "../platform/lifecycle";
 import { checkForUpdates, startUpdateChecks } from "../platform/updates";
+import { CalendarMonth } from "./CalendarMonth";
 import { ConfirmDialogHost } from "./ConfirmDialog";
 import { pageReporter } from "./engine_notices";
 import { FirstRun } from "./FirstRun";
@@ -132,6 +133,7 @@ function MainPage({ store }: { store: PageStore }) {
   const phase = usePageState(store, (state) => state.phase);
   const failure = usePageState(store, (state) => state.failure);
   const engineState = usePageState(store, (state) => state.engineState);
+  const mainView = usePageState(store, (state) => state.mainView);
   if (phase === "failed") {
     return (
       <div className="page-failure" role="alert">
@@ -141,6 +143,7 @@ function MainPage({ store }: { store: PageStore }) {
   }
   if (!engineState) return <div className="note-empty">…</div>;
   if (engineState.firstRun) return <FirstRun store={store} defaultPath={engineState.defaultVaultPath} />;
+  if (mainView === "calendar") return <CalendarMonth store={store} />;
   return <NotePage store={store} />;
 }
 
@@ -156,7 +159,8 @@ function Sidebar({
   const engineState = usePageState(store, (state) => state.engineState);
   const tree = usePageState(store, (state) => state.tree);
   const tags = usePageState(store, (state) => state.tags);
-  const openNoteId = usePageState(store, (state) => state.openNoteId);
+  const shownNoteId = usePageState(store, (state) => (state.mainView === "note" ? state.openNoteId : null));
+  const calendarShown = usePageState(store, (state) => state.mainView === "calendar");
   if (!engineState || engineState.firstRun) return <nav className="sidebar-nav" />;
   // The engine makes these notes the first time they are asked for.
   const special = [
@@ -168,7 +172,7 @@ function Sidebar({
       {special.map((item) => (
         <button
           key={item.id}
-          className={`nav-item${openNoteId === item.id ? " open" : ""}`}
+          className={`nav-item${shownNoteId === item.id ? " open" : ""}`}
           data-testid={item.testId}
           onClick={async () => {
             if (await store.op(item.ensure)) await store.openNote(item.id);
@@ -177,6 +181,13 @@ function Sidebar({
           {item.title}
         </button>
       ))}
+      <button
+        className={`nav-item${calendarShown ? " open" : ""}`}
+        data-testid="nav-calendar"
+        onClick={() => void store.showCalendar()}
+      >
+        Calendar
+      </button>
       <button className="nav-item nav-find" data-testid="nav-find" onClick={openSwitcher}>
         Find a note <kbd>{keyHint("Mod-p")}</kbd>
       </button>
@@ -194,7 +205,7 @@ function Sidebar({
           +
         </button>
       </div>
-      <NoteTree store={store} tree={tree} vaults={engineState.vaults} openNoteId={openNoteId} />
+      <NoteTree store={store} tree={tree} vaults={engineState.vaults} openNoteId={shownNoteId} />
       <TagNameList tags={tags} />
     </nav>
   );

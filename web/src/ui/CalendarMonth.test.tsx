@@ -1,0 +1,88 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { MemoryEngine } from "../app/memory_engine";
+import { PageStore } from "../app/store";
+import { CalendarMonth, monthGrid, shiftMonth } from "./CalendarMonth";
+import { today } from "./CommitField";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+describe("the month grid", () => {
+  it.each([
+    // February 2026 starts on a Sunday and has 28 days: four full rows.
+    ["2026-02", 4, "2026-02-01", 0],
+    // August 2026 starts on a Saturday: six empty cells first, and six rows.
+    ["2026-08", 6, "2026-08-01", 6],
+    ["2024-02", 5, "2024-02-01", 4],
+  ])("lays %s out in %i rows from Sunday", (month, rows, first, leading) => {
+    const grid = monthGrid(month);
+    expect(grid).toHaveLength(rows);
+    expect(grid.every((row) => row.length === 7)).toBe(true);
+    expect(grid[0].indexOf(first)).toBe(leading);
+    const days = grid.flat().filter((cell) => cell !== null);
+    const [year, number] = month.split("-").map(Number);
+    expect(days).toHaveLength(new Date(year, number, 0).getDate());
+  });
+
+  it.each([
+    ["2026-12", 1, "2027-01"],
+    ["2026-01", -1, "2025-12"],
+    ["2026-05", 14, "2027-07"],
+  ])("moves %s by %i months to %s", (month, by, moved) => {
+    expect(shiftMonth(month, by)).toBe(moved);
+  });
+});
+
+describe("the calendar's month", () => {
+  let engine: MemoryEngine;
+  let store: PageStore;
+  let root: Root;
+  let host: HTMLDivElement;
+  const month = today().slice(0, 7);
+  const $ = (testId: string) => host.querySelector(`[data-testid="${testId}"]`) as HTMLElement | null;
+
+  beforeEach(async () => {
+    engine = new MemoryEngine();
+    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], date: `${month}-10`, dateEnd: `${month}-11` };
+    engine.notes.b.entries = [
+      { id: "e2", noteId: "b", date: `${month}-11`, timeStart: "09:30", label: "Dentist", content: "" },
+    ];
+    store = new PageStore(engine);
+    await act(async () => store.start());
+    host = document.createElement("div");
+    document.body.append(host);
+    root = createRoot(host);
+    await act(async () => store.showCalendar());
+    await act(async () => root.render(<CalendarMonth store={store} />));
+  });
+
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+  });
+
+  it("shows each entry on the days it covers, today marked, and opens an entry's note", async () => {
+    const names = (date: string) =>
+      [...($(`calendar-day-${date}`)?.querySelectorAll("[data-testid=calendar-entry]") ?? [])].map(
+        (chip) => chip.textContent,
+      );
+    expect(names(`${month}-10`)).toEqual(["Alpha"]);
+    expect(names(`${month}-11`)).toEqual(["Alpha", "09:30Dentist"]);
+    expect(names(`${month}-12`)).toEqual([]);
+    expect($(`calendar-day-${today()}`)?.getAttribute("aria-current")).toBe("date");
+    const dentist = $(`calendar-day-${month}-11`)!.querySelectorAll("button")[1] as HTMLButtonElement;
+    await act(async () => dentist.click());
+    expect(store.getState().mainView).toBe("note");
+    expect(store.getState().openNoteId).toBe("b");
+  });
+
+  it("moves between months and reads each", async () => {
+    await act(async () => $("calendar-next")!.click());
+    const next = shiftMonth(month, 1);
+    expect(engine.log.filter(({ method }) => method === "calendar").at(-1)?.args.from).toBe(`${next}-01`);
+    expect($(`calendar-day-${next}-01`)).not.toBeNull();
+    await act(async () => $("calendar-today")!.click());
+    expect($(`calendar-day-${month}-10`)?.textContent).toContain("Alpha");
+  });
+});

@@ -1,0 +1,148 @@
+// The calendar's month: the weeks of a month as rows of seven days, weeks starting on Sunday, each
+// day with the entries and repeats dated on it (an entry spanning days on each of them). Today is
+// marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
+// opens its note.
+import { useEffect, useState, type KeyboardEvent } from "react";
+import type { CalendarDayRecord, CalendarEntry } from "../engine/engine";
+import { usePageState, type PageStore } from "../app/store";
+import { today } from "./CommitField";
+
+const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+
+/** "YYYY-MM" of a date text, moved by whole months. */
+export function shiftMonth(month: string, by: number): string {
+  const [year, number] = month.split("-").map(Number);
+  const index = year * 12 + (number - 1) + by;
+  return `${String(Math.floor(index / 12)).padStart(4, "0")}-${String((index % 12) + 1).padStart(2, "0")}`;
+}
+
+/** The month's rows of seven cells from Sunday: a day's date, or null before the 1st and after the last. */
+export function monthGrid(month: string): (string | null)[][] {
+  const [year, number] = month.split("-").map(Number);
+  const first = new Date(Date.UTC(year, number - 1, 1));
+  const days = new Date(Date.UTC(year, number, 0)).getUTCDate();
+  const cells: (string | null)[] = Array.from({ length: first.getUTCDay() }, () => null);
+  for (let day = 1; day <= days; day++) cells.push(`${month}-${String(day).padStart(2, "0")}`);
+  while (cells.length % 7 !== 0) cells.push(null);
+  const rows: (string | null)[][] = [];
+  for (let at = 0; at < cells.length; at += 7) rows.push(cells.slice(at, at + 7));
+  return rows;
+}
+
+function monthTitle(month: string): string {
+  const [year, number] = month.split("-").map(Number);
+  return new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(
+    new Date(Date.UTC(year, number - 1, 1)),
+  );
+}
+
+function lastDay(month: string): string {
+  const [year, number] = month.split("-").map(Number);
+  return `${month}-${String(new Date(Date.UTC(year, number, 0)).getUTCDate()).padStart(2, "0")}`;
+}
+
+function EntryChip({ store, entry }: { store: PageStore; entry: CalendarEntry }) {
+  const name = entry.title;
+  return (
+    <button
+      className={`calendar-entry${entry.generated ? " repeat" : ""}${entry.dateEnd ? " span" : ""}`}
+      data-testid="calendar-entry"
+      title={entry.title === entry.noteTitle ? entry.noteTitle : `${entry.title} — ${entry.noteTitle}`}
+      onClick={() => void store.openNote(entry.noteId)}
+    >
+      {entry.timeStart && <span className="calendar-time">{entry.timeStart}</span>}
+      <span className="calendar-name">{name}</span>
+    </button>
+  );
+}
+
+export function CalendarMonth({ store }: { store: PageStore }) {
+  const [month, setMonth] = useState(() => today().slice(0, 7));
+  const [days, setDays] = useState<Map<string, CalendarDayRecord>>(new Map());
+  const [failure, setFailure] = useState<string | null>(null);
+  const changes = usePageState(store, (state) => state.entriesRevision);
+
+  useEffect(() => {
+    let current = true;
+    store
+      .calendarDays(`${month}-01`, lastDay(month))
+      .then((answer) => {
+        if (!current) return;
+        setDays(new Map(answer.map((day) => [day.date, day])));
+        setFailure(null);
+      })
+      .catch((error: unknown) => {
+        if (current) setFailure(error instanceof Error ? error.message : String(error));
+      });
+    // An answer for a month left meanwhile is not shown.
+    return () => {
+      current = false;
+    };
+  }, [store, month, changes]);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === "PageUp" || event.key === "PageDown") {
+      event.preventDefault();
+      setMonth((shown) => shiftMonth(shown, event.key === "PageUp" ? -1 : 1));
+    }
+  };
+  const now = today();
+  return (
+    <section className="calendar" data-testid="calendar" tabIndex={-1} onKeyDown={onKeyDown}>
+      <header className="calendar-header">
+        <h1 data-testid="calendar-title">{monthTitle(month)}</h1>
+        <div className="calendar-moves">
+          <button
+            aria-label="Previous month"
+            data-testid="calendar-previous"
+            onClick={() => setMonth(shiftMonth(month, -1))}
+          >
+            ‹
+          </button>
+          <button data-testid="calendar-today" onClick={() => setMonth(now.slice(0, 7))}>
+            Today
+          </button>
+          <button aria-label="Next month" data-testid="calendar-next" onClick={() => setMonth(shiftMonth(month, 1))}>
+            ›
+          </button>
+        </div>
+      </header>
+      {failure && (
+        <div className="page-failure" role="alert">
+          Couldn’t read the calendar: {failure}
+        </div>
+      )}
+      <div className="calendar-grid" role="grid" aria-label={monthTitle(month)}>
+        <div className="calendar-row calendar-weekdays" role="row">
+          {kWeekdays.map((weekday) => (
+            <div key={weekday} className="calendar-weekday" role="columnheader">
+              {weekday}
+            </div>
+          ))}
+        </div>
+        {monthGrid(month).map((row, index) => (
+          <div key={index} className="calendar-row" role="row">
+            {row.map((date, column) =>
+              date ? (
+                <div
+                  key={date}
+                  className={`calendar-day${date === now ? " today" : ""}`}
+                  role="gridcell"
+                  data-testid={`calendar-day-${date}`}
+                  aria-current={date === now ? "date" : undefined}
+                >
+                  <span className="calendar-day-number">{Number(date.slice(8))}</span>
+                  {days.get(date)?.entries.map((entry) => (
+                    <EntryChip key={entry.id} store={store} entry={entry} />
+                  ))}
+                </div>
+              ) : (
+                <div key={`empty-${column}`} className="calendar-day empty" role="gridcell" />
+              ),
+            )}
+          </div>
+        ))}
+      </div>
+    </section>
+  );
+}
