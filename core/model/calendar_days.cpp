@@ -4,6 +4,7 @@
 #include "core/model/occurrences.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -92,18 +93,41 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
     for (base::CalendarDate day = first; day <= last; day = day.addDays(1)) {
         days.push_back({day, {}});
     }
-    for (const EntryPtr& entry : entriesWithOccurrences(store)) {
-        if (entry->date.empty() || !showsNote(entry->noteId)) {
-            continue;
+    // Dates in ISO form compare as text: most entries are passed over without being read as dates.
+    const std::string firstText = first.toString();
+    const std::string lastText = last.toString();
+    const auto place = [&](const EntryPtr& entry) {
+        if (entry->date.empty() || entry->date > lastText || (!entry->dateEnd && entry->date < firstText) ||
+            !showsNote(entry->noteId)) {
+            return;
         }
         const auto span = coveredSpan(*entry);
         if (!span) {
-            continue;
+            return;
         }
         const base::CalendarDate from = std::max(span->first, first);
         const base::CalendarDate to = std::min(span->second, last);
         for (base::CalendarDate day = from; day <= to; day = day.addDays(1)) {
             days[static_cast<std::size_t>(day.toDays() - firstDay)].entries.push_back(entry);
+        }
+    };
+    // The repeats as the notes' rules make them today, without storing them.
+    OccurrenceChanges repeats = plannedOccurrences(store);
+    std::map<std::string, EntryPtr> retimed;
+    for (Entry& entry : repeats.retimed) {
+        std::string id = entry.id;
+        retimed.emplace(std::move(id), std::make_shared<const Entry>(std::move(entry)));
+    }
+    for (const EntryPtr& entry : store.entries()) {
+        if (repeats.removed.contains(entry->id)) {
+            continue;
+        }
+        const auto changed = retimed.empty() ? retimed.end() : retimed.find(entry->id);
+        place(changed != retimed.end() ? changed->second : entry);
+    }
+    for (Entry& entry : repeats.added) {
+        if (entry.date >= firstText && entry.date <= lastText) {
+            place(std::make_shared<const Entry>(std::move(entry)));
         }
     }
     for (CalendarDay& day : days) {

@@ -31,14 +31,8 @@ void takeRuleTimes(Entry& occurrence, const Recurrence& rule) {
     occurrence.isTask = rule.isTask.value_or(false) ? std::optional(true) : std::nullopt;
 }
 
-struct Reconciliation {
-    std::set<std::string> removed;
-    std::vector<Entry> retimed;
-    std::vector<Entry> added;
-};
-
 void planNote(const Store& store, std::string_view noteId, const std::optional<Recurrence>& rule,
-              Reconciliation& plan) {
+              OccurrenceChanges& plan) {
     const std::string prefix = occurrenceId(noteId, "");
     std::map<std::string, EntryPtr> occurrences;
     std::set<std::string> ordinaryDates;
@@ -81,7 +75,7 @@ void planNote(const Store& store, std::string_view noteId, const std::optional<R
     }
 }
 
-void apply(Store& store, Reconciliation plan) {
+void apply(Store& store, OccurrenceChanges plan) {
     if (!plan.removed.empty()) {
         store.removeEntries(plan.removed);
     }
@@ -93,8 +87,8 @@ void apply(Store& store, Reconciliation plan) {
     }
 }
 
-Reconciliation planAll(const Store& store) {
-    Reconciliation plan;
+OccurrenceChanges planAll(const Store& store) {
+    OccurrenceChanges plan;
     const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {
         for (const NotePtr& note : level) {
             if (note->recurrence) {
@@ -168,7 +162,7 @@ void reconcileRecurringEntries(Store& store, std::string_view noteId) {
     if (!note) {
         return;
     }
-    Reconciliation plan;
+    OccurrenceChanges plan;
     planNote(store, noteId, note->recurrence, plan);
     apply(store, std::move(plan));
 }
@@ -177,25 +171,8 @@ void reconcileAllRecurringEntries(Store& store) {
     apply(store, planAll(store));
 }
 
-std::vector<EntryPtr> entriesWithOccurrences(const Store& store) {
-    Reconciliation plan = planAll(store);
-    std::map<std::string, EntryPtr> retimed;
-    for (Entry& entry : plan.retimed) {
-        std::string id = entry.id;
-        retimed.emplace(std::move(id), std::make_shared<const Entry>(std::move(entry)));
-    }
-    std::vector<EntryPtr> entries;
-    for (const EntryPtr& entry : store.entries()) {
-        if (plan.removed.contains(entry->id)) {
-            continue;
-        }
-        const auto changed = retimed.find(entry->id);
-        entries.push_back(changed != retimed.end() ? changed->second : entry);
-    }
-    for (Entry& entry : plan.added) {
-        entries.push_back(std::make_shared<const Entry>(std::move(entry)));
-    }
-    return entries;
+OccurrenceChanges plannedOccurrences(const Store& store) {
+    return planAll(store);
 }
 
 } // namespace tamble::model

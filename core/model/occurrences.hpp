@@ -3,6 +3,7 @@
 #include "core/model/recurrence.hpp"
 #include "core/model/store.hpp"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,14 @@ void reconcileRecurringEntries(Store& store, std::string_view noteId);
 /// The same for every note that has a rule, all changes at once.
 void reconcileAllRecurringEntries(Store& store);
 
-/// The store's entries as reconcileAllRecurringEntries would leave them, without changing the store:
-/// what the calendar shows.
-std::vector<EntryPtr> entriesWithOccurrences(const Store& store);
+/// What reconcileAllRecurringEntries would change, without changing the store: the unwritten
+/// occurrences it would remove, those it would re-time and the new ones. The calendar shows the
+/// entries so changed.
+struct OccurrenceChanges {
+    std::set<std::string> removed;
+    std::vector<Entry> retimed;
+    std::vector<Entry> added;
+};
+OccurrenceChanges plannedOccurrences(const Store& store);
 
 } // namespace tamble::model
