@@ -165,6 +165,9 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
             if (entry->timeEnd) {
                 json["timeEnd"] = *entry->timeEnd;
             }
+            if (entry->isTask.value_or(false)) {
+                json["isTask"] = true;
+            }
             entries.push_back(std::move(json));
         }
         list.push_back({{"date", day.date.toString()}, {"entries", std::move(entries)}});

@@ -47,7 +47,7 @@ inline constexpr long long kLongestCalendarRange = 400;
 
 /// The days from `first` through `last` as JSON, as the calendar and `tamble-cli cal --json` give
 /// them: {from, to, days: [{date, entries: [{id, noteId, noteTitle, label, title, date, dateEnd?,
-/// timeStart?, timeEnd?, generated}]}]}, where `title` is what the calendar calls the entry: its
+/// timeStart?, timeEnd?, isTask?, generated}]}]}, where `title` is what the calendar calls the entry: its
 /// label, or its note's title when the label is empty or only says the date.
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days);
 

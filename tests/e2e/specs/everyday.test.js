@@ -5,7 +5,13 @@
 // restart, menus chosen with a click, Tab in an entry's times, web addresses and aligned columns.
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import { launchWindow, freshHome, stop } from "../lib/app.js";
 import { eventually } from "../lib/wait.js";
@@ -626,9 +632,42 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   await chip.waitFor();
   assert.match(await chip.textContent(), /^10:00Budget review$/);
   await page.screenshot({ path: join(outDir, "calendar-month.png") });
-  await chip.click();
+  // Dragged to the 16th, the entry moves there in its file.
+  await page.dragAndDrop(
+    `[data-testid=calendar-day-${month}-14] [data-testid=calendar-entry]`,
+    `[data-testid=calendar-day-${month}-16]`,
+  );
+  await eventually(
+    () =>
+      read("Reviews.md")?.includes(
+        `**${month}-16 10:00–11:00 · Budget review**`,
+      ),
+    "the moved entry",
+  );
+  await page
+    .locator(
+      `[data-testid=calendar-day-${month}-16] [data-testid=calendar-entry]`,
+    )
+    .click();
   await page.waitForFunction(
     () =>
       document.querySelector("[data-testid=note-title]")?.value === "Reviews",
+  );
+  // A click on an empty part of a day makes an entry there in a new note, which opens.
+  await page.click("[data-testid=nav-calendar]");
+  const day = page.locator(`[data-testid=calendar-day-${month}-20]`);
+  const box = await day.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height - 10);
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Blank",
+  );
+  await eventually(
+    () =>
+      readdirSync(vault)
+        .filter((name) => name.startsWith("Blank"))
+        .some((name) =>
+          new RegExp(`\\*\\*${month}-20\\b`).test(read(name) ?? ""),
+        ),
+    "the entry made on the 20th",
   );
 });

@@ -67,6 +67,17 @@ export class MemoryEngine implements Engine {
           content?: DocNode;
         };
         if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
+        if (op === "createNote") {
+          const id = `made-${Object.keys(this.notes).length}`;
+          this.notes[id] = { note: { id, title: "Blank", childIds: [] }, entries: [], handOrder: false };
+          return answer({ noteId: id });
+        }
+        if (op === "createEntry" && noteId) {
+          const { date } = args as { date?: string };
+          const id = `entry-${this.notes[noteId].entries.length}-${noteId}`;
+          this.notes[noteId].entries.push({ id, noteId, date: date ?? "", content: "" });
+          return answer({ entryId: id });
+        }
         for (const { entries } of Object.values(this.notes)) {
           for (const entry of entries)
             if (op === "updateEntryContent" && entry.id === entryId && content) entry.content = content;

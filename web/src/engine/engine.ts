@@ -92,6 +92,7 @@ export interface CalendarEntry {
   dateEnd?: string;
   timeStart?: string;
   timeEnd?: string;
+  isTask?: boolean;
   generated: boolean;
 }
 

@@ -3,7 +3,8 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import { PageStore } from "../app/store";
-import { CalendarMonth, monthGrid, shiftMonth } from "./CalendarMonth";
+import type { CalendarEntry } from "../engine/engine";
+import { CalendarMonth, cellOrder, monthGrid, shiftMonth } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -31,6 +32,30 @@ describe("the month grid", () => {
     ["2026-05", 14, "2027-07"],
   ])("moves %s by %i months to %s", (month, by, moved) => {
     expect(shiftMonth(month, by)).toBe(moved);
+  });
+});
+
+describe("a day's cell", () => {
+  it("lists timed entries, then timed tasks, untimed tasks and the other untimed, then by time", () => {
+    const entry = (id: string, timeStart?: string, isTask?: boolean): CalendarEntry => ({
+      id,
+      noteId: "n",
+      noteTitle: "N",
+      label: id,
+      title: id,
+      date: "2026-12-01",
+      timeStart,
+      isTask,
+      generated: false,
+    });
+    const order = cellOrder([
+      entry("untimed"),
+      entry("untimed task", undefined, true),
+      entry("task at 8", "08:00", true),
+      entry("at 10", "10:00"),
+      entry("at 9", "09:00"),
+    ]);
+    expect(order.map(({ id }) => id)).toEqual(["at 9", "at 10", "task at 8", "untimed task", "untimed"]);
   });
 });
 
@@ -68,13 +93,48 @@ describe("the calendar's month", () => {
         (chip) => chip.textContent,
       );
     expect(names(`${month}-10`)).toEqual(["Alpha"]);
-    expect(names(`${month}-11`)).toEqual(["Alpha", "09:30Dentist"]);
+    expect(names(`${month}-11`)).toEqual(["09:30Dentist", "Alpha"]);
     expect(names(`${month}-12`)).toEqual([]);
     expect($(`calendar-day-${today()}`)?.getAttribute("aria-current")).toBe("date");
-    const dentist = $(`calendar-day-${month}-11`)!.querySelectorAll("button")[1] as HTMLButtonElement;
+    const dentist = $(`calendar-day-${month}-11`)!.querySelectorAll("button")[0] as HTMLButtonElement;
     await act(async () => dentist.click());
     expect(store.getState().mainView).toBe("note");
     expect(store.getState().openNoteId).toBe("b");
+  });
+
+  it("makes an entry on a day clicked in a new note, and opens it", async () => {
+    await act(async () => $(`calendar-day-${month}-20`)!.click());
+    const made = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(made.map(({ op }) => op)).toEqual(["createNote", "createEntry"]);
+    expect(made[1]).toMatchObject({ noteId: store.getState().openNoteId, date: `${month}-20` });
+    expect(store.getState().mainView).toBe("note");
+  });
+
+  it("moves an entry dragged to another day, keeping its span", async () => {
+    const chip = $(`calendar-day-${month}-10`)!.querySelector("[data-testid=calendar-entry]")!;
+    const data = new Map<string, string>();
+    const dragEvent = (type: string) => {
+      const event = new Event(type, { bubbles: true, cancelable: true });
+      Object.defineProperty(event, "dataTransfer", {
+        value: {
+          setData: (kind: string, value: string) => data.set(kind, value),
+          getData: (kind: string) => data.get(kind) ?? "",
+          get types() {
+            return [...data.keys()];
+          },
+          dropEffect: "none",
+          effectAllowed: "all",
+        },
+      });
+      return event;
+    };
+    await act(async () => {
+      chip.dispatchEvent(dragEvent("dragstart"));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("dragover"));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("drop"));
+    });
+    const moved = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(moved).toEqual([{ op: "updateEntryDate", entryId: "e1", date: `${month}-20`, dateEnd: `${month}-21` }]);
   });
 
   it("moves between months and reads each", async () => {

@@ -1,7 +1,8 @@
 // The calendar's month: the weeks of a month as rows of seven days, weeks starting on Sunday, each
 // day with the entries and repeats dated on it (an entry spanning days on each of them). Today is
 // marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
-// opens its note.
+// opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
+// dragging an entry to another day moves it there, its span kept.
 import { useEffect, useState, type KeyboardEvent } from "react";
 import type { CalendarDayRecord, CalendarEntry } from "../engine/engine";
 import { usePageState, type PageStore } from "../app/store";
@@ -41,12 +42,58 @@ function lastDay(month: string): string {
   return `${month}-${String(new Date(Date.UTC(year, number, 0)).getUTCDate()).padStart(2, "0")}`;
 }
 
+const kEntryDragType = "application/x-tamble-calendar-entry";
+
+/**
+ * A day's entries as its cell lists them: timed entries that are no tasks, timed tasks, untimed
+ * tasks, the other untimed ones; then by start time.
+ */
+export function cellOrder(entries: CalendarEntry[]): CalendarEntry[] {
+  const kind = (entry: CalendarEntry) => (entry.timeStart ? (entry.isTask ? 1 : 0) : entry.isTask ? 2 : 3);
+  return [...entries].sort(
+    (left, right) => kind(left) - kind(right) || (left.timeStart ?? "").localeCompare(right.timeStart ?? ""),
+  );
+}
+
+/** The day a date is moved to, by the whole days between two dates. */
+function movedBy(date: string, from: string, to: string): string {
+  const day = (text: string) =>
+    Date.UTC(Number(text.slice(0, 4)), Number(text.slice(5, 7)) - 1, Number(text.slice(8, 10)));
+  return new Date(day(date) + day(to) - day(from)).toISOString().slice(0, 10);
+}
+
+/** Moves an entry to another day, its span kept. */
+async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Promise<void> {
+  if (to === entry.date) return;
+  await store.op("updateEntryDate", {
+    entryId: entry.id,
+    date: to,
+    ...(entry.dateEnd ? { dateEnd: movedBy(entry.dateEnd, entry.date, to) } : {}),
+  });
+}
+
+/** Makes an entry on a date in a new note and opens the note. */
+async function createOnDay(store: PageStore, date: string): Promise<void> {
+  const made = await store.op("createNote", {});
+  const noteId = typeof made?.noteId === "string" ? made.noteId : null;
+  if (!noteId) return;
+  await store.op("createEntry", { noteId, date });
+  await store.openNote(noteId);
+}
+
 function EntryChip({ store, entry }: { store: PageStore; entry: CalendarEntry }) {
   const name = entry.title;
+  // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it.
+  const movable = !entry.generated;
   return (
     <button
       className={`calendar-entry${entry.generated ? " repeat" : ""}${entry.dateEnd ? " span" : ""}`}
       data-testid="calendar-entry"
+      draggable={movable}
+      onDragStart={(event) => {
+        event.dataTransfer.setData(kEntryDragType, JSON.stringify(entry));
+        event.dataTransfer.effectAllowed = "move";
+      }}
       title={entry.title === entry.noteTitle ? entry.noteTitle : `${entry.title} — ${entry.noteTitle}`}
       onClick={() => void store.openNote(entry.noteId)}
     >
@@ -60,6 +107,7 @@ export function CalendarMonth({ store }: { store: PageStore }) {
   const [month, setMonth] = useState(() => today().slice(0, 7));
   const [days, setDays] = useState<Map<string, CalendarDayRecord>>(new Map());
   const [failure, setFailure] = useState<string | null>(null);
+  const [dropDay, setDropDay] = useState<string | null>(null);
   const changes = usePageState(store, (state) => state.entriesRevision);
 
   useEffect(() => {
@@ -126,13 +174,30 @@ export function CalendarMonth({ store }: { store: PageStore }) {
               date ? (
                 <div
                   key={date}
-                  className={`calendar-day${date === now ? " today" : ""}`}
+                  className={`calendar-day${date === now ? " today" : ""}${dropDay === date ? " drop-target" : ""}`}
                   role="gridcell"
                   data-testid={`calendar-day-${date}`}
                   aria-current={date === now ? "date" : undefined}
+                  title="Click to add an entry"
+                  onClick={(event) => {
+                    if (event.target === event.currentTarget) void createOnDay(store, date);
+                  }}
+                  onDragOver={(event) => {
+                    if (!event.dataTransfer.types.includes(kEntryDragType)) return;
+                    event.preventDefault();
+                    event.dataTransfer.dropEffect = "move";
+                    if (dropDay !== date) setDropDay(date);
+                  }}
+                  onDragLeave={() => setDropDay((shown) => (shown === date ? null : shown))}
+                  onDrop={(event) => {
+                    event.preventDefault();
+                    setDropDay(null);
+                    const dragged = event.dataTransfer.getData(kEntryDragType);
+                    if (dragged) void moveEntry(store, JSON.parse(dragged) as CalendarEntry, date);
+                  }}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>
-                  {days.get(date)?.entries.map((entry) => (
+                  {cellOrder(days.get(date)?.entries ?? []).map((entry) => (
                     <EntryChip key={entry.id} store={store} entry={entry} />
                   ))}
                 </div>
