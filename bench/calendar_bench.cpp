@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
         sink =
             sink + model::calendarJson(store, model::entriesOnDays(store, december, last, all)).dump().size();
     });
+    const double month = medianMs(
+        rounds, [&] { sink = sink + model::calendarMonthJson(store, "2026-12", all)->dump().size(); });
     const std::string from = december.toString();
     const std::string to = last.toString();
     const double pass = medianMs(rounds, [&] {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
         kNotes, shown, rounds);
     std::printf("laid out (days and their entries in order)   %7.2f ms   (goal <= 16 ms)\n", layout);
     std::printf("as the calendar query's JSON                  %7.2f ms\n", json);
+    std::printf("as the month view's weeks, cells and bars     %7.2f ms\n", month);
     std::printf("one pass keeping the month's entries          %7.2f ms\n", pass);
     std::printf("laid out / one pass: %.1fx\n", layout / pass);
     return 0;

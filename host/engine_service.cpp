@@ -379,6 +379,11 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     if (method == "tags") {
         return ok({{"tags", model::tagList(*store_)}});
     }
+    if (method == "calendarMonth") {
+        auto month =
+            model::calendarMonthJson(*store_, stringArg(args, "month"), model::calNoteFilter(*store_, {}));
+        return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
+    }
     if (method == "calendar") {
         const auto from = base::CalendarDate::parse(stringArg(args, "from"));
         const auto to = base::CalendarDate::parse(stringArg(args, "to"));

@@ -1,6 +1,7 @@
 #include "core/model/calendar_days.hpp"
 
 #include "core/base/date_names.hpp"
+#include "core/model/calendar_layout.hpp"
 #include "core/model/occurrences.hpp"
 
 #include <algorithm>
@@ -136,45 +137,111 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
     return days;
 }
 
+namespace {
+
+base::Json entryJson(const Store& store, const EntryPtr& entry) {
+    const NotePtr note = store.noteById(entry->noteId);
+    const std::string noteTitle = note ? note->title : entry->noteId;
+    const std::string label = entry->label.value_or("");
+    // A label that only says the date names nothing the day does not show already.
+    const bool named = !label.empty() && label != base::defaultEntryLabel(entry->date);
+    base::Json json{{"id", entry->id},
+                    {"noteId", entry->noteId},
+                    {"noteTitle", noteTitle},
+                    {"label", label},
+                    {"title", named ? label : noteTitle},
+                    {"date", entry->date},
+                    {"generated", entry->generated.value_or(false)}};
+    if (entry->dateEnd) {
+        json["dateEnd"] = *entry->dateEnd;
+    }
+    if (entry->timeStart) {
+        json["timeStart"] = *entry->timeStart;
+    }
+    if (entry->timeEnd) {
+        json["timeEnd"] = *entry->timeEnd;
+    }
+    if (entry->isTask.value_or(false)) {
+        json["isTask"] = true;
+    }
+    return json;
+}
+
+bool isMultiDay(const Entry& entry) {
+    return entry.dateEnd && *entry.dateEnd > entry.date;
+}
+
+} // namespace
+
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days) {
-    const auto titleOf = [&](const std::string& noteId) {
-        const NotePtr note = store.noteById(noteId);
-        return note ? note->title : noteId;
-    };
     base::Json list = base::Json::array();
     for (const CalendarDay& day : days) {
         base::Json entries = base::Json::array();
         for (const EntryPtr& entry : day.entries) {
-            const std::string label = entry->label.value_or("");
-            const std::string noteTitle = titleOf(entry->noteId);
-            // A label that only says the date names nothing the day does not show already.
-            const bool named = !label.empty() && label != base::defaultEntryLabel(entry->date);
-            base::Json json{{"id", entry->id},
-                            {"noteId", entry->noteId},
-                            {"noteTitle", noteTitle},
-                            {"label", label},
-                            {"title", named ? label : noteTitle},
-                            {"date", entry->date},
-                            {"generated", entry->generated.value_or(false)}};
-            if (entry->dateEnd) {
-                json["dateEnd"] = *entry->dateEnd;
-            }
-            if (entry->timeStart) {
-                json["timeStart"] = *entry->timeStart;
-            }
-            if (entry->timeEnd) {
-                json["timeEnd"] = *entry->timeEnd;
-            }
-            if (entry->isTask.value_or(false)) {
-                json["isTask"] = true;
-            }
-            entries.push_back(std::move(json));
+            entries.push_back(entryJson(store, entry));
         }
         list.push_back({{"date", day.date.toString()}, {"entries", std::move(entries)}});
     }
     return {{"from", days.empty() ? "" : days.front().date.toString()},
             {"to", days.empty() ? "" : days.back().date.toString()},
             {"days", std::move(list)}};
+}
+
+std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
+                                            const std::function<bool(std::string_view)>& showsNote) {
+    const auto first =
+        month.size() == 7 ? base::CalendarDate::parse(std::string(month) + "-01") : std::nullopt;
+    if (!first) {
+        return std::nullopt;
+    }
+    const base::CalendarDate last = first->lastOfMonth();
+    const std::vector<CalendarDay> days = entriesOnDays(store, *first, last, showsNote);
+    base::Json weeks = base::Json::array();
+    // Rows from the Sunday on or before the 1st.
+    for (base::CalendarDate rowStart = first->addDays(-first->weekday()); rowStart <= last;
+         rowStart = rowStart.addDays(7)) {
+        const long long rowDay = rowStart.toDays();
+        const int inFirst = static_cast<int>(std::max<long long>(0, first->toDays() - rowDay));
+        const int inLast = static_cast<int>(std::min<long long>(6, last.toDays() - rowDay));
+        base::Json dates = base::Json::array();
+        base::Json cells = base::Json::array();
+        std::vector<SpanItem> spans;
+        std::map<std::string, EntryPtr> spanning;
+        for (int column = 0; column < 7; ++column) {
+            if (column < inFirst || column > inLast) {
+                dates.push_back(nullptr);
+                cells.push_back(base::Json::array());
+                continue;
+            }
+            const CalendarDay& day = days[static_cast<std::size_t>(rowDay + column - first->toDays())];
+            dates.push_back(day.date.toString());
+            base::Json cell = base::Json::array();
+            for (const EntryPtr& entry : day.entries) {
+                if (!isMultiDay(*entry)) {
+                    cell.push_back(entryJson(store, entry));
+                } else if (spanning.emplace(entry->id, entry).second) {
+                    const auto span = coveredSpan(*entry);
+                    spans.push_back({entry->id, std::max<long long>(span->first.toDays() - rowDay, inFirst),
+                                     std::min<long long>(span->second.toDays() - rowDay, inLast)});
+                }
+            }
+            cells.push_back(std::move(cell));
+        }
+        const WeekBars laid = layoutWeekBars(spans);
+        base::Json bars = base::Json::array();
+        for (const MonthBar& bar : laid.bars) {
+            base::Json json = entryJson(store, spanning.at(bar.id));
+            json["firstColumn"] = bar.firstColumn;
+            json["lastColumn"] = bar.lastColumn;
+            json["lane"] = bar.lane;
+            bars.push_back(std::move(json));
+        }
+        weeks.push_back({{"days", std::move(dates)},
+                         {"cells", std::move(cells)},
+                         {"bars", std::move(bars)},
+                         {"lanes", laid.lanesInColumn}});
+    }
+    return base::Json{{"month", std::string(month)}, {"weeks", std::move(weeks)}};
 }
 
 } // namespace tamble::model

@@ -4,6 +4,7 @@
 #include "core/model/store.hpp"
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -50,5 +51,13 @@ inline constexpr long long kLongestCalendarRange = 400;
 /// timeStart?, timeEnd?, isTask?, generated}]}]}, where `title` is what the calendar calls the entry: its
 /// label, or its note's title when the label is empty or only says the date.
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days);
+
+/// A month as its view lays it out, weeks starting on Sunday: {month, weeks: [{days: [date or null
+/// × 7], cells: [[entry…] × 7], bars: [{entry…, firstColumn, lastColumn, lane}], lanes: [n × 7]}]},
+/// where cells hold the single-day entries of each day of the month and bars its multi-day ones,
+/// clipped to the month's days in the row; entries are as in calendarJson. Nothing for a month that
+/// is none ("YYYY-MM").
+std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
+                                            const std::function<bool(std::string_view)>& showsNote);
 
 } // namespace tamble::model

@@ -167,6 +167,7 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"calendar", {{"from", "2026-12-31"}, {"to", "2026-12-01"}}},
         {"calendar", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
         {"calendar", {{"from", "December"}, {"to", "2026-12-31"}}},
+        {"calendarMonth", {{"month", "2026-13"}}},
         {"op", {{"op", "noSuchOperation"}}},
         {"openVault", {{"path", "relative/folder"}}},
         {"trashUsage", {{"vaultId", "unknown"}}},

@@ -119,6 +119,34 @@ TEST_F(CalendarDaysTest, shows_a_rules_repeats_without_storing_them) {
     EXPECT_EQ(store.entries().size(), 1u);
 }
 
+TEST_F(CalendarDaysTest, a_month_has_its_days_in_weeks_and_its_spans_as_bars_clipped_to_it) {
+    Entry trip = makeEntry("trip", "home", "2025-03-30");
+    trip.dateEnd = "2025-04-02";
+    Entry fair = makeEntry("fair", "work", "2025-03-04");
+    fair.dateEnd = "2025-03-06";
+    Entry talk = makeEntry("talk", "work", "2025-03-05");
+    talk.timeStart = "10:00";
+    setEntries({trip, fair, talk});
+    const auto month = calendarMonthJson(store, "2025-03", calNoteFilter(store, {}));
+    ASSERT_TRUE(month);
+    const auto& weeks = (*month)["weeks"];
+    // March 2025 starts on a Saturday: six rows, the first holding only the 1st.
+    ASSERT_EQ(weeks.size(), 6u);
+    EXPECT_EQ(weeks[0]["days"][5], nullptr);
+    EXPECT_EQ(weeks[0]["days"][6], "2025-03-01");
+    EXPECT_EQ(weeks[1]["cells"][3][0]["id"], "talk");
+    EXPECT_EQ(weeks[1]["bars"][0]["id"], "fair");
+    EXPECT_EQ(weeks[1]["bars"][0]["firstColumn"], 2);
+    EXPECT_EQ(weeks[1]["bars"][0]["lastColumn"], 4);
+    EXPECT_EQ(weeks[1]["lanes"], (std::vector<int>{0, 0, 1, 1, 1, 0, 0}));
+    // The trip runs into April: its bar stops at the 31st, a Monday.
+    EXPECT_EQ(weeks[5]["bars"][0]["id"], "trip");
+    EXPECT_EQ(weeks[5]["bars"][0]["firstColumn"], 0);
+    EXPECT_EQ(weeks[5]["bars"][0]["lastColumn"], 1);
+    EXPECT_TRUE(weeks[5]["cells"][0].empty());
+    EXPECT_FALSE(calendarMonthJson(store, "2025-3", calNoteFilter(store, {})));
+}
+
 TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {
     struct Case {
         const char* name;

@@ -621,7 +621,7 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
   writeFileSync(
     join(vault, "Reviews.md"),
-    `Monthly.\n\n---\n\n**${month}-14 10:00–11:00 · Budget review**\n\nNumbers.\n`,
+    `Monthly.\n\n---\n\n**${month}-14 10:00–11:00 · Budget review**\n\nNumbers.\n\n---\n\n**${month}-22 – ${month}-24 · Conference**\n`,
   );
   await row("Reviews").waitFor();
   await page.click("[data-testid=nav-calendar]");
@@ -631,6 +631,13 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   );
   await chip.waitFor();
   assert.match(await chip.textContent(), /^10:00Budget review$/);
+  // An entry of several days is a bar across them.
+  await page
+    .locator(".calendar-row > [data-testid=calendar-entry]", {
+      hasText: "Conference",
+    })
+    .first()
+    .waitFor();
   await page.screenshot({ path: join(outDir, "calendar-month.png") });
   // Dragged to the 16th, the entry moves there in its file.
   await page.dragAndDrop(

@@ -84,6 +84,47 @@ export class MemoryEngine implements Engine {
         }
         return answer({});
       }
+      case "calendarMonth": {
+        // Weeks from Sunday; every entry of a single day in its cell, every longer one a bar in lane 0.
+        const { month } = args as { month: string };
+        const [year, number] = month.split("-").map(Number);
+        const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
+        const lead = new Date(Date.UTC(year, number - 1, 1)).getUTCDay();
+        const all = Object.values(this.notes).flatMap(({ note, entries }) =>
+          entries.map((entry) => ({
+            id: entry.id,
+            noteId: entry.noteId,
+            noteTitle: note.title,
+            label: entry.label ?? "",
+            title: entry.label || note.title,
+            date: entry.date,
+            dateEnd: entry.dateEnd,
+            timeStart: entry.timeStart,
+            generated: false,
+          })),
+        );
+        const weeks = [];
+        for (let start = 1 - lead; start <= lastDay; start += 7) {
+          const days = Array.from({ length: 7 }, (_, column) => {
+            const day = start + column;
+            return day >= 1 && day <= lastDay ? `${month}-${String(day).padStart(2, "0")}` : null;
+          });
+          const cells = days.map((date) => (date ? all.filter((entry) => !entry.dateEnd && entry.date === date) : []));
+          const bars = all
+            .filter(
+              (entry) => entry.dateEnd && days.some((date) => date && entry.date <= date && date <= entry.dateEnd!),
+            )
+            .map((entry) => {
+              const covered = days.map((date) => !!date && entry.date <= date && date <= entry.dateEnd!);
+              return { ...entry, firstColumn: covered.indexOf(true), lastColumn: covered.lastIndexOf(true), lane: 0 };
+            });
+          const lanes = days.map((_, column) =>
+            bars.some((bar) => bar.firstColumn <= column && column <= bar.lastColumn) ? 1 : 0,
+          );
+          weeks.push({ days, cells, bars, lanes });
+        }
+        return answer({ month, weeks });
+      }
       case "calendar": {
         const { from, to } = args as { from: string; to: string };
         const days = [];

@@ -5,7 +5,7 @@
 import { useSyncExternalStore } from "react";
 import type {
   Body,
-  CalendarDayRecord,
+  CalendarWeek,
   ChangeBatch,
   DocNode,
   Engine,
@@ -186,9 +186,9 @@ export class PageStore {
     this.set({ mainView: "calendar" });
   }
 
-  /** Asks the engine for the calendar's days from `from` through `to`. */
-  calendarDays(from: string, to: string): Promise<CalendarDayRecord[]> {
-    return this.engine.request("calendar", { from, to }).then((answer) => answer.days);
+  /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
+  calendarMonth(month: string): Promise<CalendarWeek[]> {
+    return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
   }
 
   /** Opens a note on the page (null shows none); the next start opens it again. */

@@ -102,6 +102,22 @@ export interface CalendarDayRecord {
   entries: CalendarEntry[];
 }
 
+/** An entry of several days drawn across a week row of the month, in its lane. */
+export interface CalendarBar extends CalendarEntry {
+  firstColumn: number;
+  lastColumn: number;
+  lane: number;
+}
+
+/** One week row of the month: its days (null outside the month), each day's single-day entries, the
+ * bars of the longer ones and how many lanes of bars each column holds. */
+export interface CalendarWeek {
+  days: (string | null)[];
+  cells: CalendarEntry[][];
+  bars: CalendarBar[];
+  lanes: number[];
+}
+
 /** What the note query answers: the note, its entries in their shown order. */
 export interface NoteWithEntries {
   note: NoteRecord;
@@ -172,6 +188,8 @@ export interface EngineRequests {
   tags: [Record<string, never>, { tags: TagRecord[] }];
   /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
+  /** A month's weeks from Sunday as its view lays them out. */
+  calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];
   /** Every model operation by name: `{op: "updateEntryContent", entryId, content}` … */
   op: [{ op: string } & Record<string, unknown>, Record<string, unknown>];

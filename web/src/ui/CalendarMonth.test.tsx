@@ -4,28 +4,12 @@ import { createRoot, type Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import { PageStore } from "../app/store";
 import type { CalendarEntry } from "../engine/engine";
-import { CalendarMonth, cellOrder, monthGrid, shiftMonth } from "./CalendarMonth";
+import { CalendarMonth, cellOrder, shiftMonth } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-describe("the month grid", () => {
-  it.each([
-    // February 2026 starts on a Sunday and has 28 days: four full rows.
-    ["2026-02", 4, "2026-02-01", 0],
-    // August 2026 starts on a Saturday: six empty cells first, and six rows.
-    ["2026-08", 6, "2026-08-01", 6],
-    ["2024-02", 5, "2024-02-01", 4],
-  ])("lays %s out in %i rows from Sunday", (month, rows, first, leading) => {
-    const grid = monthGrid(month);
-    expect(grid).toHaveLength(rows);
-    expect(grid.every((row) => row.length === 7)).toBe(true);
-    expect(grid[0].indexOf(first)).toBe(leading);
-    const days = grid.flat().filter((cell) => cell !== null);
-    const [year, number] = month.split("-").map(Number);
-    expect(days).toHaveLength(new Date(year, number, 0).getDate());
-  });
-
+describe("moving months", () => {
   it.each([
     ["2026-12", 1, "2027-01"],
     ["2026-01", -1, "2025-12"],
@@ -87,16 +71,19 @@ describe("the calendar's month", () => {
     host.remove();
   });
 
-  it("shows each entry on the days it covers, today marked, and opens an entry's note", async () => {
+  it("shows each day's entries, an entry of several days as a bar, today marked, and opens a note", async () => {
     const names = (date: string) =>
       [...($(`calendar-day-${date}`)?.querySelectorAll("[data-testid=calendar-entry]") ?? [])].map(
         (chip) => chip.textContent,
       );
-    expect(names(`${month}-10`)).toEqual(["Alpha"]);
-    expect(names(`${month}-11`)).toEqual(["09:30Dentist", "Alpha"]);
-    expect(names(`${month}-12`)).toEqual([]);
+    expect(names(`${month}-11`)).toEqual(["09:30Dentist"]);
+    expect(names(`${month}-10`)).toEqual([]);
+    const row = $(`calendar-day-${month}-10`)!.parentElement!;
+    const bars = [...row.querySelectorAll(":scope > [data-testid=calendar-entry]")] as HTMLElement[];
+    expect(bars.map((bar) => bar.textContent)).toEqual(["Alpha"]);
+    expect(bars[0].style.position).toBe("absolute");
     expect($(`calendar-day-${today()}`)?.getAttribute("aria-current")).toBe("date");
-    const dentist = $(`calendar-day-${month}-11`)!.querySelectorAll("button")[0] as HTMLButtonElement;
+    const dentist = $(`calendar-day-${month}-11`)!.querySelector("button") as HTMLButtonElement;
     await act(async () => dentist.click());
     expect(store.getState().mainView).toBe("note");
     expect(store.getState().openNoteId).toBe("b");
@@ -111,7 +98,7 @@ describe("the calendar's month", () => {
   });
 
   it("moves an entry dragged to another day, keeping its span", async () => {
-    const chip = $(`calendar-day-${month}-10`)!.querySelector("[data-testid=calendar-entry]")!;
+    const chip = $(`calendar-day-${month}-10`)!.parentElement!.querySelector(":scope > [data-testid=calendar-entry]")!;
     const data = new Map<string, string>();
     const dragEvent = (type: string) => {
       const event = new Event(type, { bubbles: true, cancelable: true });
@@ -140,9 +127,9 @@ describe("the calendar's month", () => {
   it("moves between months and reads each", async () => {
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);
-    expect(engine.log.filter(({ method }) => method === "calendar").at(-1)?.args.from).toBe(`${next}-01`);
+    expect(engine.log.filter(({ method }) => method === "calendarMonth").at(-1)?.args.month).toBe(next);
     expect($(`calendar-day-${next}-01`)).not.toBeNull();
     await act(async () => $("calendar-today")!.click());
-    expect($(`calendar-day-${month}-10`)?.textContent).toContain("Alpha");
+    expect($(`calendar-day-${month}-10`)?.parentElement?.textContent).toContain("Alpha");
   });
 });

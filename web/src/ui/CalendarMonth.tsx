@@ -1,10 +1,11 @@
-// The calendar's month: the weeks of a month as rows of seven days, weeks starting on Sunday, each
-// day with the entries and repeats dated on it (an entry spanning days on each of them). Today is
+// The calendar's month: the weeks of a month as rows of seven days, weeks starting on Sunday, as the
+// engine lays them out: each day with its entries and repeats, an entry of several days a bar across
+// them in its lane. Today is
 // marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
 // opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
 // dragging an entry to another day moves it there, its span kept.
-import { useEffect, useState, type KeyboardEvent } from "react";
-import type { CalendarDayRecord, CalendarEntry } from "../engine/engine";
+import { useEffect, useState, type CSSProperties, type KeyboardEvent } from "react";
+import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
 import { usePageState, type PageStore } from "../app/store";
 import { today } from "./CommitField";
 
@@ -17,29 +18,11 @@ export function shiftMonth(month: string, by: number): string {
   return `${String(Math.floor(index / 12)).padStart(4, "0")}-${String((index % 12) + 1).padStart(2, "0")}`;
 }
 
-/** The month's rows of seven cells from Sunday: a day's date, or null before the 1st and after the last. */
-export function monthGrid(month: string): (string | null)[][] {
-  const [year, number] = month.split("-").map(Number);
-  const first = new Date(Date.UTC(year, number - 1, 1));
-  const days = new Date(Date.UTC(year, number, 0)).getUTCDate();
-  const cells: (string | null)[] = Array.from({ length: first.getUTCDay() }, () => null);
-  for (let day = 1; day <= days; day++) cells.push(`${month}-${String(day).padStart(2, "0")}`);
-  while (cells.length % 7 !== 0) cells.push(null);
-  const rows: (string | null)[][] = [];
-  for (let at = 0; at < cells.length; at += 7) rows.push(cells.slice(at, at + 7));
-  return rows;
-}
-
 function monthTitle(month: string): string {
   const [year, number] = month.split("-").map(Number);
   return new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(
     new Date(Date.UTC(year, number - 1, 1)),
   );
-}
-
-function lastDay(month: string): string {
-  const [year, number] = month.split("-").map(Number);
-  return `${month}-${String(new Date(Date.UTC(year, number, 0)).getUTCDate()).padStart(2, "0")}`;
 }
 
 const kEntryDragType = "application/x-tamble-calendar-entry";
@@ -81,7 +64,11 @@ async function createOnDay(store: PageStore, date: string): Promise<void> {
   await store.openNote(noteId);
 }
 
-function EntryChip({ store, entry }: { store: PageStore; entry: CalendarEntry }) {
+// The height of a lane of bars, and the room above the first, in pixels.
+const kLaneHeight = 22;
+const kBarsTop = 28;
+
+function EntryChip({ store, entry, style }: { store: PageStore; entry: CalendarEntry; style?: CSSProperties }) {
   const name = entry.title;
   // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it.
   const movable = !entry.generated;
@@ -89,6 +76,7 @@ function EntryChip({ store, entry }: { store: PageStore; entry: CalendarEntry })
     <button
       className={`calendar-entry${entry.generated ? " repeat" : ""}${entry.dateEnd ? " span" : ""}`}
       data-testid="calendar-entry"
+      style={style}
       draggable={movable}
       onDragStart={(event) => {
         event.dataTransfer.setData(kEntryDragType, JSON.stringify(entry));
@@ -103,9 +91,19 @@ function EntryChip({ store, entry }: { store: PageStore; entry: CalendarEntry })
   );
 }
 
+function barStyle(bar: CalendarBar): CSSProperties {
+  const columns = bar.lastColumn - bar.firstColumn + 1;
+  return {
+    position: "absolute",
+    top: kBarsTop + bar.lane * kLaneHeight,
+    left: `calc(${(bar.firstColumn / 7) * 100}% + 3px)`,
+    width: `calc(${(columns / 7) * 100}% - 6px)`,
+  };
+}
+
 export function CalendarMonth({ store }: { store: PageStore }) {
   const [month, setMonth] = useState(() => today().slice(0, 7));
-  const [days, setDays] = useState<Map<string, CalendarDayRecord>>(new Map());
+  const [weeks, setWeeks] = useState<CalendarWeek[]>([]);
   const [failure, setFailure] = useState<string | null>(null);
   const [dropDay, setDropDay] = useState<string | null>(null);
   const changes = usePageState(store, (state) => state.entriesRevision);
@@ -113,10 +111,10 @@ export function CalendarMonth({ store }: { store: PageStore }) {
   useEffect(() => {
     let current = true;
     store
-      .calendarDays(`${month}-01`, lastDay(month))
+      .calendarMonth(month)
       .then((answer) => {
         if (!current) return;
-        setDays(new Map(answer.map((day) => [day.date, day])));
+        setWeeks(answer);
         setFailure(null);
       })
       .catch((error: unknown) => {
@@ -168,9 +166,9 @@ export function CalendarMonth({ store }: { store: PageStore }) {
             </div>
           ))}
         </div>
-        {monthGrid(month).map((row, index) => (
+        {weeks.map((week, index) => (
           <div key={index} className="calendar-row" role="row">
-            {row.map((date, column) =>
+            {week.days.map((date, column) =>
               date ? (
                 <div
                   key={date}
@@ -179,6 +177,7 @@ export function CalendarMonth({ store }: { store: PageStore }) {
                   data-testid={`calendar-day-${date}`}
                   aria-current={date === now ? "date" : undefined}
                   title="Click to add an entry"
+                  style={{ paddingTop: kBarsTop + kLaneHeight * (week.lanes[column] ?? 0) }}
                   onClick={(event) => {
                     if (event.target === event.currentTarget) void createOnDay(store, date);
                   }}
@@ -197,7 +196,7 @@ export function CalendarMonth({ store }: { store: PageStore }) {
                   }}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>
-                  {cellOrder(days.get(date)?.entries ?? []).map((entry) => (
+                  {cellOrder(week.cells[column] ?? []).map((entry) => (
                     <EntryChip key={entry.id} store={store} entry={entry} />
                   ))}
                 </div>
@@ -205,6 +204,9 @@ export function CalendarMonth({ store }: { store: PageStore }) {
                 <div key={`empty-${column}`} className="calendar-day empty" role="gridcell" />
               ),
             )}
+            {week.bars.map((bar) => (
+              <EntryChip key={bar.id} store={store} entry={bar} style={barStyle(bar)} />
+            ))}
           </div>
         ))}
       </div>
