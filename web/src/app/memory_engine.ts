@@ -1,6 +1,7 @@
 // An engine in memory for the page's unit tests: a few notes, the queries the store makes, and a
 // log of every request in the order it came.
 import type {
+  CalendarEntry,
   ChangeBatch,
   DocNode,
   Engine,
@@ -38,6 +39,23 @@ export class MemoryEngine implements Engine {
   settings: Record<string, string | null> = {};
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
+
+  /** Every dated or undated entry as the calendar queries give it. */
+  private calendarEntries(): CalendarEntry[] {
+    return Object.values(this.notes).flatMap(({ note, entries }) =>
+      entries.map((entry) => ({
+        id: entry.id,
+        noteId: entry.noteId,
+        noteTitle: note.title,
+        label: entry.label ?? "",
+        title: entry.label || note.title,
+        date: entry.date,
+        dateEnd: entry.dateEnd,
+        timeStart: entry.timeStart,
+        generated: false,
+      })),
+    );
+  }
 
   async request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
     this.log.push({ method, args: args as Record<string, unknown> });
@@ -90,19 +108,7 @@ export class MemoryEngine implements Engine {
         const [year, number] = month.split("-").map(Number);
         const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
         const lead = new Date(Date.UTC(year, number - 1, 1)).getUTCDay();
-        const all = Object.values(this.notes).flatMap(({ note, entries }) =>
-          entries.map((entry) => ({
-            id: entry.id,
-            noteId: entry.noteId,
-            noteTitle: note.title,
-            label: entry.label ?? "",
-            title: entry.label || note.title,
-            date: entry.date,
-            dateEnd: entry.dateEnd,
-            timeStart: entry.timeStart,
-            generated: false,
-          })),
-        );
+        const all = this.calendarEntries();
         const weeks = [];
         for (let start = 1 - lead; start <= lastDay; start += 7) {
           const days = Array.from({ length: 7 }, (_, column) => {
@@ -130,20 +136,8 @@ export class MemoryEngine implements Engine {
         const days = [];
         for (let day = new Date(`${from}T12:00:00Z`); day.toISOString().slice(0, 10) <= to;) {
           const date = day.toISOString().slice(0, 10);
-          const entries = Object.values(this.notes).flatMap(({ note, entries: list }) =>
-            list
-              .filter((entry) => entry.date && entry.date <= date && date <= (entry.dateEnd ?? entry.date))
-              .map((entry) => ({
-                id: entry.id,
-                noteId: entry.noteId,
-                noteTitle: note.title,
-                label: entry.label ?? "",
-                title: entry.label || note.title,
-                date: entry.date,
-                dateEnd: entry.dateEnd,
-                timeStart: entry.timeStart,
-                generated: false,
-              })),
+          const entries = this.calendarEntries().filter(
+            (entry) => entry.date && entry.date <= date && date <= (entry.dateEnd ?? entry.date),
           );
           days.push({ date, entries });
           day = new Date(day.getTime() + 86_400_000);
