@@ -384,6 +384,23 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             model::calendarMonthJson(*store_, stringArg(args, "month"), model::calNoteFilter(*store_, {}));
         return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
     }
+    if (method == "calendarWeek") {
+        const auto start = base::CalendarDate::parse(stringArg(args, "start"));
+        // Numbers only: a value of another kind is refused, not thrown on.
+        const auto number = [&](const char* key, double fallback) -> double {
+            const auto found = args.find(key);
+            return found == args.end() ? fallback : found->is_number() ? found->get<double>() : -1;
+        };
+        const double days = number("days", 7);
+        const double hourHeight = number("hourHeight", 64);
+        if (!start || days < 1 || days > 10 || days != static_cast<int>(days) || hourHeight < 16 ||
+            hourHeight > 400) {
+            return fail(
+                "the time grid takes a start (YYYY-MM-DD), 1 to 10 days and an hour height of 16 to 400");
+        }
+        return ok(
+            model::calendarWeekJson(*store_, *start, days, hourHeight, model::calNoteFilter(*store_, {})));
+    }
     if (method == "calendar") {
         const auto from = base::CalendarDate::parse(stringArg(args, "from"));
         const auto to = base::CalendarDate::parse(stringArg(args, "to"));

@@ -187,6 +187,60 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
             {"days", std::move(list)}};
 }
 
+base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int dayCount, double hourHeight,
+                            const std::function<bool(std::string_view)>& showsNote) {
+    const base::CalendarDate last = start.addDays(std::max(dayCount, 1) - 1);
+    const std::vector<CalendarDay> days = entriesOnDays(store, start, last, showsNote);
+    const long long startDay = start.toDays();
+    base::Json columns = base::Json::array();
+    std::vector<SpanItem> spans;
+    std::map<std::string, EntryPtr> spanning;
+    for (const CalendarDay& day : days) {
+        base::Json untimed = base::Json::array();
+        std::vector<TimedItem> timed;
+        std::map<std::string, EntryPtr> byId;
+        for (const EntryPtr& entry : day.entries) {
+            if (isMultiDay(*entry)) {
+                if (spanning.emplace(entry->id, entry).second) {
+                    const auto span = coveredSpan(*entry);
+                    spans.push_back(
+                        {entry->id, span->first.toDays() - startDay, span->second.toDays() - startDay});
+                }
+                continue;
+            }
+            const auto from = entry->timeStart ? base::TimeOfDay::parse(*entry->timeStart) : std::nullopt;
+            if (!from) {
+                untimed.push_back(entryJson(store, entry));
+                continue;
+            }
+            const auto to = entry->timeEnd ? base::TimeOfDay::parse(*entry->timeEnd) : std::nullopt;
+            timed.push_back({entry->id, from->minutes(), to ? std::optional(to->minutes()) : std::nullopt});
+            byId.emplace(entry->id, entry);
+        }
+        base::Json tiles = base::Json::array();
+        for (const Tile& tile : layoutDayTiles(std::move(timed), hourHeight)) {
+            base::Json json = entryJson(store, byId.at(tile.id));
+            json["top"] = tile.top;
+            json["height"] = tile.height;
+            json["left"] = tile.left;
+            json["width"] = tile.width;
+            json["z"] = tile.z;
+            tiles.push_back(std::move(json));
+        }
+        columns.push_back(
+            {{"date", day.date.toString()}, {"untimed", std::move(untimed)}, {"tiles", std::move(tiles)}});
+    }
+    base::Json bars = base::Json::array();
+    for (const MonthBar& bar : layoutWeekBars(spans, static_cast<int>(days.size())).bars) {
+        base::Json json = entryJson(store, spanning.at(bar.id));
+        json["firstColumn"] = bar.firstColumn;
+        json["lastColumn"] = bar.lastColumn;
+        json["lane"] = bar.lane;
+        bars.push_back(std::move(json));
+    }
+    return {{"start", start.toString()}, {"days", std::move(columns)}, {"bars", std::move(bars)}};
+}
+
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote) {
     const auto first =

@@ -60,4 +60,11 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote);
 
+/// The time grid of `dayCount` days from `start` at `hourHeight` pixels an hour: {start, days: [{date,
+/// untimed: [entry…], tiles: [{entry…, top, height, left, width, z}]}], bars: [{entry…, firstColumn,
+/// lastColumn, lane}]}, where untimed holds a day's single-day entries without a time, tiles its timed
+/// ones (see layoutDayTiles) and bars the entries of several days across the columns.
+base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int dayCount, double hourHeight,
+                            const std::function<bool(std::string_view)>& showsNote);
+
 } // namespace tamble::model

@@ -95,17 +95,17 @@ std::vector<Tile> layoutDayTiles(std::vector<TimedItem> items, double hourHeight
     return tiles;
 }
 
-WeekBars layoutWeekBars(const std::vector<SpanItem>& spans) {
+WeekBars layoutWeekBars(const std::vector<SpanItem>& spans, int columns) {
     WeekBars week;
-    week.lanesInColumn.assign(7, 0);
+    week.lanesInColumn.assign(static_cast<std::size_t>(std::max(columns, 0)), 0);
     for (const SpanItem& span : spans) {
-        if (span.lastDay < 0 || span.firstDay > 6 || span.lastDay < span.firstDay) {
+        if (span.lastDay < 0 || span.firstDay >= columns || span.lastDay < span.firstDay) {
             continue;
         }
         MonthBar bar;
         bar.id = span.id;
         bar.firstColumn = static_cast<int>(std::max<long long>(span.firstDay, 0));
-        bar.lastColumn = static_cast<int>(std::min<long long>(span.lastDay, 6));
+        bar.lastColumn = static_cast<int>(std::min<long long>(span.lastDay, columns - 1));
         week.bars.push_back(std::move(bar));
     }
     std::stable_sort(week.bars.begin(), week.bars.end(), [](const MonthBar& left, const MonthBar& right) {

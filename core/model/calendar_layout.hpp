@@ -35,8 +35,8 @@ struct Tile {
 /// 2-pixel line, pushed down to 28 pixels below the tile above it when closer.
 std::vector<Tile> layoutDayTiles(std::vector<TimedItem> items, double hourHeight);
 
-/// A multi-day entry in one week row of the month: the columns it covers there (0-6, clipped to
-/// the row) and the lane it is drawn in.
+/// A multi-day entry in one week row: the columns it covers there (clipped to the row) and the lane
+/// it is drawn in.
 struct MonthBar {
     std::string id;
     int firstColumn = 0;
@@ -51,16 +51,17 @@ struct WeekBars {
     std::vector<int> lanesInColumn;
 };
 
-/// A multi-day entry as the month's rows see it: its first and last day counted from the row's
-/// first day (either may fall outside 0-6).
+/// A multi-day entry as a row sees it: its first and last day counted from the row's first day
+/// (either may fall outside the row).
 struct SpanItem {
     std::string id;
     long long firstDay = 0;
     long long lastDay = 0;
 };
 
-/// The bars of one week row: each span clipped to the row, the longest placed first (then the one
-/// starting further left), each in the lowest lane no placed bar it overlaps uses.
-WeekBars layoutWeekBars(const std::vector<SpanItem>& spans);
+/// The bars of one row of `columns` days (a week of the month, or the days of the time grid): each
+/// span clipped to the row, the longest placed first (then the one starting further left), each in
+/// the lowest lane no placed bar it overlaps uses.
+WeekBars layoutWeekBars(const std::vector<SpanItem>& spans, int columns = 7);
 
 } // namespace tamble::model

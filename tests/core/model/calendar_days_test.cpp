@@ -8,6 +8,7 @@ namespace tamble::model {
 namespace {
 
 using base::CalendarDate;
+using base::Json;
 using testing::makeEntry;
 using testing::ModelFixture;
 using testing::plainNote;
@@ -145,6 +146,32 @@ TEST_F(CalendarDaysTest, a_month_has_its_days_in_weeks_and_its_spans_as_bars_cli
     EXPECT_EQ(weeks[5]["bars"][0]["lastColumn"], 1);
     EXPECT_TRUE(weeks[5]["cells"][0].empty());
     EXPECT_FALSE(calendarMonthJson(store, "2025-3", calNoteFilter(store, {})));
+}
+
+TEST_F(CalendarDaysTest, the_time_grid_has_untimed_entries_tiles_and_bars_across_its_days) {
+    Entry standup = makeEntry("standup", "work", "2025-05-06");
+    standup.timeStart = "09:00";
+    standup.timeEnd = "09:30";
+    Entry review = makeEntry("review", "work", "2025-05-06");
+    review.timeStart = "09:15";
+    review.timeEnd = "10:15";
+    Entry trip = makeEntry("trip", "home", "2025-05-07");
+    trip.dateEnd = "2025-05-20";
+    setEntries({standup, review, trip, makeEntry("errand", "home", "2025-05-05")});
+    const Json week = calendarWeekJson(store, {2025, 5, 4}, 7, 64, calNoteFilter(store, {}));
+    ASSERT_EQ(week["days"].size(), 7u);
+    EXPECT_EQ(week["days"][1]["untimed"][0]["id"], "errand");
+    const Json& tiles = week["days"][2]["tiles"];
+    ASSERT_EQ(tiles.size(), 2u);
+    // The longer first, both halves of a group of two.
+    EXPECT_EQ(tiles[0]["id"], "review");
+    EXPECT_EQ(tiles[0]["top"], 9 * 64 + 16);
+    EXPECT_EQ(tiles[1]["id"], "standup");
+    EXPECT_EQ(tiles[1]["left"], 35);
+    ASSERT_EQ(week["bars"].size(), 1u);
+    EXPECT_EQ(week["bars"][0]["firstColumn"], 3);
+    EXPECT_EQ(week["bars"][0]["lastColumn"], 6);
+    EXPECT_TRUE(week["days"][3]["untimed"].empty());
 }
 
 TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {

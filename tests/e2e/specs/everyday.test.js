@@ -112,6 +112,20 @@ async function openNote(title) {
   );
 }
 
+// A new note made from the calendar opens, and its file comes to hold the entry made.
+async function newNoteHolds(pattern) {
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Blank",
+  );
+  await eventually(
+    () =>
+      readdirSync(vault)
+        .filter((name) => name.startsWith("Blank"))
+        .some((name) => pattern.test(read(name) ?? "")),
+    `a new note holding ${pattern}`,
+  );
+}
+
 // Opens the note and starts a new line at the end of its body.
 async function newLastLine(title) {
   await openNote(title);
@@ -665,16 +679,32 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   const day = page.locator(`[data-testid=calendar-day-${month}-20]`);
   const box = await day.boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height - 10);
-  await page.waitForFunction(
-    () => document.querySelector("[data-testid=note-title]")?.value === "Blank",
+  await newNoteHolds(new RegExp(`\\*\\*${month}-20\\b`));
+});
+
+test("the week shows today's timed entry as a tile, and a click in the grid makes an entry at that time", async () => {
+  const now = new Date();
+  const day = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+  writeFileSync(
+    join(vault, "Standups.md"),
+    `Daily.\n\n---\n\n**${day} 09:00–09:30 · Standup**\n`,
   );
-  await eventually(
-    () =>
-      readdirSync(vault)
-        .filter((name) => name.startsWith("Blank"))
-        .some((name) =>
-          new RegExp(`\\*\\*${month}-20\\b`).test(read(name) ?? ""),
-        ),
-    "the entry made on the 20th",
+  await row("Standups").waitFor();
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  const tile = page.locator(
+    `[data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Standup" },
   );
+  await tile.waitFor();
+  await page.screenshot({ path: join(outDir, "calendar-week.png") });
+  // The grid opens at 8 o'clock: 14:00 is six hours of 64 pixels below its top.
+  const column = page.locator(`[data-testid=week-column-${day}]`);
+  const box = await column.boundingBox();
+  const grid = await page.locator(".week-grid").boundingBox();
+  const scrolled = await page
+    .locator(".week-grid")
+    .evaluate((element) => element.scrollTop);
+  await page.mouse.click(box.x + 4, grid.y + 14 * 64 - scrolled + 5);
+  await newNoteHolds(new RegExp(`\\*\\*${day} 14:00\\*\\*`));
 });

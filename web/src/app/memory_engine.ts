@@ -102,6 +102,30 @@ export class MemoryEngine implements Engine {
         }
         return answer({});
       }
+      case "calendarWeek": {
+        // Every timed entry a lone tile, the untimed ones in their row, no bars.
+        const { start, days = 7, hourHeight = 64 } = args as { start: string; days?: number; hourHeight?: number };
+        const minutes = (time: string) => Number(time.slice(0, 2)) * 60 + Number(time.slice(3, 5));
+        const grid = Array.from({ length: days }, (_, index) => {
+          const date = new Date(Date.parse(`${start}T12:00:00Z`) + index * 86_400_000).toISOString().slice(0, 10);
+          const onDay = this.calendarEntries().filter((entry) => entry.date === date && !entry.dateEnd);
+          return {
+            date,
+            untimed: onDay.filter((entry) => !entry.timeStart),
+            tiles: onDay
+              .filter((entry) => entry.timeStart)
+              .map((entry, index) => ({
+                ...entry,
+                top: (minutes(entry.timeStart!) * hourHeight) / 60,
+                height: 28,
+                left: 0,
+                width: 90,
+                z: index + 2,
+              })),
+          };
+        });
+        return answer({ start, days: grid, bars: [] });
+      }
       case "calendarMonth": {
         // Weeks from Sunday; every entry of a single day in its cell, every longer one a bar in lane 0.
         const { month } = args as { month: string };

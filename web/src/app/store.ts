@@ -5,6 +5,7 @@
 import { useSyncExternalStore } from "react";
 import type {
   Body,
+  CalendarTimeGrid,
   CalendarWeek,
   ChangeBatch,
   DocNode,
@@ -189,6 +190,11 @@ export class PageStore {
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
   calendarMonth(month: string): Promise<CalendarWeek[]> {
     return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
+  }
+
+  /** Asks the engine for the time grid of `days` days from `start` at `hourHeight` pixels an hour. */
+  calendarTimeGrid(start: string, days: number, hourHeight: number): Promise<CalendarTimeGrid> {
+    return this.engine.request("calendarWeek", { start, days, hourHeight });
   }
 
   /** Opens a note on the page (null shows none); the next start opens it again. */

@@ -118,6 +118,22 @@ export interface CalendarWeek {
   lanes: number[];
 }
 
+/** A timed entry of the time grid where it is drawn: pixels down, percent across its day. */
+export interface CalendarTile extends CalendarEntry {
+  top: number;
+  height: number;
+  left: number;
+  width: number;
+  z: number;
+}
+
+/** The time grid's days from `start`: each day's untimed entries and tiles, and the bars across them. */
+export interface CalendarTimeGrid {
+  start: string;
+  days: { date: string; untimed: CalendarEntry[]; tiles: CalendarTile[] }[];
+  bars: CalendarBar[];
+}
+
 /** What the note query answers: the note, its entries in their shown order. */
 export interface NoteWithEntries {
   note: NoteRecord;
@@ -190,6 +206,8 @@ export interface EngineRequests {
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   /** A month's weeks from Sunday as its view lays them out. */
   calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
+  /** The time grid of 1 to 10 days from `start` at `hourHeight` pixels an hour (7 and 64 by default). */
+  calendarWeek: [{ start: string; days?: number; hourHeight?: number }, CalendarTimeGrid];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];
   /** Every model operation by name: `{op: "updateEntryContent", entryId, content}` … */
   op: [{ op: string } & Record<string, unknown>, Record<string, unknown>];

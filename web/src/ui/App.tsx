@@ -6,7 +6,7 @@ import { keyHint } from "../editor/key_hint";
 import { startDesktopSetup } from "../platform/desktop_setup";
 import { onClosing } from "../platform/lifecycle";
 import { checkForUpdates, startUpdateChecks } from "../platform/updates";
-import { CalendarMonth } from "./CalendarMonth";
+import { Calendar } from "./Calendar";
 import { ConfirmDialogHost } from "./ConfirmDialog";
 import { pageReporter } from "./engine_notices";
 import { FirstRun } from "./FirstRun";
@@ -143,7 +143,7 @@ function MainPage({ store }: { store: PageStore }) {
   }
   if (!engineState) return <div className="note-empty">…</div>;
   if (engineState.firstRun) return <FirstRun store={store} defaultPath={engineState.defaultVaultPath} />;
-  if (mainView === "calendar") return <CalendarMonth store={store} />;
+  if (mainView === "calendar") return <Calendar store={store} />;
   return <NotePage store={store} />;
 }
 

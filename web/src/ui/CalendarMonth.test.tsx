@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
-import { PageStore } from "../app/store";
+import type { PageStore } from "../app/store";
+import { mountCalendar } from "./calendar_test_support";
 import type { CalendarEntry } from "../engine/engine";
 import { CalendarMonth, cellOrder, shiftMonth } from "./CalendarMonth";
 import { today } from "./CommitField";
@@ -57,13 +58,7 @@ describe("the calendar's month", () => {
     engine.notes.b.entries = [
       { id: "e2", noteId: "b", date: `${month}-11`, timeStart: "09:30", label: "Dentist", content: "" },
     ];
-    store = new PageStore(engine);
-    await act(async () => store.start());
-    host = document.createElement("div");
-    document.body.append(host);
-    root = createRoot(host);
-    await act(async () => store.showCalendar());
-    await act(async () => root.render(<CalendarMonth store={store} />));
+    ({ store, host, root } = await mountCalendar(engine, (shown) => <CalendarMonth store={shown} />));
   });
 
   afterEach(() => {

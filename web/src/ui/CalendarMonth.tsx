@@ -4,9 +4,10 @@
 // marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
 // opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
 // dragging an entry to another day moves it there, its span kept.
-import { useEffect, useState, type CSSProperties, type KeyboardEvent } from "react";
+import { useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
-import { usePageState, type PageStore } from "../app/store";
+import type { PageStore } from "../app/store";
+import { CalendarHeader, useCalendarRead } from "./calendar_frame";
 import { today } from "./CommitField";
 
 const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -55,12 +56,12 @@ async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Pr
   });
 }
 
-/** Makes an entry on a date in a new note and opens the note. */
-async function createOnDay(store: PageStore, date: string): Promise<void> {
+/** Makes an entry on a date (at a time, when given) in a new note and opens the note. */
+export async function createOnDay(store: PageStore, date: string, timeStart?: string): Promise<void> {
   const made = await store.op("createNote", {});
   const noteId = typeof made?.noteId === "string" ? made.noteId : null;
   if (!noteId) return;
-  await store.op("createEntry", { noteId, date });
+  await store.op("createEntry", { noteId, date, ...(timeStart ? { timeStart } : {}) });
   await store.openNote(noteId);
 }
 
@@ -68,7 +69,7 @@ async function createOnDay(store: PageStore, date: string): Promise<void> {
 const kLaneHeight = 22;
 const kBarsTop = 28;
 
-function EntryChip({ store, entry, style }: { store: PageStore; entry: CalendarEntry; style?: CSSProperties }) {
+export function EntryChip({ store, entry, style }: { store: PageStore; entry: CalendarEntry; style?: CSSProperties }) {
   const name = entry.title;
   // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it.
   const movable = !entry.generated;
@@ -101,30 +102,11 @@ function barStyle(bar: CalendarBar): CSSProperties {
   };
 }
 
-export function CalendarMonth({ store }: { store: PageStore }) {
+export function CalendarMonth({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
   const [month, setMonth] = useState(() => today().slice(0, 7));
-  const [weeks, setWeeks] = useState<CalendarWeek[]>([]);
-  const [failure, setFailure] = useState<string | null>(null);
   const [dropDay, setDropDay] = useState<string | null>(null);
-  const changes = usePageState(store, (state) => state.entriesRevision);
-
-  useEffect(() => {
-    let current = true;
-    store
-      .calendarMonth(month)
-      .then((answer) => {
-        if (!current) return;
-        setWeeks(answer);
-        setFailure(null);
-      })
-      .catch((error: unknown) => {
-        if (current) setFailure(error instanceof Error ? error.message : String(error));
-      });
-    // An answer for a month left meanwhile is not shown.
-    return () => {
-      current = false;
-    };
-  }, [store, month, changes]);
+  const { answer, failure } = useCalendarRead(store, month, () => store.calendarMonth(month));
+  const weeks: CalendarWeek[] = answer ?? [];
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
@@ -135,29 +117,13 @@ export function CalendarMonth({ store }: { store: PageStore }) {
   const now = today();
   return (
     <section className="calendar" data-testid="calendar" tabIndex={-1} onKeyDown={onKeyDown}>
-      <header className="calendar-header">
-        <h1 data-testid="calendar-title">{monthTitle(month)}</h1>
-        <div className="calendar-moves">
-          <button
-            aria-label="Previous month"
-            data-testid="calendar-previous"
-            onClick={() => setMonth(shiftMonth(month, -1))}
-          >
-            ‹
-          </button>
-          <button data-testid="calendar-today" onClick={() => setMonth(now.slice(0, 7))}>
-            Today
-          </button>
-          <button aria-label="Next month" data-testid="calendar-next" onClick={() => setMonth(shiftMonth(month, 1))}>
-            ›
-          </button>
-        </div>
-      </header>
-      {failure && (
-        <div className="page-failure" role="alert">
-          Couldn’t read the calendar: {failure}
-        </div>
-      )}
+      <CalendarHeader
+        title={monthTitle(month)}
+        unit="month"
+        switcher={switcher}
+        move={(by) => setMonth(by === 0 ? now.slice(0, 7) : shiftMonth(month, by))}
+        failure={failure}
+      />
       <div className="calendar-grid" role="grid" aria-label={monthTitle(month)}>
         <div className="calendar-row calendar-weekdays" role="row">
           {kWeekdays.map((weekday) => (

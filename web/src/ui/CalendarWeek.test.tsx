@@ -1,0 +1,91 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act } from "react";
+import type { Root } from "react-dom/client";
+import { MemoryEngine } from "../app/memory_engine";
+import type { PageStore } from "../app/store";
+import { mountCalendar } from "./calendar_test_support";
+import { Calendar } from "./Calendar";
+import { addDays, timeAt, weekStartOf } from "./CalendarWeek";
+import { today } from "./CommitField";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+describe("week arithmetic", () => {
+  it.each([
+    ["2026-12-16", "2026-12-13"],
+    ["2026-12-13", "2026-12-13"],
+    ["2027-01-01", "2026-12-27"],
+    ["2024-03-02", "2024-02-25"],
+  ])("the week of %s starts on Sunday %s", (date, start) => {
+    expect(weekStartOf(date)).toBe(start);
+  });
+
+  it("adds days across months and years", () => {
+    expect(addDays("2024-02-28", 1)).toBe("2024-02-29");
+    expect(addDays("2026-12-27", 7)).toBe("2027-01-03");
+    expect(addDays("2026-01-03", -7)).toBe("2025-12-27");
+  });
+
+  it.each([
+    [0, "00:00"],
+    [7, "00:00"],
+    [8, "00:15"],
+    [14 * 64 + 10, "14:15"],
+    [24 * 64, "23:45"],
+    [-20, "00:00"],
+  ])("a spot %i pixels down is %s", (offset, time) => {
+    expect(timeAt(offset)).toBe(time);
+  });
+});
+
+describe("the calendar's week", () => {
+  let engine: MemoryEngine;
+  let store: PageStore;
+  let root: Root;
+  let host: HTMLDivElement;
+  const day = today();
+  const $ = (testId: string) => host.querySelector(`[data-testid="${testId}"]`) as HTMLElement | null;
+
+  beforeEach(async () => {
+    engine = new MemoryEngine();
+    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], date: day, timeStart: "09:30", label: "Standup" };
+    engine.notes.b.entries = [{ id: "e2", noteId: "b", date: day, label: "Errand", content: "" }];
+    ({ store, host, root } = await mountCalendar(engine, (shown) => <Calendar store={shown} />));
+    await act(async () => $("calendar-view-week")!.click());
+  });
+
+  afterEach(() => {
+    act(() => root.unmount());
+    host.remove();
+  });
+
+  it("draws timed entries as tiles where the engine puts them and the others in the untimed row", () => {
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    expect(tile.textContent).toBe("09:30Standup");
+    expect(tile.style.top).toBe(`${9.5 * 64}px`);
+    expect($(`week-untimed-${day}`)!.textContent).toBe("Errand");
+    expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args).toEqual({
+      start: weekStartOf(day),
+      days: 7,
+      hourHeight: 64,
+    });
+  });
+
+  it("makes an entry at the time clicked in a new note", async () => {
+    const column = $(`week-column-${day}`)!;
+    column.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
+    await act(async () =>
+      column.dispatchEvent(new MouseEvent("click", { bubbles: true, clientY: 100 + 14 * 64 + 10 })),
+    );
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops[1]).toMatchObject({ op: "createEntry", date: day, timeStart: "14:15" });
+    expect(store.getState().mainView).toBe("note");
+  });
+
+  it("moves a week at a time", async () => {
+    await act(async () => $("calendar-next")!.click());
+    expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(
+      addDays(weekStartOf(day), 7),
+    );
+  });
+});

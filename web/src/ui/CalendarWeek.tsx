@@ -1,0 +1,144 @@
+// The calendar's week: seven days from Sunday as columns of a 24-hour grid, each timed entry a tile
+// where the engine lays it out (entries at the same time side by side), the untimed ones in a row
+// above, entries of several days as bars across their days. The grid opens at 8 o'clock. Clicking an
+// empty spot of a day makes an entry there at the minute clicked, rounded to 15 minutes, in a new
+// note, which opens.
+import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import type { CalendarTimeGrid } from "../engine/engine";
+import type { PageStore } from "../app/store";
+import { CalendarHeader, useCalendarRead } from "./calendar_frame";
+import { createOnDay, EntryChip } from "./CalendarMonth";
+import { today } from "./CommitField";
+
+const kHourHeight = 64;
+const kOpensAtHour = 8;
+const kLaneHeight = 22;
+const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+
+/** A date moved by whole days. */
+export function addDays(date: string, days: number): string {
+  const at = Date.UTC(Number(date.slice(0, 4)), Number(date.slice(5, 7)) - 1, Number(date.slice(8, 10)));
+  return new Date(at + days * 86_400_000).toISOString().slice(0, 10);
+}
+
+/** The Sunday on or before a date. */
+export function weekStartOf(date: string): string {
+  const weekday = new Date(`${date}T12:00:00Z`).getUTCDay();
+  return addDays(date, -weekday);
+}
+
+/** The time of a spot `offset` pixels down the grid, rounded to 15 minutes ("HH:MM", at most 23:45). */
+export function timeAt(offset: number, hourHeight = kHourHeight): string {
+  const minutes = Math.min(23 * 60 + 45, Math.max(0, Math.round(((offset / hourHeight) * 60) / 15) * 15));
+  return `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+}
+
+export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
+  const [start, setStart] = useState(() => weekStartOf(today()));
+  const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, start, () =>
+    store.calendarTimeGrid(start, 7, kHourHeight),
+  );
+  const grid = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (grid.current) grid.current.scrollTop = kOpensAtHour * kHourHeight;
+  }, []);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === "PageUp" || event.key === "PageDown") {
+      event.preventDefault();
+      setStart((shown) => addDays(shown, event.key === "PageUp" ? -7 : 7));
+    }
+  };
+  const onGridClick = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
+    void createOnDay(store, date, timeAt(offset));
+  };
+  const now = today();
+  const dates = Array.from({ length: 7 }, (_, index) => addDays(start, index));
+  const lanes = Math.max(0, ...(week?.bars ?? []).map((bar) => bar.lane + 1));
+  const title = new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(
+    new Date(`${start}T12:00:00Z`),
+  );
+  return (
+    <section className="calendar calendar-week" data-testid="calendar-week" tabIndex={-1} onKeyDown={onKeyDown}>
+      <CalendarHeader
+        title={title}
+        unit="week"
+        switcher={switcher}
+        move={(by) => setStart(by === 0 ? weekStartOf(now) : addDays(start, by * 7))}
+        failure={failure}
+      />
+      <div className="week-head">
+        <div className="week-gutter" />
+        {dates.map((date, column) => (
+          <div key={date} className={`week-day-name${date === now ? " today" : ""}`}>
+            {kWeekdays[column]} <span className="calendar-day-number">{Number(date.slice(8))}</span>
+          </div>
+        ))}
+      </div>
+      <div className="week-bars" style={{ height: lanes * kLaneHeight }}>
+        {(week?.bars ?? []).map((bar) => (
+          <EntryChip
+            key={bar.id}
+            store={store}
+            entry={bar}
+            style={{
+              position: "absolute",
+              top: bar.lane * kLaneHeight,
+              left: `calc(48px + (100% - 48px) * ${bar.firstColumn / 7} + 2px)`,
+              width: `calc((100% - 48px) * ${(bar.lastColumn - bar.firstColumn + 1) / 7} - 4px)`,
+            }}
+          />
+        ))}
+      </div>
+      <div className="week-untimed">
+        <div className="week-gutter" />
+        {dates.map((date, column) => (
+          <div key={date} className="week-untimed-day" data-testid={`week-untimed-${date}`}>
+            {(week?.days[column]?.untimed ?? []).map((entry) => (
+              <EntryChip key={entry.id} store={store} entry={entry} />
+            ))}
+          </div>
+        ))}
+      </div>
+      <div className="week-grid" ref={grid}>
+        <div className="week-grid-inner" style={{ height: 24 * kHourHeight }}>
+          <div className="week-gutter week-hours">
+            {Array.from({ length: 24 }, (_, hour) => (
+              <span key={hour} style={{ top: hour * kHourHeight }}>
+                {hour === 0 ? "" : `${String(hour).padStart(2, "0")}:00`}
+              </span>
+            ))}
+          </div>
+          {dates.map((date, column) => (
+            <div
+              key={date}
+              className={`week-column${date === now ? " today" : ""}`}
+              data-testid={`week-column-${date}`}
+              title="Click to add an entry"
+              onClick={onGridClick(date)}
+            >
+              {(week?.days[column]?.tiles ?? []).map((tile) => (
+                <EntryChip
+                  key={tile.id}
+                  store={store}
+                  entry={tile}
+                  style={{
+                    position: "absolute",
+                    top: tile.top,
+                    height: tile.height,
+                    left: `${tile.left}%`,
+                    width: `${tile.width}%`,
+                    zIndex: tile.z,
+                  }}
+                />
+              ))}
+            </div>
+          ))}
+        </div>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,78 @@
+// What the calendar's views share: reading their answer from the engine again whenever entries or
+// notes change, and the header with the view switch and the moves between periods.
+import { useEffect, useState, type ReactNode } from "react";
+import { usePageState, type PageStore } from "../app/store";
+
+/**
+ * The engine's answer for what a view shows, read again when `key` or the notebook's entries
+ * change; an answer for a period left meanwhile is not shown.
+ */
+export function useCalendarRead<T>(
+  store: PageStore,
+  key: string,
+  read: () => Promise<T>,
+): { answer: T | null; failure: string | null } {
+  const [answer, setAnswer] = useState<T | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  const changes = usePageState(store, (state) => state.entriesRevision);
+  useEffect(() => {
+    let current = true;
+    read()
+      .then((value) => {
+        if (!current) return;
+        setAnswer(value);
+        setFailure(null);
+      })
+      .catch((error: unknown) => {
+        if (current) setFailure(error instanceof Error ? error.message : String(error));
+      });
+    return () => {
+      current = false;
+    };
+    // `read` is made anew on every render; `key` says what it reads.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [store, key, changes]);
+  return { answer, failure };
+}
+
+/** The view's title, the view switch and the buttons to the previous period, today and the next. */
+export function CalendarHeader({
+  title,
+  unit,
+  switcher,
+  move,
+  failure,
+}: {
+  title: string;
+  /** "month" or "week", for the buttons' names. */
+  unit: string;
+  switcher?: ReactNode;
+  /** -1, 0 (today) or 1. */
+  move: (by: -1 | 0 | 1) => void;
+  failure: string | null;
+}) {
+  return (
+    <>
+      <header className="calendar-header">
+        <h1 data-testid="calendar-title">{title}</h1>
+        <div className="calendar-moves">
+          {switcher}
+          <button aria-label={`Previous ${unit}`} data-testid="calendar-previous" onClick={() => move(-1)}>
+            ‹
+          </button>
+          <button data-testid="calendar-today" onClick={() => move(0)}>
+            Today
+          </button>
+          <button aria-label={`Next ${unit}`} data-testid="calendar-next" onClick={() => move(1)}>
+            ›
+          </button>
+        </div>
+      </header>
+      {failure && (
+        <div className="page-failure" role="alert">
+          Couldn’t read the calendar: {failure}
+        </div>
+      )}
+    </>
+  );
+}
