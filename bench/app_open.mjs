@@ -31,6 +31,20 @@ function entryNote(count) {
   return lines.join("\n");
 }
 
+// Entries spread over this month's days, for the calendar.
+function busyMonthNote(count) {
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  const days = new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate();
+  const lines = ["# A busy month", ""];
+  for (let index = 0; index < count; index++) {
+    const day = String(1 + (index % days)).padStart(2, "0");
+    const hour = String(7 + (index % 12)).padStart(2, "0");
+    lines.push("---", "", `**${month}-${day} ${hour}:00–${hour}:30 · Slot ${index + 1}**`, "");
+  }
+  return lines.join("\n");
+}
+
 function longNote(bytes) {
   const paragraph =
     "A paragraph of ordinary prose that keeps going for a while, so the note grows the way a journal does over many months of writing.";
@@ -70,6 +84,7 @@ mkdirSync(smallVault);
 writeFileSync(join(smallVault, "Hello.md"), "# Hello\n\nOne note.\n");
 execFileSync(join(build, "bench/vault/tamble_vault_generate"), [bigVault, "--notes", String(notes), "--megabytes", String(megabytes), "--seed", "1"]);
 writeFileSync(join(bigVault, "A long list.md"), entryNote(1000));
+writeFileSync(join(bigVault, "A busy month.md"), busyMonthNote(2000));
 writeFileSync(join(bigVault, "Long journal.md"), longNote(1_000_000));
 
 const bigHome = freshHome();
@@ -166,6 +181,30 @@ try {
     });
     if (pair !== null) latencies.push(pair);
   }
+  // The calendar's month of 2,000 entries: from the click to every day shown full (each then says
+  // how many more it holds), then a month away and back.
+  const daysInMonth = new Date(new Date().getFullYear(), new Date().getMonth() + 1, 0).getDate();
+  const monthShown = (days) => document.querySelectorAll("[data-testid=calendar-more]").length >= days;
+  const calendarStarted = Date.now();
+  await page.click("[data-testid=nav-calendar]");
+  await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
+  const calendarMs = Date.now() - calendarStarted;
+  const shownChips = await page.evaluate(() => document.querySelectorAll("[data-testid=calendar-entry]").length);
+  await page.click("[data-testid=calendar-next]");
+  await page.waitForFunction((days) => document.querySelectorAll("[data-testid=calendar-more]").length < days, daysInMonth, {
+    timeout: 120000,
+    polling: 5,
+  });
+  const backStarted = Date.now();
+  await page.click("[data-testid=calendar-previous]");
+  await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
+  const backMs = Date.now() - backStarted;
+  const queryMs = await page.evaluate(async () => {
+    const month = new Date().toISOString().slice(0, 7);
+    const started = performance.now();
+    await window.tamble.engine("calendarMonth", { month });
+    return performance.now() - started;
+  });
   await launched.browser.close().catch(() => {});
   await stop(launched.child);
 
@@ -174,6 +213,9 @@ try {
   console.log(`launch to the vault opened (every file read): ${readyMs} ms`);
   console.log(
     `open the note with 1,000 entries: first screen ${firstScreenMs} ms, every header ${openMs} ms, last entry editable after scrolling ${reachMs} ms; longest task ${longest.toFixed(0)} ms`,
+  );
+  console.log(
+    `the calendar's month with 2,000 entries (${shownChips} drawn, the rest as +N more): ${calendarMs} ms from the click, ${backMs} ms back from the next month (the engine's answer alone: ${queryMs.toFixed(0)} ms)`,
   );
   console.log(
     `keystroke to screen in the 1 MB note: median ${median(latencies).toFixed(1)} ms, p90 ${percentile(latencies, 0.9).toFixed(1)} ms over ${latencies.length} keys`,

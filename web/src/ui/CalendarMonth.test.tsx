@@ -84,6 +84,25 @@ describe("the calendar's month", () => {
     expect(store.getState().openNoteId).toBe("b");
   });
 
+  it("shows as many entries as fit in a day and the rest after +N more", async () => {
+    engine.notes.b.entries = Array.from({ length: 8 }, (_, index) => ({
+      id: `busy-${index}`,
+      noteId: "b",
+      date: `${month}-25`,
+      timeStart: `1${index}:00`,
+      label: `Slot ${index}`,
+      content: "",
+    }));
+    await act(async () => store.receive({ collections: ["entries"], noteIds: [], notifications: [] }));
+    const cell = () => $(`calendar-day-${month}-25`)!;
+    const chips = () => [...cell().querySelectorAll("[data-testid=calendar-entry]")].map((chip) => chip.textContent);
+    expect(chips()).toEqual(["10:00Slot 0", "11:00Slot 1", "12:00Slot 2", "13:00Slot 3"]);
+    expect(cell().querySelector("[data-testid=calendar-more]")?.textContent).toBe("+4 more");
+    await act(async () => (cell().querySelector("[data-testid=calendar-more]") as HTMLButtonElement).click());
+    expect(chips()).toHaveLength(8);
+    expect(cell().querySelector("[data-testid=calendar-more]")).toBeNull();
+  });
+
   it("makes an entry on a day clicked in a new note, and opens it", async () => {
     await act(async () => $(`calendar-day-${month}-20`)!.click());
     const made = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);

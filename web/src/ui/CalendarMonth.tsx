@@ -102,9 +102,45 @@ function barStyle(bar: CalendarBar): CSSProperties {
   };
 }
 
+// How many entries a day's cell shows before "+N more", bars counted among them.
+const kShownPerCell = 5;
+
+/** A day's entries as far as they fit, and how many more there are; all of them once opened. */
+function CellEntries({
+  store,
+  entries,
+  room,
+  open,
+  onOpen,
+}: {
+  store: PageStore;
+  entries: CalendarEntry[];
+  room: number;
+  open: boolean;
+  onOpen: () => void;
+}) {
+  // "+N more" takes the place of one entry.
+  const shown = open || entries.length <= Math.max(room, 1) ? entries : entries.slice(0, Math.max(room - 1, 0));
+  const hidden = entries.length - shown.length;
+  return (
+    <>
+      {shown.map((entry) => (
+        <EntryChip key={entry.id} store={store} entry={entry} />
+      ))}
+      {hidden > 0 && (
+        <button className="calendar-more" data-testid="calendar-more" onClick={onOpen}>
+          +{hidden} more
+        </button>
+      )}
+    </>
+  );
+}
+
 export function CalendarMonth({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
   const [month, setMonth] = useState(() => today().slice(0, 7));
   const [dropDay, setDropDay] = useState<string | null>(null);
+  // The day whose cell shows all its entries, not only those that fit.
+  const [openDay, setOpenDay] = useState<string | null>(null);
   const { answer, failure } = useCalendarRead(store, month, () => store.calendarMonth(month));
   const weeks: CalendarWeek[] = answer ?? [];
 
@@ -162,9 +198,13 @@ export function CalendarMonth({ store, switcher }: { store: PageStore; switcher?
                   }}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>
-                  {cellOrder(week.cells[column] ?? []).map((entry) => (
-                    <EntryChip key={entry.id} store={store} entry={entry} />
-                  ))}
+                  <CellEntries
+                    store={store}
+                    entries={cellOrder(week.cells[column] ?? [])}
+                    room={kShownPerCell - (week.lanes[column] ?? 0)}
+                    open={openDay === date}
+                    onOpen={() => setOpenDay(date)}
+                  />
                 </div>
               ) : (
                 <div key={`empty-${column}`} className="calendar-day empty" role="gridcell" />
