@@ -187,6 +187,7 @@ try {
   const monthShown = (days) => document.querySelectorAll("[data-testid=calendar-more]").length >= days;
   const calendarStarted = Date.now();
   await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
   await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
   const calendarMs = Date.now() - calendarStarted;
   const shownChips = await page.evaluate(() => document.querySelectorAll("[data-testid=calendar-entry]").length);

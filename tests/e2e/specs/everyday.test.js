@@ -639,6 +639,7 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   );
   await row("Reviews").waitFor();
   await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
   const chip = page.locator(
     `[data-testid=calendar-day-${month}-14] [data-testid=calendar-entry]`,
     { hasText: "Budget review" },
@@ -676,6 +677,7 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   );
   // A click on an empty part of a day makes an entry there in a new note, which opens.
   await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
   const day = page.locator(`[data-testid=calendar-day-${month}-20]`);
   const box = await day.boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height - 10);

@@ -1,4 +1,5 @@
-// The calendar in the page's main part: the month or the week, switched from either's header.
+// The calendar in the page's main part: the week, where it opens, or the month, switched from
+// either's header.
 import { useState } from "react";
 import type { PageStore } from "../app/store";
 import { CalendarMonth } from "./CalendarMonth";
@@ -7,7 +8,7 @@ import { CalendarWeek } from "./CalendarWeek";
 type View = "month" | "week";
 
 export function Calendar({ store }: { store: PageStore }) {
-  const [view, setView] = useState<View>("month");
+  const [view, setView] = useState<View>("week");
   const switcher = (
     <span className="calendar-views" role="group" aria-label="Calendar view">
       {(["month", "week"] as const).map((name) => (
