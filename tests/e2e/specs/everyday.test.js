@@ -709,4 +709,16 @@ test("the week shows today's timed entry as a tile, and a click in the grid make
     .evaluate((element) => element.scrollTop);
   await page.mouse.click(box.x + 4, grid.y + 14 * 64 - scrolled + 5);
   await newNoteHolds(new RegExp(`\\*\\*${day} 14:00\\*\\*`));
+  // A tile dragged down the grid keeps its half hour from where its top lands.
+  await page.click("[data-testid=nav-calendar]");
+  await tile.waitFor();
+  const height = (await tile.boundingBox()).height;
+  await tile.dragTo(page.locator(`[data-testid=week-column-${day}]`), {
+    sourcePosition: { x: 4, y: height / 2 },
+    targetPosition: { x: 4, y: 11 * 64 + height / 2 },
+  });
+  await eventually(
+    () => read("Standups.md")?.includes(`**${day} 11:00–11:30 · Standup**`),
+    "the standup moved to 11:00",
+  );
 });

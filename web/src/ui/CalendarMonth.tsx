@@ -26,7 +26,9 @@ function monthTitle(month: string): string {
   );
 }
 
-const kEntryDragType = "application/x-tamble-calendar-entry";
+export const kEntryDragType = "application/x-tamble-calendar-entry";
+/** How far below the top of what was dragged it was grabbed, in pixels. */
+export const kGrabOffsetType = "application/x-tamble-grab-offset";
 
 /**
  * A day's entries as its cell lists them: timed entries that are no tasks, timed tasks, untimed
@@ -47,7 +49,7 @@ function movedBy(date: string, from: string, to: string): string {
 }
 
 /** Moves an entry to another day, its span kept. */
-async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Promise<void> {
+export async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Promise<void> {
   if (to === entry.date) return;
   await store.op("updateEntryDate", {
     entryId: entry.id,
@@ -81,6 +83,10 @@ export function EntryChip({ store, entry, style }: { store: PageStore; entry: Ca
       draggable={movable}
       onDragStart={(event) => {
         event.dataTransfer.setData(kEntryDragType, JSON.stringify(entry));
+        event.dataTransfer.setData(
+          kGrabOffsetType,
+          String(event.clientY - event.currentTarget.getBoundingClientRect().top),
+        );
         event.dataTransfer.effectAllowed = "move";
       }}
       title={entry.title === entry.noteTitle ? entry.noteTitle : `${entry.title} — ${entry.noteTitle}`}

@@ -5,7 +5,8 @@ import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { mountCalendar } from "./calendar_test_support";
 import { Calendar } from "./Calendar";
-import { addDays, timeAt, weekStartOf } from "./CalendarWeek";
+import type { CalendarEntry } from "../engine/engine";
+import { addDays, droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -35,6 +36,29 @@ describe("week arithmetic", () => {
     [-20, "00:00"],
   ])("a spot %i pixels down is %s", (offset, time) => {
     expect(timeAt(offset)).toBe(time);
+  });
+});
+
+describe("an entry dropped on the grid", () => {
+  const entry = (timeStart?: string, timeEnd?: string): CalendarEntry => ({
+    id: "e",
+    noteId: "n",
+    noteTitle: "N",
+    label: "",
+    title: "N",
+    date: "2026-12-14",
+    timeStart,
+    timeEnd,
+    generated: false,
+  });
+  it.each([
+    ["keeps an hour's length", entry("09:00", "10:00"), 14 * 64, { timeStart: "14:00", timeEnd: "15:00" }],
+    ["stays within the day", entry("09:00", "10:00"), 23.5 * 64, { timeStart: "22:59", timeEnd: "23:59" }],
+    ["of no length stays so", entry("09:00"), 10 * 64 + 10, { timeStart: "10:15" }],
+    ["untimed gets half an hour", entry(), 8 * 64, { timeStart: "08:00", timeEnd: "08:30" }],
+    ["untimed starts at 23:30 at the latest", entry(), 23.9 * 64, { timeStart: "23:30", timeEnd: "23:59" }],
+  ])("%s", (_name, dropped, offset, times) => {
+    expect(droppedTimes(dropped, offset)).toEqual(times);
   });
 });
 
@@ -80,6 +104,41 @@ describe("the calendar's week", () => {
     const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(ops[1]).toMatchObject({ op: "createEntry", date: day, timeStart: "14:15" });
     expect(store.getState().mainView).toBe("note");
+  });
+
+  it("moves a tile dropped on another day to that day and the time its top landed at", async () => {
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    const next = addDays(day, 1 + (new Date(`${day}T12:00:00Z`).getUTCDay() === 6 ? -2 : 0));
+    const target = $(`week-column-${next}`)!;
+    target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
+    tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
+    const data = new Map<string, string>();
+    const dragEvent = (type: string, clientY: number) => {
+      const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientY });
+      Object.defineProperty(event, "dataTransfer", {
+        value: {
+          setData: (kind: string, value: string) => data.set(kind, value),
+          getData: (kind: string) => data.get(kind) ?? "",
+          get types() {
+            return [...data.keys()];
+          },
+          dropEffect: "none",
+          effectAllowed: "all",
+        },
+      });
+      return event;
+    };
+    await act(async () => {
+      // Grabbed 10 pixels below its top, let go with its top at 15:00.
+      tile.dispatchEvent(dragEvent("dragstart", 100 + 9.5 * 64 + 10));
+      target.dispatchEvent(dragEvent("dragover", 100 + 15 * 64 + 10));
+      target.dispatchEvent(dragEvent("drop", 100 + 15 * 64 + 10));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([
+      { op: "updateEntryDate", entryId: "e1", date: next },
+      { op: "updateEntryTime", entryId: "e1", timeStart: "15:00" },
+    ]);
   });
 
   it("moves a week at a time", async () => {

@@ -4,10 +4,10 @@
 // empty spot of a day makes an entry there at the minute clicked, rounded to 15 minutes, in a new
 // note, which opens.
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
-import type { CalendarTimeGrid } from "../engine/engine";
+import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
 import type { PageStore } from "../app/store";
 import { CalendarHeader, useCalendarRead } from "./calendar_frame";
-import { createOnDay, EntryChip } from "./CalendarMonth";
+import { createOnDay, EntryChip, kEntryDragType, kGrabOffsetType, moveEntry } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 const kHourHeight = 64;
@@ -31,6 +31,38 @@ export function weekStartOf(date: string): string {
 export function timeAt(offset: number, hourHeight = kHourHeight): string {
   const minutes = Math.min(23 * 60 + 45, Math.max(0, Math.round(((offset / hourHeight) * 60) / 15) * 15));
   return `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+}
+
+const minutesOf = (time: string) => Number(time.slice(0, 2)) * 60 + Number(time.slice(3, 5));
+const timeOf = (minutes: number) =>
+  `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
+
+/**
+ * The times an entry dropped on the grid takes when its top lands `offset` pixels down: the start
+ * there, rounded to 15 minutes, and the end keeping its length (an entry without times gets 30
+ * minutes, starting at 23:30 at the latest); within the day.
+ */
+export function droppedTimes(entry: CalendarEntry, offset: number): { timeStart: string; timeEnd?: string } {
+  if (!entry.timeStart) {
+    const start = Math.min(minutesOf(timeAt(offset)), 23 * 60 + 30);
+    return { timeStart: timeOf(start), timeEnd: timeOf(Math.min(start + 30, 23 * 60 + 59)) };
+  }
+  const length = entry.timeEnd ? minutesOf(entry.timeEnd) - minutesOf(entry.timeStart) : 0;
+  let start = minutesOf(timeAt(offset));
+  if (length > 0) start = Math.min(start, 23 * 60 + 59 - length);
+  return length > 0
+    ? { timeStart: timeOf(start), timeEnd: timeOf(start + length) }
+    : { timeStart: timeOf(start), ...(entry.timeEnd ? { timeEnd: timeOf(start) } : {}) };
+}
+
+/** Moves an entry dropped on a day of the grid to that day and the time it landed at. */
+async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, offset: number): Promise<void> {
+  if (entry.dateEnd) return moveEntry(store, entry, date);
+  await moveEntry(store, entry, date);
+  const times = droppedTimes(entry, offset);
+  if (times.timeStart !== entry.timeStart || times.timeEnd !== entry.timeEnd) {
+    await store.op("updateEntryTime", { entryId: entry.id, ...times });
+  }
 }
 
 export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
@@ -119,6 +151,21 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
               data-testid={`week-column-${date}`}
               title="Click to add an entry"
               onClick={onGridClick(date)}
+              onDragOver={(event) => {
+                if (!event.dataTransfer.types.includes(kEntryDragType)) return;
+                event.preventDefault();
+                event.dataTransfer.dropEffect = "move";
+              }}
+              onDrop={(event) => {
+                event.preventDefault();
+                const dragged = event.dataTransfer.getData(kEntryDragType);
+                if (!dragged) return;
+                const entry = JSON.parse(dragged) as CalendarEntry;
+                // Only a tile keeps where it was grabbed; an untimed entry lands where the pointer is.
+                const grabbed = entry.timeStart ? Number(event.dataTransfer.getData(kGrabOffsetType)) || 0 : 0;
+                const offset = event.clientY - event.currentTarget.getBoundingClientRect().top - grabbed;
+                void dropOnGrid(store, entry, date, offset);
+              }}
             >
               {(week?.days[column]?.tiles ?? []).map((tile) => (
                 <EntryChip
