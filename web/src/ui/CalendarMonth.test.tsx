@@ -3,7 +3,7 @@ import { act } from "react";
 import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
-import { mountCalendar } from "./calendar_test_support";
+import { dragEvent, mountCalendar } from "./calendar_test_support";
 import type { CalendarEntry } from "../engine/engine";
 import { CalendarMonth, cellOrder, shiftMonth } from "./CalendarMonth";
 import { today } from "./CommitField";
@@ -114,25 +114,10 @@ describe("the calendar's month", () => {
   it("moves an entry dragged to another day, keeping its span", async () => {
     const chip = $(`calendar-day-${month}-10`)!.parentElement!.querySelector(":scope > [data-testid=calendar-entry]")!;
     const data = new Map<string, string>();
-    const dragEvent = (type: string) => {
-      const event = new Event(type, { bubbles: true, cancelable: true });
-      Object.defineProperty(event, "dataTransfer", {
-        value: {
-          setData: (kind: string, value: string) => data.set(kind, value),
-          getData: (kind: string) => data.get(kind) ?? "",
-          get types() {
-            return [...data.keys()];
-          },
-          dropEffect: "none",
-          effectAllowed: "all",
-        },
-      });
-      return event;
-    };
     await act(async () => {
-      chip.dispatchEvent(dragEvent("dragstart"));
-      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("dragover"));
-      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("drop"));
+      chip.dispatchEvent(dragEvent("dragstart", data));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("dragover", data));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("drop", data));
     });
     const moved = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(moved).toEqual([{ op: "updateEntryDate", entryId: "e1", date: `${month}-20`, dateEnd: `${month}-21` }]);

@@ -3,7 +3,7 @@ import { act } from "react";
 import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
-import { mountCalendar } from "./calendar_test_support";
+import { dragEvent, mountCalendar } from "./calendar_test_support";
 import { Calendar } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
 import { addDays, droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
@@ -113,26 +113,11 @@ describe("the calendar's week", () => {
     target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
     tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
     const data = new Map<string, string>();
-    const dragEvent = (type: string, clientY: number) => {
-      const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientY });
-      Object.defineProperty(event, "dataTransfer", {
-        value: {
-          setData: (kind: string, value: string) => data.set(kind, value),
-          getData: (kind: string) => data.get(kind) ?? "",
-          get types() {
-            return [...data.keys()];
-          },
-          dropEffect: "none",
-          effectAllowed: "all",
-        },
-      });
-      return event;
-    };
     await act(async () => {
       // Grabbed 10 pixels below its top, let go with its top at 15:00.
-      tile.dispatchEvent(dragEvent("dragstart", 100 + 9.5 * 64 + 10));
-      target.dispatchEvent(dragEvent("dragover", 100 + 15 * 64 + 10));
-      target.dispatchEvent(dragEvent("drop", 100 + 15 * 64 + 10));
+      tile.dispatchEvent(dragEvent("dragstart", data, 100 + 9.5 * 64 + 10));
+      target.dispatchEvent(dragEvent("dragover", data, 100 + 15 * 64 + 10));
+      target.dispatchEvent(dragEvent("drop", data, 100 + 15 * 64 + 10));
     });
     const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(ops).toEqual([

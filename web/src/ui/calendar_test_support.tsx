@@ -25,3 +25,23 @@ export async function mountCalendar(
   await act(async () => root.render(view(store)));
   return { store, host, root, $: (testId) => host.querySelector(`[data-testid="${testId}"]`) };
 }
+
+/**
+ * A drag event as the browser sends it, with the clientY given and a DataTransfer over `data`, which
+ * the events of one drag share.
+ */
+export function dragEvent(type: string, data: Map<string, string>, clientY = 0): Event {
+  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientY });
+  Object.defineProperty(event, "dataTransfer", {
+    value: {
+      setData: (kind: string, value: string) => data.set(kind, value),
+      getData: (kind: string) => data.get(kind) ?? "",
+      get types() {
+        return [...data.keys()];
+      },
+      dropEffect: "none",
+      effectAllowed: "all",
+    },
+  });
+  return event;
+}
