@@ -171,6 +171,20 @@ bool isMultiDay(const Entry& entry) {
     return entry.dateEnd && *entry.dateEnd > entry.date;
 }
 
+// The bars of a row as JSON: each its entry with the columns it covers and its lane.
+base::Json barsJson(const Store& store, const std::vector<MonthBar>& bars,
+                    const std::map<std::string, EntryPtr>& entries) {
+    base::Json list = base::Json::array();
+    for (const MonthBar& bar : bars) {
+        base::Json json = entryJson(store, entries.at(bar.id));
+        json["firstColumn"] = bar.firstColumn;
+        json["lastColumn"] = bar.lastColumn;
+        json["lane"] = bar.lane;
+        list.push_back(std::move(json));
+    }
+    return list;
+}
+
 } // namespace
 
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days) {
@@ -230,15 +244,9 @@ base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int da
         columns.push_back(
             {{"date", day.date.toString()}, {"untimed", std::move(untimed)}, {"tiles", std::move(tiles)}});
     }
-    base::Json bars = base::Json::array();
-    for (const MonthBar& bar : layoutWeekBars(spans, static_cast<int>(days.size())).bars) {
-        base::Json json = entryJson(store, spanning.at(bar.id));
-        json["firstColumn"] = bar.firstColumn;
-        json["lastColumn"] = bar.lastColumn;
-        json["lane"] = bar.lane;
-        bars.push_back(std::move(json));
-    }
-    return {{"start", start.toString()}, {"days", std::move(columns)}, {"bars", std::move(bars)}};
+    return {{"start", start.toString()},
+            {"days", std::move(columns)},
+            {"bars", barsJson(store, layoutWeekBars(spans, static_cast<int>(days.size())).bars, spanning)}};
 }
 
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
@@ -282,17 +290,9 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
             cells.push_back(std::move(cell));
         }
         const WeekBars laid = layoutWeekBars(spans);
-        base::Json bars = base::Json::array();
-        for (const MonthBar& bar : laid.bars) {
-            base::Json json = entryJson(store, spanning.at(bar.id));
-            json["firstColumn"] = bar.firstColumn;
-            json["lastColumn"] = bar.lastColumn;
-            json["lane"] = bar.lane;
-            bars.push_back(std::move(json));
-        }
         weeks.push_back({{"days", std::move(dates)},
                          {"cells", std::move(cells)},
-                         {"bars", std::move(bars)},
+                         {"bars", barsJson(store, laid.bars, spanning)},
                          {"lanes", laid.lanesInColumn}});
     }
     return base::Json{{"month", std::string(month)}, {"weeks", std::move(weeks)}};

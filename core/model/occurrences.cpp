@@ -87,20 +87,6 @@ void apply(Store& store, OccurrenceChanges plan) {
     }
 }
 
-OccurrenceChanges planAll(const Store& store) {
-    OccurrenceChanges plan;
-    const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {
-        for (const NotePtr& note : level) {
-            if (note->recurrence) {
-                planNote(store, note->id, note->recurrence, plan);
-            }
-            walk(note->children);
-        }
-    };
-    walk(store.notes());
-    return plan;
-}
-
 } // namespace
 
 std::string occurrenceId(std::string_view noteId, std::string_view date) {
@@ -168,11 +154,21 @@ void reconcileRecurringEntries(Store& store, std::string_view noteId) {
 }
 
 void reconcileAllRecurringEntries(Store& store) {
-    apply(store, planAll(store));
+    apply(store, plannedOccurrences(store));
 }
 
 OccurrenceChanges plannedOccurrences(const Store& store) {
-    return planAll(store);
+    OccurrenceChanges plan;
+    const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {
+        for (const NotePtr& note : level) {
+            if (note->recurrence) {
+                planNote(store, note->id, note->recurrence, plan);
+            }
+            walk(note->children);
+        }
+    };
+    walk(store.notes());
+    return plan;
 }
 
 } // namespace tamble::model

@@ -155,19 +155,6 @@ export class MemoryEngine implements Engine {
         }
         return answer({ month, weeks });
       }
-      case "calendar": {
-        const { from, to } = args as { from: string; to: string };
-        const days = [];
-        for (let day = new Date(`${from}T12:00:00Z`); day.toISOString().slice(0, 10) <= to;) {
-          const date = day.toISOString().slice(0, 10);
-          const entries = this.calendarEntries().filter(
-            (entry) => entry.date && entry.date <= date && date <= (entry.dateEnd ?? entry.date),
-          );
-          days.push({ date, entries });
-          day = new Date(day.getTime() + 86_400_000);
-        }
-        return answer({ from, to, days });
-      }
       case "getSetting":
         return answer({ value: this.settings[(args as { key: string }).key] ?? null });
       case "setSetting": {

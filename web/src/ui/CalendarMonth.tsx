@@ -7,10 +7,8 @@
 import { useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
 import type { PageStore } from "../app/store";
-import { CalendarHeader, useCalendarRead } from "./calendar_frame";
+import { addDays, CalendarHeader, daysBetween, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
 import { today } from "./CommitField";
-
-const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 
 /** "YYYY-MM" of a date text, moved by whole months. */
 export function shiftMonth(month: string, by: number): string {
@@ -41,20 +39,13 @@ export function cellOrder(entries: CalendarEntry[]): CalendarEntry[] {
   );
 }
 
-/** The day a date is moved to, by the whole days between two dates. */
-function movedBy(date: string, from: string, to: string): string {
-  const day = (text: string) =>
-    Date.UTC(Number(text.slice(0, 4)), Number(text.slice(5, 7)) - 1, Number(text.slice(8, 10)));
-  return new Date(day(date) + day(to) - day(from)).toISOString().slice(0, 10);
-}
-
 /** Moves an entry to another day, its span kept. */
 export async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Promise<void> {
   if (to === entry.date) return;
   await store.op("updateEntryDate", {
     entryId: entry.id,
     date: to,
-    ...(entry.dateEnd ? { dateEnd: movedBy(entry.dateEnd, entry.date, to) } : {}),
+    ...(entry.dateEnd ? { dateEnd: addDays(entry.dateEnd, daysBetween(entry.date, to)) } : {}),
   });
 }
 
@@ -67,8 +58,7 @@ export async function createOnDay(store: PageStore, date: string, timeStart?: st
   await store.openNote(noteId);
 }
 
-// The height of a lane of bars, and the room above the first, in pixels.
-const kLaneHeight = 22;
+// The room above the first lane of bars, below the day's number, in pixels.
 const kBarsTop = 28;
 
 export function EntryChip({ store, entry, style }: { store: PageStore; entry: CalendarEntry; style?: CSSProperties }) {

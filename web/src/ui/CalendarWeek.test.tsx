@@ -6,7 +6,8 @@ import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
 import { Calendar } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
-import { addDays, droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
+import { addDays } from "./calendar_frame";
+import { droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -6,20 +6,12 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
 import type { PageStore } from "../app/store";
-import { CalendarHeader, useCalendarRead } from "./calendar_frame";
+import { addDays, CalendarHeader, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
 import { createOnDay, EntryChip, kEntryDragType, kGrabOffsetType, moveEntry } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 const kHourHeight = 64;
 const kOpensAtHour = 8;
-const kLaneHeight = 22;
-const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
-
-/** A date moved by whole days. */
-export function addDays(date: string, days: number): string {
-  const at = Date.UTC(Number(date.slice(0, 4)), Number(date.slice(5, 7)) - 1, Number(date.slice(8, 10)));
-  return new Date(at + days * 86_400_000).toISOString().slice(0, 10);
-}
 
 /** The Sunday on or before a date. */
 export function weekStartOf(date: string): string {

@@ -1,7 +1,27 @@
-// What the calendar's views share: reading their answer from the engine again whenever entries or
-// notes change, and the header with the view switch and the moves between periods.
+// What the calendar's views share: day arithmetic, the weekday names and the height of a lane of
+// bars, reading their answer from the engine again whenever entries or notes change, and the header
+// with the view switch and the moves between periods.
 import { useEffect, useState, type ReactNode } from "react";
 import { usePageState, type PageStore } from "../app/store";
+
+export const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+/** The height of a lane of bars, in pixels. */
+export const kLaneHeight = 22;
+
+// Days since 1970-01-01 of a "YYYY-MM-DD" date.
+function dayNumber(date: string): number {
+  return Date.UTC(Number(date.slice(0, 4)), Number(date.slice(5, 7)) - 1, Number(date.slice(8, 10))) / 86_400_000;
+}
+
+/** A date moved by whole days. */
+export function addDays(date: string, days: number): string {
+  return new Date((dayNumber(date) + days) * 86_400_000).toISOString().slice(0, 10);
+}
+
+/** The whole days from one date to another (negative when `to` is earlier). */
+export function daysBetween(from: string, to: string): number {
+  return dayNumber(to) - dayNumber(from);
+}
 
 /**
  * The engine's answer for what a view shows, read again when `key` or the notebook's entries
