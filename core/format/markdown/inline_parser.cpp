@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -412,17 +413,49 @@ class InlineParser {
         : shared_(shared), src_(shared.src), pos_(start), posMax_(end), depth_(depth) {}
 
     TokenStream run() {
-        // Growing the lists one doubling at a time moved each token several times and took a block
-        // of memory for each step.
+        // The working lists of the outermost parse are kept on the thread from one paragraph to
+        // the next: taking a fresh block the size of the text for each one was a large part of
+        // reading a note. What comes back is a list of just the tokens' size.
+        Scratch* scratch = depth_ == 0 ? &scratch_ : nullptr;
+        if (scratch != nullptr && !scratch->busy) {
+            scratch->busy = true;
+            tokens_.swap(scratch->tokens);
+            tokenDelimiter_.swap(scratch->tokenDelimiter);
+            pending_.swap(scratch->pending);
+        } else {
+            scratch = nullptr;
+        }
         const std::size_t expected = (posMax_ - pos_) / 16 + 4;
         tokens_.reserve(expected);
         tokenDelimiter_.reserve(expected);
         tokenizeRange();
         processDelimiters(scope_);
-        return flatten();
+        TokenStream result = flatten();
+        if (scratch != nullptr) {
+            tokens_.clear();
+            tokenDelimiter_.clear();
+            pending_.clear();
+            // A giant paragraph's lists are let go rather than kept for the thread's life.
+            if (tokens_.capacity() <= kKeptTokens) {
+                tokens_.swap(scratch->tokens);
+                tokenDelimiter_.swap(scratch->tokenDelimiter);
+                pending_.swap(scratch->pending);
+            }
+            scratch->busy = false;
+        }
+        return result;
     }
 
   private:
+    static constexpr std::size_t kKeptTokens = 4096;
+    struct Scratch {
+        TokenStream tokens;
+        std::vector<int> tokenDelimiter;
+        std::string pending;
+        bool busy = false;
+    };
+    static thread_local Scratch scratch_;
+
     Shared& shared_;
     std::string_view src_;
     std::size_t pos_;
@@ -441,7 +474,9 @@ class InlineParser {
             return;
         Token& token = tokens_.emplace_back();
         token.type = TokenType::Text;
-        token.content = std::move(pending_);
+        // Copied rather than moved: the text gets a block of its own size, and the buffer,
+        // grown once, serves the next run of text.
+        token.content.assign(pending_);
         pending_.clear();
         tokenDelimiter_.push_back(-1);
     }
@@ -884,8 +919,8 @@ class InlineParser {
                 tokens_[kept] = std::move(token);
             ++kept;
         }
-        tokens_.resize(kept);
-        return std::move(tokens_);
+        return TokenStream(std::make_move_iterator(tokens_.begin()),
+                           std::make_move_iterator(tokens_.begin() + static_cast<std::ptrdiff_t>(kept)));
     }
 
     // Places the tags the delimiter runs turned into and joins neighbouring text.
@@ -928,6 +963,8 @@ class InlineParser {
         return out;
     }
 };
+
+thread_local InlineParser::Scratch InlineParser::scratch_;
 
 } // namespace
 
