@@ -722,3 +722,34 @@ test("the week shows today's timed entry as a tile, and a click in the grid make
     "the standup moved to 11:00",
   );
 });
+
+test("the day view shows one day's tiles, reached by its button or the D key", async () => {
+  const now = new Date();
+  const day = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+  writeFileSync(
+    join(vault, "Clinic.md"),
+    `Visits.\n\n---\n\n**${day} 13:00–14:00 · Dentist**\n`,
+  );
+  await row("Clinic").waitFor();
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
+  await page.keyboard.press("d");
+  const tile = page.locator(
+    `[data-testid=calendar-day] [data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Dentist" },
+  );
+  await tile.waitFor();
+  assert.equal(
+    await page.locator("[data-testid=calendar-day] .week-column").count(),
+    1,
+  );
+  await page.screenshot({ path: join(outDir, "calendar-day.png") });
+  // The next day is a day away, and the week button goes back to the week holding it.
+  await page.click("[data-testid=calendar-next]");
+  await tile.waitFor({ state: "detached" });
+  await page.click("[data-testid=calendar-view-week]");
+  assert.equal(
+    await page.locator("[data-testid=calendar-week] .week-column").count(),
+    7,
+  );
+});

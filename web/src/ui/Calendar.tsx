@@ -1,32 +1,88 @@
-// The calendar in the page's main part: the week, where it opens, or the month, switched from
-// either's header.
-import { useState } from "react";
+// The calendar in the page's main part: the week, where it opens, the month or one day, switched
+// from any view's header or by the keys M, W and D. The week and the day keep to the same dates:
+// the day view opens on today when the week shown holds it, else on the week's first day, and on
+// today when it comes from the month.
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { PageStore } from "../app/store";
 import { CalendarMonth } from "./CalendarMonth";
 import { CalendarWeek } from "./CalendarWeek";
+import { daysBetween } from "./calendar_frame";
+import { today } from "./CommitField";
 
-type View = "month" | "week";
+type View = "month" | "week" | "day";
+
+const kViews: { name: View; label: string; key: string }[] = [
+  { name: "month", label: "Month", key: "m" },
+  { name: "week", label: "Week", key: "w" },
+  { name: "day", label: "Day", key: "d" },
+];
+
+/** The day the day view opens on after the week that starts at `weekStart`. */
+export function dayAfterWeek(weekStart: string, now: string): string {
+  const offset = daysBetween(weekStart, now);
+  return offset >= 0 && offset < 7 ? now : weekStart;
+}
 
 export function Calendar({ store }: { store: PageStore }) {
   const [view, setView] = useState<View>("week");
+  // The first day the week or the day view showed last.
+  const [shown, setShown] = useState(() => today());
+  const onDateChange = useCallback((date: string) => setShown(date), []);
+
+  const choose = (next: View) => {
+    if (next === view) return;
+    if (next === "day") setShown((start) => (view === "week" ? dayAfterWeek(start, today()) : today()));
+    setView(next);
+  };
+  // The keys work wherever the focus is while the calendar shows (a view's switch replaces the
+  // button clicked), except where they are typed into a field or a dialog.
+  const chooseRef = useRef(choose);
+  chooseRef.current = choose;
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
+      const target = event.target instanceof Element ? event.target : null;
+      if (target?.closest("input, textarea, select, [contenteditable=true], [role=dialog]")) return;
+      const chosen = kViews.find((item) => item.key === event.key.toLowerCase());
+      if (!chosen) return;
+      event.preventDefault();
+      chooseRef.current(chosen.name);
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, []);
+
   const switcher = (
     <span className="calendar-views" role="group" aria-label="Calendar view">
-      {(["month", "week"] as const).map((name) => (
+      {kViews.map(({ name, label, key }) => (
         <button
           key={name}
           className={view === name ? "chosen" : ""}
           aria-pressed={view === name}
+          title={`${label} (${key.toUpperCase()})`}
           data-testid={`calendar-view-${name}`}
-          onClick={() => setView(name)}
+          onClick={() => choose(name)}
         >
-          {name === "month" ? "Month" : "Week"}
+          {label}
         </button>
       ))}
     </span>
   );
-  return view === "month" ? (
-    <CalendarMonth store={store} switcher={switcher} />
-  ) : (
-    <CalendarWeek store={store} switcher={switcher} />
+  return (
+    <div className="calendar-frame">
+      {view === "month" ? (
+        <CalendarMonth store={store} switcher={switcher} />
+      ) : (
+        <CalendarWeek
+          // A view of other days starts afresh.
+          key={view}
+          store={store}
+          switcher={switcher}
+          days={view === "day" ? 1 : 7}
+          date={shown}
+          onDateChange={onDateChange}
+        />
+      )}
+    </div>
   );
 }

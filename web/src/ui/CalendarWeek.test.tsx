@@ -4,7 +4,7 @@ import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
-import { Calendar } from "./Calendar";
+import { Calendar, dayAfterWeek } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
 import { addDays } from "./calendar_frame";
 import { droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
@@ -132,5 +132,45 @@ describe("the calendar's week", () => {
     expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(
       addDays(weekStartOf(day), 7),
     );
+  });
+
+  it("shows one day, today or the shown week's first day, and moves a day at a time", async () => {
+    await act(async () => $("calendar-view-day")!.click());
+    const reads = () => engine.log.filter(({ method }) => method === "calendarWeek");
+    expect(reads().at(-1)?.args).toEqual({ start: day, days: 1, hourHeight: 64 });
+    expect($(`week-column-${day}`)!.textContent).toBe("09:30Standup");
+    await act(async () => $("calendar-next")!.click());
+    expect(reads().at(-1)?.args.start).toBe(addDays(day, 1));
+    // Back to the week of the day shown, then on a week, then the day view again.
+    await act(async () => $("calendar-view-week")!.click());
+    await act(async () => $("calendar-next")!.click());
+    await act(async () => $("calendar-view-day")!.click());
+    expect(reads().at(-1)?.args.start).toBe(addDays(weekStartOf(addDays(day, 1)), 7));
+  });
+
+  it.each([
+    ["m", "calendar", undefined],
+    ["d", "calendar-day", { start: day, days: 1 }],
+    ["W", "calendar-week", { start: weekStartOf(day), days: 7 }],
+  ])("from the month, the key %s switches to the view %s", async (key, testId, read) => {
+    await act(async () => $("calendar-view-month")!.click());
+    const before = engine.log.length;
+    // Pressed anywhere: the button clicked is gone with the view it was in.
+    await act(async () => document.body.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true })));
+    expect($(testId)).not.toBeNull();
+    const reads = engine.log.slice(before).filter(({ method }) => method === "calendarWeek");
+    if (read) expect(reads.at(-1)?.args).toMatchObject(read);
+    else expect(reads).toEqual([]);
+  });
+});
+
+describe("the day the day view opens on", () => {
+  it.each([
+    ["2026-12-13", "2026-12-16", "2026-12-16"],
+    ["2026-12-13", "2026-12-19", "2026-12-19"],
+    ["2026-12-13", "2026-12-20", "2026-12-13"],
+    ["2026-12-13", "2026-12-12", "2026-12-13"],
+  ])("after the week of %s, with today %s, is %s", (weekStart, now, opened) => {
+    expect(dayAfterWeek(weekStart, now)).toBe(opened);
   });
 });

@@ -1,8 +1,8 @@
-// The calendar's week: seven days from Sunday as columns of a 24-hour grid, each timed entry a tile
-// where the engine lays it out (entries at the same time side by side), the untimed ones in a row
-// above, entries of several days as bars across their days. The grid opens at 8 o'clock. Clicking an
-// empty spot of a day makes an entry there at the minute clicked, rounded to 15 minutes, in a new
-// note, which opens.
+// The calendar's week and day: seven days from Sunday, or one day, as columns of a 24-hour grid, each
+// timed entry a tile where the engine lays it out (entries at the same time side by side), the
+// untimed ones in a row above, entries of several days as bars across their days. The grid opens at
+// 8 o'clock. Clicking an empty spot of a day makes an entry there at the minute clicked, rounded to
+// 15 minutes, in a new note, which opens.
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
 import type { PageStore } from "../app/store";
@@ -57,10 +57,30 @@ async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, 
   }
 }
 
-export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
-  const [start, setStart] = useState(() => weekStartOf(today()));
-  const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, start, () =>
-    store.calendarTimeGrid(start, 7, kHourHeight),
+/** The first day a span of `days` days shows for a date: its Sunday for a week, else the date itself. */
+function spanStartOf(date: string, days: number): string {
+  return days === 7 ? weekStartOf(date) : date;
+}
+
+export function CalendarWeek({
+  store,
+  switcher,
+  days = 7,
+  date,
+  onDateChange,
+}: {
+  store: PageStore;
+  switcher?: ReactNode;
+  /** 7 for the week, 1 for the day. */
+  days?: 7 | 1;
+  /** A day the view shows at first (today when not given), and who hears of the day it moves to. */
+  date?: string;
+  onDateChange?: (date: string) => void;
+}) {
+  const [start, setStart] = useState(() => spanStartOf(date ?? today(), days));
+  useEffect(() => onDateChange?.(start), [start, onDateChange]);
+  const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, `${start}/${days}`, () =>
+    store.calendarTimeGrid(start, days, kHourHeight),
   );
   const grid = useRef<HTMLDivElement>(null);
 
@@ -71,7 +91,7 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
       event.preventDefault();
-      setStart((shown) => addDays(shown, event.key === "PageUp" ? -7 : 7));
+      setStart((shown) => addDays(shown, event.key === "PageUp" ? -days : days));
     }
   };
   const onGridClick = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
@@ -80,25 +100,35 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
     void createOnDay(store, date, timeAt(offset));
   };
   const now = today();
-  const dates = Array.from({ length: 7 }, (_, index) => addDays(start, index));
+  const dates = Array.from({ length: days }, (_, index) => addDays(start, index));
   const lanes = Math.max(0, ...(week?.bars ?? []).map((bar) => bar.lane + 1));
-  const title = new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(
-    new Date(`${start}T12:00:00Z`),
-  );
+  const title = new Intl.DateTimeFormat(
+    undefined,
+    days === 1
+      ? { weekday: "long", day: "numeric", month: "long", year: "numeric", timeZone: "UTC" }
+      : { month: "long", year: "numeric", timeZone: "UTC" },
+  ).format(new Date(`${start}T12:00:00Z`));
+  const weekday = (day: string) => kWeekdays[new Date(`${day}T12:00:00Z`).getUTCDay()];
   return (
-    <section className="calendar calendar-week" data-testid="calendar-week" tabIndex={-1} onKeyDown={onKeyDown}>
+    <section
+      className={`calendar calendar-week${days === 1 ? " calendar-day" : ""}`}
+      data-testid={days === 1 ? "calendar-day" : "calendar-week"}
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      style={{ ["--calendar-columns" as string]: days }}
+    >
       <CalendarHeader
         title={title}
-        unit="week"
+        unit={days === 1 ? "day" : "week"}
         switcher={switcher}
-        move={(by) => setStart(by === 0 ? weekStartOf(now) : addDays(start, by * 7))}
+        move={(by) => setStart(by === 0 ? spanStartOf(now, days) : addDays(start, by * days))}
         failure={failure}
       />
       <div className="week-head">
         <div className="week-gutter" />
-        {dates.map((date, column) => (
-          <div key={date} className={`week-day-name${date === now ? " today" : ""}`}>
-            {kWeekdays[column]} <span className="calendar-day-number">{Number(date.slice(8))}</span>
+        {dates.map((day) => (
+          <div key={day} className={`week-day-name${day === now ? " today" : ""}`}>
+            {weekday(day)} <span className="calendar-day-number">{Number(day.slice(8))}</span>
           </div>
         ))}
       </div>
@@ -111,16 +141,16 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
             style={{
               position: "absolute",
               top: bar.lane * kLaneHeight,
-              left: `calc(48px + (100% - 48px) * ${bar.firstColumn / 7} + 2px)`,
-              width: `calc((100% - 48px) * ${(bar.lastColumn - bar.firstColumn + 1) / 7} - 4px)`,
+              left: `calc(48px + (100% - 48px) * ${bar.firstColumn / days} + 2px)`,
+              width: `calc((100% - 48px) * ${(bar.lastColumn - bar.firstColumn + 1) / days} - 4px)`,
             }}
           />
         ))}
       </div>
       <div className="week-untimed">
         <div className="week-gutter" />
-        {dates.map((date, column) => (
-          <div key={date} className="week-untimed-day" data-testid={`week-untimed-${date}`}>
+        {dates.map((day, column) => (
+          <div key={day} className="week-untimed-day" data-testid={`week-untimed-${day}`}>
             {(week?.days[column]?.untimed ?? []).map((entry) => (
               <EntryChip key={entry.id} store={store} entry={entry} />
             ))}
@@ -136,13 +166,13 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
               </span>
             ))}
           </div>
-          {dates.map((date, column) => (
+          {dates.map((day, column) => (
             <div
-              key={date}
-              className={`week-column${date === now ? " today" : ""}`}
-              data-testid={`week-column-${date}`}
+              key={day}
+              className={`week-column${day === now ? " today" : ""}`}
+              data-testid={`week-column-${day}`}
               title="Click to add an entry"
-              onClick={onGridClick(date)}
+              onClick={onGridClick(day)}
               onDragOver={(event) => {
                 if (!event.dataTransfer.types.includes(kEntryDragType)) return;
                 event.preventDefault();
@@ -156,7 +186,7 @@ export function CalendarWeek({ store, switcher }: { store: PageStore; switcher?:
                 // Only a tile keeps where it was grabbed; an untimed entry lands where the pointer is.
                 const grabbed = entry.timeStart ? Number(event.dataTransfer.getData(kGrabOffsetType)) || 0 : 0;
                 const offset = event.clientY - event.currentTarget.getBoundingClientRect().top - grabbed;
-                void dropOnGrid(store, entry, date, offset);
+                void dropOnGrid(store, entry, day, offset);
               }}
             >
               {(week?.days[column]?.tiles ?? []).map((tile) => (
