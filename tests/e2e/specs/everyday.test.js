@@ -684,9 +684,14 @@ test("the calendar shows this month's entries on their days, and an entry opens 
   await newNoteHolds(new RegExp(`\\*\\*${month}-20\\b`));
 });
 
-test("the week shows today's timed entry as a tile, and a click in the grid makes an entry at that time", async () => {
+// Today as the page reads it: the date of this machine's local time.
+function localToday() {
   const now = new Date();
-  const day = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+}
+
+test("the week shows today's timed entry as a tile, and a click in the grid makes an entry at that time", async () => {
+  const day = localToday();
   writeFileSync(
     join(vault, "Standups.md"),
     `Daily.\n\n---\n\n**${day} 09:00–09:30 · Standup**\n`,
@@ -724,8 +729,7 @@ test("the week shows today's timed entry as a tile, and a click in the grid make
 });
 
 test("the day view shows one day's tiles, reached by its button or the D key", async () => {
-  const now = new Date();
-  const day = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}-${String(now.getDate()).padStart(2, "0")}`;
+  const day = localToday();
   writeFileSync(
     join(vault, "Clinic.md"),
     `Visits.\n\n---\n\n**${day} 13:00–14:00 · Dentist**\n`,
