@@ -728,7 +728,7 @@ test("the week shows today's timed entry as a tile, and a click in the grid make
   );
 });
 
-test("the day view shows one day's tiles, reached by its button or the D key", async () => {
+test("the day view shows today's grid beside its panel, reached by its button or the D key", async () => {
   const day = localToday();
   writeFileSync(
     join(vault, "Clinic.md"),
@@ -739,21 +739,34 @@ test("the day view shows one day's tiles, reached by its button or the D key", a
   await page.click("[data-testid=calendar-view-month]");
   await page.keyboard.press("d");
   const tile = page.locator(
-    `[data-testid=calendar-day] [data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    `[data-testid=calendar-day-view] [data-testid=week-column-${day}] [data-testid=calendar-entry]`,
     { hasText: "Dentist" },
   );
   await tile.waitFor();
   assert.equal(
-    await page.locator("[data-testid=calendar-day] .week-column").count(),
-    1,
+    await page.locator("[data-testid=calendar-day-view] .week-column").count(),
+    2,
   );
+  // The panel lists the day's entries; one opens its note.
+  const listed = page.locator(
+    "[data-testid=calendar-day-panel] [data-testid=calendar-entry]",
+    { hasText: "Dentist" },
+  );
+  await listed.waitFor();
   await page.screenshot({ path: join(outDir, "calendar-day.png") });
   // The next day is a day away, and the week button goes back to the week holding it.
   await page.click("[data-testid=calendar-next]");
-  await tile.waitFor({ state: "detached" });
+  await listed.waitFor({ state: "detached" });
   await page.click("[data-testid=calendar-view-week]");
   assert.equal(
     await page.locator("[data-testid=calendar-week] .week-column").count(),
     7,
+  );
+  await page.keyboard.press("d");
+  await page.click("[data-testid=calendar-today]");
+  await listed.click();
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=note-title]")?.value === "Clinic",
   );
 });

@@ -126,6 +126,19 @@ export class MemoryEngine implements Engine {
         });
         return answer({ start, days: grid, bars: [] });
       }
+      case "calendar": {
+        // Each day's entries, those covering it over several days included: untimed first, then by time.
+        const { from, to } = args as { from: string; to: string };
+        const days = [];
+        for (let time = Date.parse(`${from}T12:00:00Z`); time <= Date.parse(`${to}T12:00:00Z`); time += 86_400_000) {
+          const date = new Date(time).toISOString().slice(0, 10);
+          const entries = this.calendarEntries()
+            .filter((entry) => entry.date !== "" && entry.date <= date && date <= (entry.dateEnd ?? entry.date))
+            .sort((a, b) => (a.timeStart ?? "").localeCompare(b.timeStart ?? "") || a.label.localeCompare(b.label));
+          days.push({ date, entries });
+        }
+        return answer({ from, to, days });
+      }
       case "calendarMonth": {
         // Weeks from Sunday; every entry of a single day in its cell, every longer one a bar in lane 0.
         const { month } = args as { month: string };

@@ -5,6 +5,7 @@
 import { useSyncExternalStore } from "react";
 import type {
   Body,
+  CalendarDayRecord,
   CalendarTimeGrid,
   CalendarWeek,
   ChangeBatch,
@@ -190,6 +191,11 @@ export class PageStore {
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
   calendarMonth(month: string): Promise<CalendarWeek[]> {
     return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
+  }
+
+  /** Asks the engine for every entry covering each day from `from` to `to` ("YYYY-MM-DD"). */
+  calendarDays(from: string, to: string): Promise<CalendarDayRecord[]> {
+    return this.engine.request("calendar", { from, to }).then((answer) => answer.days);
   }
 
   /** Asks the engine for the time grid of `days` days from `start` at `hourHeight` pixels an hour. */

@@ -1,9 +1,10 @@
-// The calendar in the page's main part: the week, where it opens, the month or one day, switched
-// from any view's header or by the keys M, W and D. The week and the day keep to the same dates:
+// The calendar in the page's main part: the week, where it opens, the month or the day (two days'
+// grid beside the panel of the first), switched from any view's header or by the keys M, W and D. The week and the day keep to the same dates:
 // the day view opens on today when the week shown holds it, else on the week's first day, and on
 // today when it comes from the month.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { PageStore } from "../app/store";
+import { CalendarDayPanel } from "./CalendarDayPanel";
 import { CalendarMonth } from "./CalendarMonth";
 import { CalendarWeek } from "./CalendarWeek";
 import { daysBetween } from "./calendar_frame";
@@ -73,15 +74,18 @@ export function Calendar({ store }: { store: PageStore }) {
       {view === "month" ? (
         <CalendarMonth store={store} switcher={switcher} />
       ) : (
-        <CalendarWeek
-          // A view of other days starts afresh.
-          key={view}
-          store={store}
-          switcher={switcher}
-          days={view === "day" ? 1 : 7}
-          date={shown}
-          onDateChange={onDateChange}
-        />
+        <div className={view === "day" ? "calendar-with-panel" : undefined}>
+          <CalendarWeek
+            // A view of other days starts afresh.
+            key={view}
+            store={store}
+            switcher={switcher}
+            days={view === "day" ? 2 : 7}
+            date={shown}
+            onDateChange={onDateChange}
+          />
+          {view === "day" && <CalendarDayPanel store={store} date={shown} />}
+        </div>
       )}
     </div>
   );

@@ -134,13 +134,22 @@ describe("the calendar's week", () => {
     );
   });
 
-  it("shows one day, today or the shown week's first day, and moves a day at a time", async () => {
+  it("shows today beside its panel, which lists the day's entries, and moves a day at a time", async () => {
     await act(async () => $("calendar-view-day")!.click());
     const reads = () => engine.log.filter(({ method }) => method === "calendarWeek");
-    expect(reads().at(-1)?.args).toEqual({ start: day, days: 1, hourHeight: 64 });
+    expect(reads().at(-1)?.args).toEqual({ start: day, days: 2, hourHeight: 64 });
     expect($(`week-column-${day}`)!.textContent).toBe("09:30Standup");
+    const listed = () =>
+      [...$("calendar-day-panel")!.querySelectorAll("[data-testid=calendar-entry]")].map((chip) => chip.textContent);
+    expect(listed()).toEqual(["Errand", "09:30Standup"]);
     await act(async () => $("calendar-next")!.click());
     expect(reads().at(-1)?.args.start).toBe(addDays(day, 1));
+    expect(engine.log.filter(({ method }) => method === "calendar").at(-1)?.args).toEqual({
+      from: addDays(day, 1),
+      to: addDays(day, 1),
+    });
+    expect(listed()).toEqual([]);
+    expect($("calendar-day-panel")!.textContent).toContain("Nothing on this day.");
     // Back to the week of the day shown, then on a week, then the day view again.
     await act(async () => $("calendar-view-week")!.click());
     await act(async () => $("calendar-next")!.click());
@@ -150,7 +159,7 @@ describe("the calendar's week", () => {
 
   it.each([
     ["m", "calendar", undefined],
-    ["d", "calendar-day", { start: day, days: 1 }],
+    ["d", "calendar-day-view", { start: day, days: 2 }],
     ["W", "calendar-week", { start: weekStartOf(day), days: 7 }],
   ])("from the month, the key %s switches to the view %s", async (key, testId, read) => {
     await act(async () => $("calendar-view-month")!.click());

@@ -1,4 +1,5 @@
-// The calendar's week and day: seven days from Sunday, or one day, as columns of a 24-hour grid, each
+// The calendar's week and day: seven days from Sunday, or two days from the day chosen, as columns
+// of a 24-hour grid, each
 // timed entry a tile where the engine lays it out (entries at the same time side by side), the
 // untimed ones in a row above, entries of several days as bars across their days. The grid opens at
 // 8 o'clock. Clicking an empty spot of a day makes an entry there at the minute clicked, rounded to
@@ -71,13 +72,14 @@ export function CalendarWeek({
 }: {
   store: PageStore;
   switcher?: ReactNode;
-  /** 7 for the week, 1 for the day. */
-  days?: 7 | 1;
+  /** 7 for the week; 2 for the day view, which moves a day at a time. */
+  days?: 7 | 2;
   /** A day the view shows at first (today when not given), and who hears of the day it moves to. */
   date?: string;
   onDateChange?: (date: string) => void;
 }) {
   const [start, setStart] = useState(() => spanStartOf(date ?? today(), days));
+  const step = days === 7 ? 7 : 1;
   useEffect(() => onDateChange?.(start), [start, onDateChange]);
   const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, `${start}/${days}`, () =>
     store.calendarTimeGrid(start, days, kHourHeight),
@@ -91,7 +93,7 @@ export function CalendarWeek({
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
       event.preventDefault();
-      setStart((shown) => addDays(shown, event.key === "PageUp" ? -days : days));
+      setStart((shown) => addDays(shown, event.key === "PageUp" ? -step : step));
     }
   };
   const onGridClick = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
@@ -102,26 +104,23 @@ export function CalendarWeek({
   const now = today();
   const dates = Array.from({ length: days }, (_, index) => addDays(start, index));
   const lanes = Math.max(0, ...(week?.bars ?? []).map((bar) => bar.lane + 1));
-  const title = new Intl.DateTimeFormat(
-    undefined,
-    days === 1
-      ? { weekday: "long", day: "numeric", month: "long", year: "numeric", timeZone: "UTC" }
-      : { month: "long", year: "numeric", timeZone: "UTC" },
-  ).format(new Date(`${start}T12:00:00Z`));
+  const title = new Intl.DateTimeFormat(undefined, { month: "long", year: "numeric", timeZone: "UTC" }).format(
+    new Date(`${start}T12:00:00Z`),
+  );
   const weekday = (day: string) => kWeekdays[new Date(`${day}T12:00:00Z`).getUTCDay()];
   return (
     <section
-      className={`calendar calendar-week${days === 1 ? " calendar-day" : ""}`}
-      data-testid={days === 1 ? "calendar-day" : "calendar-week"}
+      className="calendar calendar-week"
+      data-testid={days === 2 ? "calendar-day-view" : "calendar-week"}
       tabIndex={-1}
       onKeyDown={onKeyDown}
       style={{ ["--calendar-columns" as string]: days }}
     >
       <CalendarHeader
         title={title}
-        unit={days === 1 ? "day" : "week"}
+        unit={days === 2 ? "day" : "week"}
         switcher={switcher}
-        move={(by) => setStart(by === 0 ? spanStartOf(now, days) : addDays(start, by * days))}
+        move={(by) => setStart(by === 0 ? spanStartOf(now, days) : addDays(start, by * step))}
         failure={failure}
       />
       <div className="week-head">
