@@ -1,6 +1,8 @@
 #include "core/model/model_queries.hpp"
 
 #include "core/model/entry_operations.hpp"
+#include "core/model/note_classes.hpp"
+#include "core/model/recurrence.hpp"
 
 #include <algorithm>
 
@@ -69,13 +71,18 @@ base::Result<base::Json> noteWithEntries(const Store& store, std::string_view no
     }
     noteJson.erase("children");
     noteJson["childIds"] = std::move(childIds);
+    // A repeat nobody wrote in stays on the calendar: a daily rule would fill the note with a
+    // year of empty entries.
     base::Json entries = base::Json::array();
     for (const EntryPtr& entry : orderedEntries(store, noteId)) {
-        entries.push_back(entry->toJson());
+        if (!isEngineOwnedEntry(*entry)) {
+            entries.push_back(entry->toJson());
+        }
     }
     return base::Json{{"note", std::move(noteJson)},
                       {"entries", std::move(entries)},
-                      {"handOrder", usesHandOrder(store, noteId)}};
+                      {"handOrder", usesHandOrder(store, noteId)},
+                      {"repeatHeading", recurrenceHeading(note->recurrence, store.clock().today())}};
 }
 
 base::Json tagList(const Store& store) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/calendar_date.hpp"
 #include "core/base/json.hpp"
 #include "core/base/result.hpp"
 
@@ -35,5 +36,10 @@ struct Recurrence {
 
     friend bool operator==(const Recurrence&, const Recurrence&) = default;
 };
+
+/// The heading of a note's repeat editor: "Every Mo/We 6pm from Dec 1", "Every day 9 – 10am",
+/// "Every 1st/15th/28th +1 until Mar 3, 2027"; "Repeat" without a rule. A start on `today` is not
+/// named, and a year only when it is not `today`'s.
+std::string recurrenceHeading(const std::optional<Recurrence>& rule, base::CalendarDate today);
 
 } // namespace tamble::model

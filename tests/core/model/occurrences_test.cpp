@@ -1,6 +1,7 @@
 #include "core/model/occurrences.hpp"
 
 #include "core/model/entry_operations.hpp"
+#include "core/model/model_queries.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/note_tree.hpp"
 #include "model_test_support.hpp"
@@ -144,6 +145,62 @@ TEST_F(OccurrencesTest, reconciling_all_notes_changes_nothing_when_nothing_is_du
     reconcileAllRecurringEntries(store);
     EXPECT_TRUE(store.entries().sameAs(entries));
     EXPECT_TRUE(store.mutationEvents().empty());
+}
+
+TEST_F(OccurrencesTest, the_note_lists_written_repeats_and_its_heading_says_the_rule) {
+    Recurrence weekly = rule(RecurrenceFreq::Weekly, "2025-05-06");
+    weekly.until = "2025-05-27";
+    updateNoteRecurrence(store, "n1", weekly);
+    updateEntryContent(store, "n1__recur__2025-05-13", Body("went well"));
+    store.putEntry(makeEntry("ordinary", "n1", "2025-05-14"));
+    const auto answer = noteWithEntries(store, "n1");
+    ASSERT_TRUE(answer);
+    std::vector<std::string> ids;
+    for (const Json& entry : answer.value()["entries"]) {
+        ids.push_back(entry["id"].get<std::string>());
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"n1__recur__2025-05-13", "ordinary"}));
+    EXPECT_EQ(answer.value()["repeatHeading"], "Every Tu from May 6 until May 27");
+}
+
+TEST(RecurrenceHeading, says_the_rule_in_a_few_words) {
+    const CalendarDate today{2026, 12, 15};
+    const auto make = [](RecurrenceFreq freq, std::string start, std::vector<int> days = {}) {
+        Recurrence made = rule(freq, std::move(start));
+        if (!days.empty()) {
+            (freq == RecurrenceFreq::Weekly ? made.days : made.monthDays) = days;
+        }
+        return made;
+    };
+    const auto timed = [](Recurrence made, std::string start, std::optional<std::string> end = std::nullopt) {
+        made.timeStart = std::move(start);
+        made.timeEnd = std::move(end);
+        return made;
+    };
+    Recurrence ending = make(RecurrenceFreq::Daily, "2026-12-15");
+    ending.until = "2027-03-03";
+    const struct {
+        std::optional<Recurrence> rule;
+        const char* heading;
+    } cases[] = {
+        {std::nullopt, "Repeat"},
+        {make(RecurrenceFreq::Daily, "2026-12-15"), "Every day"},
+        {timed(make(RecurrenceFreq::Daily, "2026-12-15"), "09:00"), "Every day 9am"},
+        {timed(make(RecurrenceFreq::Daily, "2026-12-15"), "09:30", "10:00"), "Every day 9:30 – 10am"},
+        {timed(make(RecurrenceFreq::Daily, "2026-12-15"), "11:00", "13:05"), "Every day 11am – 1:05pm"},
+        {timed(make(RecurrenceFreq::Daily, "2026-12-15"), "00:00"), "Every day 12am"},
+        {make(RecurrenceFreq::Weekly, "2026-12-15"), "Every Tu"},
+        {make(RecurrenceFreq::Weekly, "2026-12-01", {1, 3}), "Every Mo/We from Dec 1"},
+        {make(RecurrenceFreq::Monthly, "2026-12-15"), "Every 15th"},
+        {make(RecurrenceFreq::Monthly, "2027-01-02", {1, 2, 3, 22, 31}),
+         "Every 1st/2nd/3rd +2 from Jan 2, 2027"},
+        {make(RecurrenceFreq::Monthly, "2026-12-15", {11, 12, 13}), "Every 11th/12th/13th"},
+        {ending, "Every day until Mar 3, 2027"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(recurrenceHeading(c.rule, today), c.heading);
+    }
 }
 
 } // namespace

@@ -770,3 +770,61 @@ test("the day view shows today's grid beside its panel, reached by its button or
       document.querySelector("[data-testid=note-title]")?.value === "Clinic",
   );
 });
+
+test("a note made to repeat keeps its rule in its file and shows on the calendar's days", async () => {
+  const day = localToday();
+  const weekday = new Date(`${day}T12:00:00Z`).getUTCDay();
+  const names = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
+  writeFileSync(join(vault, "Gym.md"), "Lift.\n");
+  await row("Gym").waitFor();
+  await openNote("Gym");
+  await page.click("[data-testid=note-repeat]");
+  await page.click("[data-testid=repeat-weekly]");
+  await eventually(
+    () =>
+      read("Gym.md")?.includes(
+        `recurrence:\n  freq: weekly\n  days: [${weekday}]\n  startDate: "${day}"\n`,
+      ),
+    "the weekly rule in the file",
+  );
+  await page
+    .locator("[data-testid=note-repeat]", {
+      hasText: new RegExp(`^Every ${names[weekday]}$`),
+    })
+    .waitFor();
+  // A second weekday, and a time.
+  const other = (weekday + 2) % 7;
+  await page.click(`[data-testid=repeat-weekday-${other}]`);
+  await page.click("[data-testid=repeat-timed]");
+  await page.fill("[data-testid=repeat-time-start]", "07:00");
+  await page.fill("[data-testid=repeat-time-end]", "08:00");
+  await eventually(
+    () =>
+      read("Gym.md")?.includes(
+        `  days: [${Math.min(weekday, other)}, ${Math.max(weekday, other)}]\n`,
+      ) &&
+      read("Gym.md").includes(`  timeStart: "07:00"\n  timeEnd: "08:00"\n`),
+    "both weekdays and the time in the file",
+  );
+  await page.screenshot({ path: join(outDir, "repeat-editor.png") });
+  // The repeats are on the calendar, not empty cards in the note; the file holds the rule only.
+  assert.equal(await page.locator("[data-testid^=entry-header-]").count(), 0);
+  assert.doesNotMatch(read("Gym.md"), /\*\*/);
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  await page
+    .locator(
+      `[data-testid=week-column-${day}] [data-testid=calendar-entry].repeat`,
+      { hasText: "Gym" },
+    )
+    .waitFor();
+  assert.match(
+    await page
+      .locator(
+        `[data-testid=week-column-${day}] [data-testid=calendar-entry].repeat`,
+      )
+      .first()
+      .textContent(),
+    /^07:00Gym$/,
+  );
+});

@@ -51,8 +51,23 @@ export interface NoteNode {
 }
 
 /** One note with its body, as the note query gives it. */
+/** A note's repeat rule: its occurrences are entries the calendar shows on the rule's days. */
+export interface RecurrenceRule {
+  freq: "daily" | "weekly" | "monthly";
+  startDate: string;
+  /** Weekly: weekdays, 0 for Sunday. */
+  days?: number[];
+  /** Monthly: days of the month. */
+  monthDays?: number[];
+  until?: string;
+  timeStart?: string;
+  timeEnd?: string;
+  isTask?: boolean;
+}
+
 export interface NoteRecord extends Omit<NoteNode, "children"> {
   content?: Body;
+  recurrence?: RecurrenceRule;
   properties?: Record<string, unknown>;
   createdAt?: string;
   updatedAt?: string;
@@ -140,6 +155,8 @@ export interface NoteWithEntries {
   entries: EntryRecord[];
   /** Whether the entries keep the order they were dragged into rather than by date. */
   handOrder: boolean;
+  /** The repeat rule in a few words ("Every Mo/We 6pm"), or "Repeat" without one. */
+  repeatHeading?: string;
 }
 
 export interface TagRecord {

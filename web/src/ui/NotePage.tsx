@@ -8,6 +8,7 @@ import { EntryCard } from "./EntryCard";
 import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
 import { useGrowingCount } from "./progressive";
 import { PropertyField, readDateText } from "./PropertyField";
+import { RepeatEditor } from "./RepeatEditor";
 import { TagEditor } from "./TagEditor";
 
 // A note just made opens with its title selected, ready to be typed over.
@@ -40,6 +41,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const properties = usePageState(store, (state) => state.properties);
   const revision = usePageState(store, (state) => state.revision);
   const [showDetails, setShowDetails] = useState(false);
+  const [showRepeat, setShowRepeat] = useState(false);
   const draggedEntry = useRef<string | null>(null);
   const [dropIndex, setDropIndex] = useState<number | null>(null);
   const { note, entries } = open;
@@ -108,7 +110,24 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
         <button className="link-button" data-testid="note-details-toggle" onClick={() => setShowDetails(!showDetails)}>
           {showDetails ? "Fewer details" : "Colour and properties"}
         </button>
+        {!fixed && canHoldEntries && (
+          <button
+            className="link-button"
+            data-testid="note-repeat"
+            aria-expanded={showRepeat}
+            onClick={() => setShowRepeat(!showRepeat)}
+          >
+            {open.repeatHeading ?? "Repeat"}
+          </button>
+        )}
       </div>
+      {showRepeat && (
+        <RepeatEditor
+          rule={note.recurrence}
+          onChange={(recurrence) => op("updateNoteRecurrence", { recurrence })}
+          onClose={() => setShowRepeat(false)}
+        />
+      )}
       {showDetails && (
         <div className="note-details">
           {!fixed && (
