@@ -384,6 +384,12 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             model::calendarMonthJson(*store_, stringArg(args, "month"), model::calNoteFilter(*store_, {}));
         return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
     }
+    if (method == "calendarYear") {
+        const auto found = args.find("year");
+        const int year = found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
+        auto shown = model::calendarYearJson(*store_, year, model::calNoteFilter(*store_, {}));
+        return shown ? ok(std::move(*shown)) : fail("the year must be a number from 1 to 9999");
+    }
     if (method == "calendarWeek") {
         const auto start = base::CalendarDate::parse(stringArg(args, "start"));
         // Numbers only: a value of another kind is refused, not thrown on.

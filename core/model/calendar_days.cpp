@@ -2,6 +2,7 @@
 
 #include "core/base/date_names.hpp"
 #include "core/model/calendar_layout.hpp"
+#include "core/model/note_lookups.hpp"
 #include "core/model/occurrences.hpp"
 
 #include <algorithm>
@@ -296,6 +297,45 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
                          {"lanes", laid.lanesInColumn}});
     }
     return base::Json{{"month", std::string(month)}, {"weeks", std::move(weeks)}};
+}
+
+std::optional<base::Json> calendarYearJson(const Store& store, int year,
+                                           const std::function<bool(std::string_view)>& showsNote) {
+    if (year < 1 || year > 9999) {
+        return std::nullopt;
+    }
+    const base::CalendarDate first{year, 1, 1};
+    const std::vector<CalendarDay> days = entriesOnDays(store, first, {year, 12, 31}, showsNote);
+    base::Json months = base::Json::array();
+    for (int month = 1; month <= 12; ++month) {
+        const base::CalendarDate start{year, month, 1};
+        const base::CalendarDate last = start.lastOfMonth();
+        base::Json weeks = base::Json::array();
+        for (base::CalendarDate rowStart = start.addDays(-start.weekday()); rowStart <= last;
+             rowStart = rowStart.addDays(7)) {
+            base::Json row = base::Json::array();
+            for (int column = 0; column < 7; ++column) {
+                const base::CalendarDate date = rowStart.addDays(column);
+                if (date < start || date > last) {
+                    row.push_back(nullptr);
+                    continue;
+                }
+                const CalendarDay& day = days[static_cast<std::size_t>(date.toDays() - first.toDays())];
+                std::vector<std::string> dots;
+                for (const EntryPtr& entry : day.entries) {
+                    std::string color = entryColor(*entry, store.notes());
+                    if (dots.size() < kDotsPerDay &&
+                        std::find(dots.begin(), dots.end(), color) == dots.end()) {
+                        dots.push_back(std::move(color));
+                    }
+                }
+                row.push_back({{"date", date.toString()}, {"dots", dots}});
+            }
+            weeks.push_back(std::move(row));
+        }
+        months.push_back({{"month", start.toString().substr(0, 7)}, {"weeks", std::move(weeks)}});
+    }
+    return base::Json{{"year", year}, {"months", std::move(months)}};
 }
 
 } // namespace tamble::model

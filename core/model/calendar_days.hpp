@@ -60,6 +60,15 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote);
 
+/// How many colour dots a day of the year view shows at most.
+inline constexpr std::size_t kDotsPerDay = 3;
+
+/// A year of small months, weeks starting on Sunday: {year, months: [{month, weeks: [[{date, dots:
+/// [colour…]} or null × 7]]}]}, where a day's dots are the distinct colours of the entries covering
+/// it, at most kDotsPerDay, in the order the day lists them. Nothing for a year outside 1–9999.
+std::optional<base::Json> calendarYearJson(const Store& store, int year,
+                                           const std::function<bool(std::string_view)>& showsNote);
+
 /// The time grid of `dayCount` days from `start` at `hourHeight` pixels an hour: {start, days: [{date,
 /// untimed: [entry…], tiles: [{entry…, top, height, left, width, z}]}], bars: [{entry…, firstColumn,
 /// lastColumn, lane}]}, where untimed holds a day's single-day entries without a time, tiles its timed

@@ -168,6 +168,8 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"calendar", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
         {"calendar", {{"from", "December"}, {"to", "2026-12-31"}}},
         {"calendarMonth", {{"month", "2026-13"}}},
+        {"calendarYear", {{"year", "2026"}}},
+        {"calendarYear", {{"year", 10000}}},
         {"calendarWeek", {{"start", "2026-12-13"}, {"days", 30}}},
         {"calendarWeek", {{"start", "2026-12-13"}, {"days", "seven"}}},
         {"op", {{"op", "noSuchOperation"}}},

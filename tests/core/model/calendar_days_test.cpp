@@ -148,6 +148,43 @@ TEST_F(CalendarDaysTest, a_month_has_its_days_in_weeks_and_its_spans_as_bars_cli
     EXPECT_FALSE(calendarMonthJson(store, "2025-3", calNoteFilter(store, {})));
 }
 
+TEST_F(CalendarDaysTest, a_year_has_twelve_small_months_with_each_days_colours_as_dots) {
+    const auto colored = [](std::string id, std::string label, std::optional<std::string> color) {
+        Entry entry = makeEntry(std::move(id), "home", "2026-02-10");
+        entry.label = std::move(label);
+        entry.color = std::move(color);
+        return entry;
+    };
+    Entry trip = makeEntry("trip", "work", "2026-12-30");
+    trip.dateEnd = "2027-01-02";
+    trip.color = "#2f5fd0";
+    setEntries({colored("a", "A", "#e11d48"), colored("b", "B", "#2f5fd0"), colored("c", "C", "#e11d48"),
+                colored("d", "D", std::nullopt), colored("e", "E", "#16a34a"), trip});
+    const auto year = calendarYearJson(store, 2026, calNoteFilter(store, {}));
+    ASSERT_TRUE(year);
+    const auto& months = (*year)["months"];
+    ASSERT_EQ(months.size(), 12u);
+    // February 2026 starts on a Sunday and has 28 days: four full rows.
+    const auto& february = months[1];
+    EXPECT_EQ(february["month"], "2026-02");
+    ASSERT_EQ(february["weeks"].size(), 4u);
+    EXPECT_EQ(february["weeks"][0][0]["date"], "2026-02-01");
+    EXPECT_EQ(february["weeks"][3][6]["date"], "2026-02-28");
+    // The 10th: distinct colours in the day's order, three at most; the note's colour for an
+    // entry without one.
+    const Json& tenth = february["weeks"][1][2];
+    EXPECT_EQ(tenth["date"], "2026-02-10");
+    EXPECT_EQ(tenth["dots"], (Json{"#e11d48", "#2f5fd0", store.noteColor("home")}));
+    EXPECT_TRUE(february["weeks"][1][3]["dots"].empty());
+    // December 2026 starts on a Tuesday; the trip's dots stop at the year's end.
+    const auto& december = months[11]["weeks"];
+    EXPECT_EQ(december[0][1], nullptr);
+    EXPECT_EQ(december[0][2]["date"], "2026-12-01");
+    EXPECT_EQ(december[4][3]["dots"], (Json{"#2f5fd0"}));
+    EXPECT_EQ(december[4][5], nullptr);
+    EXPECT_FALSE(calendarYearJson(store, 0, calNoteFilter(store, {})));
+}
+
 TEST_F(CalendarDaysTest, the_time_grid_has_untimed_entries_tiles_and_bars_across_its_days) {
     Entry standup = makeEntry("standup", "work", "2025-05-06");
     standup.timeStart = "09:00";

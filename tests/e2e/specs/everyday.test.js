@@ -828,3 +828,21 @@ test("a note made to repeat keeps its rule in its file and shows on the calendar
     /^07:00Gym$/,
   );
 });
+
+test("the year shows a dot on each day with entries, and a month's name opens it", async () => {
+  const day = localToday();
+  const month = day.slice(0, 7);
+  await page.click("[data-testid=nav-calendar]");
+  await page.keyboard.press("y");
+  // Today holds the dentist, the standup and the gym: dots of their notes' colours.
+  const dots = page.locator(`[data-testid=year-day-${day}] .year-dot`);
+  await dots.first().waitFor();
+  assert.ok((await dots.count()) >= 1);
+  await page.screenshot({ path: join(outDir, "calendar-year.png") });
+  await page.click(`[data-testid=open-month-${month}]`);
+  await page
+    .locator(`[data-testid=calendar-day-${day}] [data-testid=calendar-entry]`, {
+      hasText: "Dentist",
+    })
+    .waitFor();
+});

@@ -126,6 +126,30 @@ export class MemoryEngine implements Engine {
         });
         return answer({ start, days: grid, bars: [] });
       }
+      case "calendarYear": {
+        // Weeks from Sunday; a day's dots one grey dot per entry on it, three at most.
+        const { year } = args as { year: number };
+        const all = this.calendarEntries();
+        const months = Array.from({ length: 12 }, (_, index) => {
+          const month = `${year}-${String(index + 1).padStart(2, "0")}`;
+          const lastDay = new Date(Date.UTC(year, index + 1, 0)).getUTCDate();
+          const lead = new Date(Date.UTC(year, index, 1)).getUTCDay();
+          const weeks = [];
+          for (let start = 1 - lead; start <= lastDay; start += 7) {
+            weeks.push(
+              Array.from({ length: 7 }, (_, column) => {
+                const day = start + column;
+                if (day < 1 || day > lastDay) return null;
+                const date = `${month}-${String(day).padStart(2, "0")}`;
+                const count = all.filter((entry) => entry.date === date).length;
+                return { date, dots: Array.from({ length: Math.min(3, count) }, () => "#888888") };
+              }),
+            );
+          }
+          return { month, weeks };
+        });
+        return answer({ year, months });
+      }
       case "calendar": {
         // Each day's entries, those covering it over several days included: untimed first, then by time.
         const { from, to } = args as { from: string; to: string };

@@ -8,6 +8,7 @@ import type {
   CalendarDayRecord,
   CalendarTimeGrid,
   CalendarWeek,
+  CalendarYear,
   ChangeBatch,
   DocNode,
   Engine,
@@ -191,6 +192,11 @@ export class PageStore {
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
   calendarMonth(month: string): Promise<CalendarWeek[]> {
     return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
+  }
+
+  /** Asks the engine for a year of small months with each day's colour dots. */
+  calendarYear(year: number): Promise<CalendarYear> {
+    return this.engine.request("calendarYear", { year });
   }
 
   /** Asks the engine for every entry covering each day from `from` to `to` ("YYYY-MM-DD"). */

@@ -117,6 +117,12 @@ export interface CalendarDayRecord {
   entries: CalendarEntry[];
 }
 
+/** A year of small months: each day with the colours of the entries on it, three at most. */
+export interface CalendarYear {
+  year: number;
+  months: { month: string; weeks: ({ date: string; dots: string[] } | null)[][] }[];
+}
+
 /** An entry of several days drawn across a week row of the month, in its lane. */
 export interface CalendarBar extends CalendarEntry {
   firstColumn: number;
@@ -223,6 +229,7 @@ export interface EngineRequests {
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   /** A month's weeks from Sunday as its view lays them out. */
   calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
+  calendarYear: [{ year: number }, CalendarYear];
   /** The time grid of 1 to 10 days from `start` at `hourHeight` pixels an hour (7 and 64 by default). */
   calendarWeek: [{ start: string; days?: number; hourHeight?: number }, CalendarTimeGrid];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];

@@ -1,5 +1,6 @@
-// The calendar in the page's main part: the week, where it opens, the month or the day (two days'
-// grid beside the panel of the first), switched from any view's header or by the keys M, W and D. The week and the day keep to the same dates:
+// The calendar in the page's main part: the week, where it opens, the year, the month or the day
+// (two days' grid beside the panel of the first), switched from any view's header or by the keys
+// Y, M, W and D. A month chosen in the year opens in the month view. The week and the day keep to the same dates:
 // the day view opens on today when the week shown holds it, else on the week's first day, and on
 // today when it comes from the month.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -7,12 +8,14 @@ import type { PageStore } from "../app/store";
 import { CalendarDayPanel } from "./CalendarDayPanel";
 import { CalendarMonth } from "./CalendarMonth";
 import { CalendarWeek } from "./CalendarWeek";
+import { CalendarYear } from "./CalendarYear";
 import { daysBetween } from "./calendar_frame";
 import { today } from "./CommitField";
 
-type View = "month" | "week" | "day";
+type View = "year" | "month" | "week" | "day";
 
 const kViews: { name: View; label: string; key: string }[] = [
+  { name: "year", label: "Year", key: "y" },
   { name: "month", label: "Month", key: "m" },
   { name: "week", label: "Week", key: "w" },
   { name: "day", label: "Day", key: "d" },
@@ -29,6 +32,8 @@ export function Calendar({ store }: { store: PageStore }) {
   // The first day the week or the day view showed last.
   const [shown, setShown] = useState(() => today());
   const onDateChange = useCallback((date: string) => setShown(date), []);
+  // The month the month view opens on: this one, or the one chosen in the year.
+  const [month, setMonth] = useState<string | undefined>(undefined);
 
   const choose = (next: View) => {
     if (next === view) return;
@@ -71,8 +76,17 @@ export function Calendar({ store }: { store: PageStore }) {
   );
   return (
     <div className="calendar-frame">
-      {view === "month" ? (
-        <CalendarMonth store={store} switcher={switcher} />
+      {view === "year" ? (
+        <CalendarYear
+          store={store}
+          switcher={switcher}
+          onOpenMonth={(chosen) => {
+            setMonth(chosen);
+            setView("month");
+          }}
+        />
+      ) : view === "month" ? (
+        <CalendarMonth key={month} store={store} switcher={switcher} initialMonth={month} />
       ) : (
         <div className={view === "day" ? "calendar-with-panel" : undefined}>
           <CalendarWeek

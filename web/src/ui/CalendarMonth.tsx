@@ -132,8 +132,17 @@ function CellEntries({
   );
 }
 
-export function CalendarMonth({ store, switcher }: { store: PageStore; switcher?: ReactNode }) {
-  const [month, setMonth] = useState(() => today().slice(0, 7));
+export function CalendarMonth({
+  store,
+  switcher,
+  initialMonth,
+}: {
+  store: PageStore;
+  switcher?: ReactNode;
+  /** The month shown at first ("YYYY-MM"); this month when not given. */
+  initialMonth?: string;
+}) {
+  const [month, setMonth] = useState(() => initialMonth ?? today().slice(0, 7));
   const [dropDay, setDropDay] = useState<string | null>(null);
   // The day whose cell shows all its entries, not only those that fit.
   const [openDay, setOpenDay] = useState<string | null>(null);

@@ -159,6 +159,7 @@ describe("the calendar's week", () => {
 
   it.each([
     ["m", "calendar", undefined],
+    ["y", "calendar-year", undefined],
     ["d", "calendar-day-view", { start: day, days: 2 }],
     ["W", "calendar-week", { start: weekStartOf(day), days: 7 }],
   ])("from the month, the key %s switches to the view %s", async (key, testId, read) => {
