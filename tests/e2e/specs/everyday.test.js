@@ -846,3 +846,22 @@ test("the year shows a dot on each day with entries, and a month's name opens it
     })
     .waitFor();
 });
+
+test("a drag down a day of the week makes an entry with that start and end", async () => {
+  const day = localToday();
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  const column = page.locator(`[data-testid=week-column-${day}]`);
+  await column.waitFor();
+  // The column's top is midnight, wherever the grid is scrolled to.
+  const box = await column.boundingBox();
+  // From 15:00 to 16:30, at 64 pixels an hour, past the tiles at the column's right edge.
+  const x = box.x + box.width - 6;
+  await page.mouse.move(x, box.y + 15 * 64);
+  await page.mouse.down();
+  await page.mouse.move(x, box.y + 16 * 64, { steps: 4 });
+  await page.locator("[data-testid=week-sweep]").waitFor();
+  await page.mouse.move(x, box.y + 16.5 * 64, { steps: 4 });
+  await page.mouse.up();
+  await newNoteHolds(new RegExp(`\\*\\*${day} 15:00–16:30\\*\\*`));
+});

@@ -50,11 +50,16 @@ export async function moveEntry(store: PageStore, entry: CalendarEntry, to: stri
 }
 
 /** Makes an entry on a date (at a time, when given) in a new note and opens the note. */
-export async function createOnDay(store: PageStore, date: string, timeStart?: string): Promise<void> {
+export async function createOnDay(
+  store: PageStore,
+  date: string,
+  timeStart?: string,
+  until?: { timeEnd: string; dateEnd?: string },
+): Promise<void> {
   const made = await store.op("createNote", {});
   const noteId = typeof made?.noteId === "string" ? made.noteId : null;
   if (!noteId) return;
-  await store.op("createEntry", { noteId, date, ...(timeStart ? { timeStart } : {}) });
+  await store.op("createEntry", { noteId, date, ...(timeStart ? { timeStart } : {}), ...(until ?? {}) });
   await store.openNote(noteId);
 }
 

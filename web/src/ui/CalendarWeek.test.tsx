@@ -7,7 +7,7 @@ import { dragEvent, mountCalendar } from "./calendar_test_support";
 import { Calendar, dayAfterWeek } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
 import { addDays } from "./calendar_frame";
-import { droppedTimes, timeAt, weekStartOf } from "./CalendarWeek";
+import { droppedTimes, minuteAt, sweptEntry, timeAt, weekStartOf } from "./CalendarWeek";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -60,6 +60,39 @@ describe("an entry dropped on the grid", () => {
     ["untimed starts at 23:30 at the latest", entry(), 23.9 * 64, { timeStart: "23:30", timeEnd: "23:59" }],
   ])("%s", (_name, dropped, offset, times) => {
     expect(droppedTimes(dropped, offset)).toEqual(times);
+  });
+});
+
+describe("an entry swept out on the grid", () => {
+  it.each([
+    [
+      "down one day",
+      { date: "2026-12-15", minute: 9 * 60 + 7 },
+      { date: "2026-12-15", minute: 10 * 60 + 30 },
+      { date: "2026-12-15", timeStart: "09:07", timeEnd: "10:30" },
+    ],
+    [
+      "upwards",
+      { date: "2026-12-15", minute: 11 * 60 },
+      { date: "2026-12-15", minute: 10 * 60 },
+      { date: "2026-12-15", timeStart: "10:00", timeEnd: "11:00" },
+    ],
+    [
+      "across days, back in time",
+      { date: "2026-12-17", minute: 8 * 60 },
+      { date: "2026-12-15", minute: 14 * 60 },
+      { date: "2026-12-15", timeStart: "14:00", timeEnd: "08:00", dateEnd: "2026-12-17" },
+    ],
+  ])("%s", (_name, pressed, released, entry) => {
+    expect(sweptEntry(pressed, released)).toEqual(entry);
+  });
+
+  it.each([
+    [-5, 0],
+    [9.5 * 64, 570],
+    [25 * 64, 23 * 60 + 59],
+  ])("a spot %f pixels down is minute %i", (offset, minute) => {
+    expect(minuteAt(offset)).toBe(minute);
   });
 });
 
@@ -125,6 +158,30 @@ describe("the calendar's week", () => {
       { op: "updateEntryDate", entryId: "e1", date: next },
       { op: "updateEntryTime", entryId: "e1", timeStart: "15:00" },
     ]);
+  });
+
+  it("makes an entry from where a press on the grid started to where it was let go", async () => {
+    const start = weekStartOf(day);
+    const next = addDays(start, 1);
+    for (const [index, date] of [start, next].entries()) {
+      $(`week-column-${date}`)!.getBoundingClientRect = () => new DOMRect(100 * index, 100, 100, 24 * 64);
+    }
+    await act(async () => {
+      $(`week-column-${start}`)!.dispatchEvent(
+        new MouseEvent("mousedown", { bubbles: true, button: 0, clientX: 50, clientY: 100 + 15 * 64 }),
+      );
+      window.dispatchEvent(new MouseEvent("mousemove", { clientX: 150, clientY: 100 + 16.5 * 64 }));
+    });
+    expect(host.querySelectorAll("[data-testid=week-sweep]")).toHaveLength(2);
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent("mouseup", { clientX: 150, clientY: 100 + 16.5 * 64 }));
+      $(`week-column-${start}`)!.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops.filter(({ op }) => op === "createEntry")).toEqual([
+      expect.objectContaining({ date: start, timeStart: "15:00", timeEnd: "16:30", dateEnd: next }),
+    ]);
+    expect(host.querySelectorAll("[data-testid=week-sweep]")).toHaveLength(0);
   });
 
   it("moves a week at a time", async () => {

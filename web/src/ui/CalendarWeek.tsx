@@ -48,6 +48,37 @@ export function droppedTimes(entry: CalendarEntry, offset: number): { timeStart:
     : { timeStart: timeOf(start), ...(entry.timeEnd ? { timeEnd: timeOf(start) } : {}) };
 }
 
+/** A point of the grid: a day and a minute of it. */
+interface GridPoint {
+  date: string;
+  minute: number;
+}
+
+/** The minute a spot `offset` pixels down the grid stands at, not rounded, within the day. */
+export function minuteAt(offset: number, hourHeight = kHourHeight): number {
+  return Math.min(23 * 60 + 59, Math.max(0, Math.round((offset / hourHeight) * 60)));
+}
+
+/**
+ * The entry a drag over the grid makes: from the earlier of the two points to the later, its end on
+ * another day when the drag crossed days.
+ */
+export function sweptEntry(
+  pressed: GridPoint,
+  released: GridPoint,
+): { date: string; timeStart: string; timeEnd: string; dateEnd?: string } {
+  const [from, to] =
+    pressed.date < released.date || (pressed.date === released.date && pressed.minute <= released.minute)
+      ? [pressed, released]
+      : [released, pressed];
+  return {
+    date: from.date,
+    timeStart: timeOf(from.minute),
+    timeEnd: timeOf(to.minute),
+    ...(to.date !== from.date ? { dateEnd: to.date } : {}),
+  };
+}
+
 /** Moves an entry dropped on a day of the grid to that day and the time it landed at. */
 async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, offset: number): Promise<void> {
   if (entry.dateEnd) return moveEntry(store, entry, date);
@@ -96,7 +127,51 @@ export function CalendarWeek({
       setStart((shown) => addDays(shown, event.key === "PageUp" ? -step : step));
     }
   };
+  // A press on an empty spot that then moves sweeps out a new entry's days and times.
+  const [sweep, setSweep] = useState<{ pressed: GridPoint; reached: GridPoint } | null>(null);
+  const swept = useRef(false);
+  const pointAt = (clientX: number, clientY: number): GridPoint | null => {
+    const columns = [...(grid.current?.querySelectorAll<HTMLElement>(".week-column") ?? [])];
+    const column = columns.find((element) => {
+      const box = element.getBoundingClientRect();
+      return clientX >= box.left && clientX < box.right;
+    });
+    const date = column?.dataset.date;
+    if (!column || !date) return null;
+    return { date, minute: minuteAt(clientY - column.getBoundingClientRect().top) };
+  };
+  const onGridPress = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || event.target !== event.currentTarget) return;
+    // No text is selected while sweeping; a sweep let go over another day left no click behind.
+    event.preventDefault();
+    swept.current = false;
+    const pressed = { date, minute: minuteAt(event.clientY - event.currentTarget.getBoundingClientRect().top) };
+    const startX = event.clientX;
+    const startY = event.clientY;
+    let reached: GridPoint | null = null;
+    const onMove = (move: globalThis.MouseEvent) => {
+      if (!reached && Math.hypot(move.clientX - startX, move.clientY - startY) <= 4) return;
+      reached = pointAt(move.clientX, move.clientY) ?? reached ?? pressed;
+      setSweep({ pressed, reached });
+    };
+    const onRelease = () => {
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onRelease);
+      setSweep(null);
+      if (!reached) return;
+      swept.current = true;
+      const { date: first, timeStart, ...until } = sweptEntry(pressed, reached);
+      void createOnDay(store, first, timeStart, until);
+    };
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onRelease);
+  };
   const onGridClick = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
+    // The click that ends a sweep made its entry already.
+    if (swept.current) {
+      swept.current = false;
+      return;
+    }
     if (event.target !== event.currentTarget) return;
     const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
     void createOnDay(store, date, timeAt(offset));
@@ -170,7 +245,9 @@ export function CalendarWeek({
               key={day}
               className={`week-column${day === now ? " today" : ""}`}
               data-testid={`week-column-${day}`}
-              title="Click to add an entry"
+              data-date={day}
+              title="Click to add an entry, or drag to give it a length"
+              onMouseDown={onGridPress(day)}
               onClick={onGridClick(day)}
               onDragOver={(event) => {
                 if (!event.dataTransfer.types.includes(kEntryDragType)) return;
@@ -188,6 +265,7 @@ export function CalendarWeek({
                 void dropOnGrid(store, entry, day, offset);
               }}
             >
+              {sweep && <SweepShade day={day} sweep={sweep} />}
               {(week?.days[column]?.tiles ?? []).map((tile) => (
                 <EntryChip
                   key={tile.id}
@@ -208,5 +286,21 @@ export function CalendarWeek({
         </div>
       </div>
     </section>
+  );
+}
+
+/** The part of a day's column a sweep covers, shaded while the pointer moves. */
+function SweepShade({ day, sweep }: { day: string; sweep: { pressed: GridPoint; reached: GridPoint } }) {
+  const { date, timeStart, timeEnd, dateEnd } = sweptEntry(sweep.pressed, sweep.reached);
+  const last = dateEnd ?? date;
+  if (day < date || day > last) return null;
+  const top = day === date ? minutesOf(timeStart) : 0;
+  const bottom = day === last ? minutesOf(timeEnd) : 24 * 60;
+  return (
+    <div
+      className="week-sweep"
+      data-testid="week-sweep"
+      style={{ top: (top * kHourHeight) / 60, height: Math.max(2, ((bottom - top) * kHourHeight) / 60) }}
+    />
   );
 }
