@@ -865,3 +865,26 @@ test("a drag down a day of the week makes an entry with that start and end", asy
   await page.mouse.up();
   await newNoteHolds(new RegExp(`\\*\\*${day} 15:00–16:30\\*\\*`));
 });
+
+test("a tile's bottom edge dragged down an hour ends its entry an hour later", async () => {
+  const day = localToday();
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  const tile = page.locator(
+    `[data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Dentist" },
+  );
+  await tile.waitFor();
+  const box = await tile.boundingBox();
+  const x = box.x + box.width / 2;
+  await page.mouse.move(x, box.y + box.height - 3);
+  await page.mouse.down();
+  await page.mouse.move(x, box.y + box.height - 3 + 64, { steps: 5 });
+  await page.mouse.up();
+  await eventually(
+    () => read("Clinic.md")?.includes(`**${day} 13:00–15:00 · Dentist**`),
+    "the dentist until 15:00",
+  );
+  // Only the edge moved: the note did not open.
+  assert.equal(await page.locator("[data-testid=calendar-week]").count(), 1);
+});

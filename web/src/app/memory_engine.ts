@@ -52,6 +52,7 @@ export class MemoryEngine implements Engine {
         date: entry.date,
         dateEnd: entry.dateEnd,
         timeStart: entry.timeStart,
+        timeEnd: entry.timeEnd,
         generated: false,
       })),
     );

@@ -4,7 +4,14 @@
 // marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
 // opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
 // dragging an entry to another day moves it there, its span kept.
-import { useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
+import {
+  useRef,
+  useState,
+  type CSSProperties,
+  type KeyboardEvent,
+  type MouseEvent as ReactMouseEvent,
+  type ReactNode,
+} from "react";
 import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
 import type { PageStore } from "../app/store";
 import { addDays, CalendarHeader, daysBetween, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
@@ -66,17 +73,36 @@ export async function createOnDay(
 // The room above the first lane of bars, below the day's number, in pixels.
 const kBarsTop = 28;
 
-export function EntryChip({ store, entry, style }: { store: PageStore; entry: CalendarEntry; style?: CSSProperties }) {
+export function EntryChip({
+  store,
+  entry,
+  style,
+  onPress,
+}: {
+  store: PageStore;
+  entry: CalendarEntry;
+  style?: CSSProperties;
+  /** Given the press on the chip first; true when it took the press, which then neither drags nor opens. */
+  onPress?: (event: ReactMouseEvent<HTMLButtonElement>) => boolean;
+}) {
   const name = entry.title;
   // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it.
   const movable = !entry.generated;
+  const taken = useRef(false);
   return (
     <button
       className={`calendar-entry${entry.generated ? " repeat" : ""}${entry.dateEnd ? " span" : ""}`}
       data-testid="calendar-entry"
       style={style}
       draggable={movable}
+      onMouseDown={(event) => {
+        taken.current = movable && (onPress?.(event) ?? false);
+      }}
       onDragStart={(event) => {
+        if (taken.current) {
+          event.preventDefault();
+          return;
+        }
         event.dataTransfer.setData(kEntryDragType, JSON.stringify(entry));
         event.dataTransfer.setData(
           kGrabOffsetType,
@@ -85,7 +111,13 @@ export function EntryChip({ store, entry, style }: { store: PageStore; entry: Ca
         event.dataTransfer.effectAllowed = "move";
       }}
       title={entry.title === entry.noteTitle ? entry.noteTitle : `${entry.title} — ${entry.noteTitle}`}
-      onClick={() => void store.openNote(entry.noteId)}
+      onClick={() => {
+        if (taken.current) {
+          taken.current = false;
+          return;
+        }
+        void store.openNote(entry.noteId);
+      }}
     >
       {entry.timeStart && <span className="calendar-time">{entry.timeStart}</span>}
       <span className="calendar-name">{name}</span>

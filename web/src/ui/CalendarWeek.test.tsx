@@ -7,7 +7,7 @@ import { dragEvent, mountCalendar } from "./calendar_test_support";
 import { Calendar, dayAfterWeek } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
 import { addDays } from "./calendar_frame";
-import { droppedTimes, minuteAt, sweptEntry, timeAt, weekStartOf } from "./CalendarWeek";
+import { droppedTimes, minuteAt, resizedTimes, sweptEntry, timeAt, weekStartOf } from "./CalendarWeek";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -60,6 +60,20 @@ describe("an entry dropped on the grid", () => {
     ["untimed starts at 23:30 at the latest", entry(), 23.9 * 64, { timeStart: "23:30", timeEnd: "23:59" }],
   ])("%s", (_name, dropped, offset, times) => {
     expect(droppedTimes(dropped, offset)).toEqual(times);
+  });
+});
+
+describe("a tile's edge dragged", () => {
+  it.each<[string, "top" | "bottom", number, { timeStart: string; timeEnd: string }]>([
+    ["bottom down an hour", "bottom", 60, { timeStart: "09:00", timeEnd: "11:00" }],
+    ["bottom rounds to 15 minutes", "bottom", 37, { timeStart: "09:00", timeEnd: "10:30" }],
+    ["bottom stops within the day", "bottom", 900, { timeStart: "09:00", timeEnd: "23:59" }],
+    ["bottom stops a quarter of an hour after the start", "bottom", -120, { timeStart: "09:00", timeEnd: "09:15" }],
+    ["top up half an hour", "top", -30, { timeStart: "08:30", timeEnd: "10:00" }],
+    ["top stops at midnight", "top", -900, { timeStart: "00:00", timeEnd: "10:00" }],
+    ["top stops a quarter of an hour before the end", "top", 300, { timeStart: "09:45", timeEnd: "10:00" }],
+  ])("%s", (_name, edge, minutes, times) => {
+    expect(resizedTimes("09:00", "10:00", edge, minutes)).toEqual(times);
   });
 });
 
@@ -182,6 +196,26 @@ describe("the calendar's week", () => {
       expect.objectContaining({ date: start, timeStart: "15:00", timeEnd: "16:30", dateEnd: next }),
     ]);
     expect(host.querySelectorAll("[data-testid=week-sweep]")).toHaveLength(0);
+  });
+
+  it("gives a tile the end its bottom edge was dragged to", async () => {
+    engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeEnd: "10:30" };
+    await act(async () => $("calendar-next")!.click());
+    await act(async () => $("calendar-previous")!.click());
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    tile.getBoundingClientRect = () => new DOMRect(0, 100, 100, 64);
+    await act(async () => {
+      tile.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, button: 0, clientY: 161 }));
+      window.dispatchEvent(new MouseEvent("mousemove", { clientY: 161 + 64 }));
+    });
+    expect(tile.style.height).toBe("128px");
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent("mouseup", { clientY: 161 + 64 }));
+      tile.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([{ op: "updateEntryTime", entryId: "e1", timeStart: "09:30", timeEnd: "11:30" }]);
+    expect(store.getState().mainView).toBe("calendar");
   });
 
   it("moves a week at a time", async () => {

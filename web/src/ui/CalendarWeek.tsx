@@ -79,6 +79,33 @@ export function sweptEntry(
   };
 }
 
+/** How near a tile's top or bottom edge a press takes that edge, in pixels. */
+const kEdgeGrip = 8;
+
+/**
+ * The times of a tile whose top or bottom edge was dragged `minutes` down (negative: up): the edge
+ * kept at least 5 minutes from the other end and within the day, then rounded to 15 minutes, and
+ * never onto the other end.
+ */
+export function resizedTimes(
+  timeStart: string,
+  timeEnd: string,
+  edge: "top" | "bottom",
+  minutes: number,
+): { timeStart: string; timeEnd: string } {
+  const start = minutesOf(timeStart);
+  const end = minutesOf(timeEnd);
+  const rounded = (value: number) => Math.min(23 * 60 + 59, Math.round(value / 15) * 15);
+  // Rounding may bring the edge onto the other end: the tile then keeps a quarter of an hour
+  // rather than none.
+  if (edge === "top") {
+    const moved = rounded(Math.min(end - 5, Math.max(0, start + minutes)));
+    return { timeStart: timeOf(moved < end ? moved : Math.max(0, end - 15)), timeEnd };
+  }
+  const moved = rounded(Math.max(start + 5, Math.min(23 * 60 + 59, end + minutes)));
+  return { timeStart, timeEnd: timeOf(moved > start ? moved : Math.min(23 * 60 + 59, start + 15)) };
+}
+
 /** Moves an entry dropped on a day of the grid to that day and the time it landed at. */
 async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, offset: number): Promise<void> {
   if (entry.dateEnd) return moveEntry(store, entry, date);
@@ -126,6 +153,33 @@ export function CalendarWeek({
       event.preventDefault();
       setStart((shown) => addDays(shown, event.key === "PageUp" ? -step : step));
     }
+  };
+  // A tile whose edge is being dragged, with the times it would take if let go now.
+  const [resizing, setResizing] = useState<{ id: string; timeStart: string; timeEnd: string } | null>(null);
+  const pressTile = (tile: CalendarEntry) => (event: MouseEvent<HTMLButtonElement>) => {
+    if (event.button !== 0 || !tile.timeStart || !tile.timeEnd || tile.timeEnd <= tile.timeStart) return false;
+    const box = event.currentTarget.getBoundingClientRect();
+    const edge =
+      event.clientY - box.top <= kEdgeGrip ? "top" : box.bottom - event.clientY <= kEdgeGrip ? "bottom" : null;
+    if (!edge) return false;
+    const { timeStart, timeEnd } = tile;
+    const startY = event.clientY;
+    let times = { timeStart, timeEnd };
+    const onMove = (move: globalThis.MouseEvent) => {
+      times = resizedTimes(timeStart, timeEnd, edge, ((move.clientY - startY) / kHourHeight) * 60);
+      setResizing({ id: tile.id, ...times });
+    };
+    const onRelease = () => {
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onRelease);
+      setResizing(null);
+      if (times.timeStart !== timeStart || times.timeEnd !== timeEnd) {
+        void store.op("updateEntryTime", { entryId: tile.id, ...times });
+      }
+    };
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onRelease);
+    return true;
   };
   // A press on an empty spot that then moves sweeps out a new entry's days and times.
   const [sweep, setSweep] = useState<{ pressed: GridPoint; reached: GridPoint } | null>(null);
@@ -266,21 +320,30 @@ export function CalendarWeek({
               }}
             >
               {sweep && <SweepShade day={day} sweep={sweep} />}
-              {(week?.days[column]?.tiles ?? []).map((tile) => (
-                <EntryChip
-                  key={tile.id}
-                  store={store}
-                  entry={tile}
-                  style={{
-                    position: "absolute",
-                    top: tile.top,
-                    height: tile.height,
-                    left: `${tile.left}%`,
-                    width: `${tile.width}%`,
-                    zIndex: tile.z,
-                  }}
-                />
-              ))}
+              {(week?.days[column]?.tiles ?? []).map((tile) => {
+                // A tile being resized shows where its edges would land.
+                const resized = resizing?.id === tile.id ? resizing : null;
+                const top = resized ? (minutesOf(resized.timeStart) * kHourHeight) / 60 : tile.top;
+                const height = resized
+                  ? Math.max(28, ((minutesOf(resized.timeEnd) - minutesOf(resized.timeStart)) * kHourHeight) / 60)
+                  : tile.height;
+                return (
+                  <EntryChip
+                    key={tile.id}
+                    store={store}
+                    entry={resized ? { ...tile, timeStart: resized.timeStart } : tile}
+                    onPress={pressTile(tile)}
+                    style={{
+                      position: "absolute",
+                      top,
+                      height,
+                      left: `${tile.left}%`,
+                      width: `${tile.width}%`,
+                      zIndex: resized ? 100 : tile.z,
+                    }}
+                  />
+                );
+              })}
             </div>
           ))}
         </div>
