@@ -888,3 +888,38 @@ test("a tile's bottom edge dragged down an hour ends its entry an hour later", a
   // Only the edge moved: the note did not open.
   assert.equal(await page.locator("[data-testid=calendar-week]").count(), 1);
 });
+
+test("an entry dragged to another day with Alt held is copied there in its note", async () => {
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
+  const chip = page.locator(
+    `[data-testid=calendar-day-${month}-16] [data-testid=calendar-entry]`,
+    { hasText: "Budget review" },
+  );
+  await chip.waitFor();
+  const from = await chip.boundingBox();
+  const to = await page
+    .locator(`[data-testid=calendar-day-${month}-18]`)
+    .boundingBox();
+  await page.mouse.move(from.x + 10, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.keyboard.down("Alt");
+  await page.mouse.move(to.x + to.width / 2, to.y + to.height - 12, {
+    steps: 6,
+  });
+  await page.mouse.up();
+  await page.keyboard.up("Alt");
+  await eventually(
+    () =>
+      read("Reviews.md")?.includes(
+        `**${month}-18 10:00–11:00 · Budget review**`,
+      ),
+    "the copy on the 18th",
+  );
+  assert.ok(
+    read("Reviews.md").includes(`**${month}-16 10:00–11:00 · Budget review**`),
+    "the entry stays on the 16th",
+  );
+});

@@ -128,7 +128,7 @@ export class MemoryEngine implements Engine {
         return answer({ start, days: grid, bars: [] });
       }
       case "calendarYear": {
-        // Weeks from Sunday; a day's dots one grey dot per entry on it, three at most.
+        // Weeks from Sunday; a day's dots a grey of its own per entry on it, three at most.
         const { year } = args as { year: number };
         const all = this.calendarEntries();
         const months = Array.from({ length: 12 }, (_, index) => {
@@ -143,7 +143,7 @@ export class MemoryEngine implements Engine {
                 if (day < 1 || day > lastDay) return null;
                 const date = `${month}-${String(day).padStart(2, "0")}`;
                 const count = all.filter((entry) => entry.date === date).length;
-                return { date, dots: Array.from({ length: Math.min(3, count) }, () => "#888888") };
+                return { date, dots: Array.from({ length: Math.min(3, count) }, (_, dot) => `#88888${dot}`) };
               }),
             );
           }

@@ -123,6 +123,26 @@ describe("the calendar's month", () => {
     expect(moved).toEqual([{ op: "updateEntryDate", entryId: "e1", date: `${month}-20`, dateEnd: `${month}-21` }]);
   });
 
+  it("copies an entry dropped with Alt held into its note on that day, its span kept", async () => {
+    const chip = $(`calendar-day-${month}-10`)!.parentElement!.querySelector(":scope > [data-testid=calendar-entry]")!;
+    const data = new Map<string, string>();
+    await act(async () => {
+      chip.dispatchEvent(dragEvent("dragstart", data));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("dragover", data, 0, true));
+      $(`calendar-day-${month}-20`)!.dispatchEvent(dragEvent("drop", data, 0, true));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([
+      {
+        op: "createEntry",
+        noteId: "a",
+        sourceEntryId: "e1",
+        date: `${month}-20`,
+        dateEnd: `${month}-21`,
+      },
+    ]);
+  });
+
   it("moves between months and reads each", async () => {
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);

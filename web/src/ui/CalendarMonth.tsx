@@ -56,6 +56,28 @@ export async function moveEntry(store: PageStore, entry: CalendarEntry, to: stri
   });
 }
 
+/**
+ * Copies an entry, its body, task state and label with it, into its own note on another date (its
+ * span kept) at the times given, else at its own.
+ */
+export async function copyEntry(
+  store: PageStore,
+  entry: CalendarEntry,
+  to: string,
+  times: { timeStart?: string; timeEnd?: string } = { timeStart: entry.timeStart, timeEnd: entry.timeEnd },
+): Promise<void> {
+  await store.op("createEntry", {
+    noteId: entry.noteId,
+    sourceEntryId: entry.id,
+    date: to,
+    // A label that only says the old date gives way to the new date's.
+    ...(entry.label && entry.label === entry.title ? { label: entry.label } : {}),
+    ...(entry.dateEnd ? { dateEnd: addDays(entry.dateEnd, daysBetween(entry.date, to)) } : {}),
+    ...(times.timeStart ? { timeStart: times.timeStart } : {}),
+    ...(times.timeStart && times.timeEnd ? { timeEnd: times.timeEnd } : {}),
+  });
+}
+
 /** Makes an entry on a date (at a time, when given) in a new note and opens the note. */
 export async function createOnDay(
   store: PageStore,
@@ -108,7 +130,8 @@ export function EntryChip({
           kGrabOffsetType,
           String(event.clientY - event.currentTarget.getBoundingClientRect().top),
         );
-        event.dataTransfer.effectAllowed = "move";
+        // Alt held when letting go copies instead.
+        event.dataTransfer.effectAllowed = "copyMove";
       }}
       title={entry.title === entry.noteTitle ? entry.noteTitle : `${entry.title} — ${entry.noteTitle}`}
       onClick={() => {
@@ -228,7 +251,7 @@ export function CalendarMonth({
                   onDragOver={(event) => {
                     if (!event.dataTransfer.types.includes(kEntryDragType)) return;
                     event.preventDefault();
-                    event.dataTransfer.dropEffect = "move";
+                    event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
                     if (dropDay !== date) setDropDay(date);
                   }}
                   onDragLeave={() => setDropDay((shown) => (shown === date ? null : shown))}
@@ -236,7 +259,9 @@ export function CalendarMonth({
                     event.preventDefault();
                     setDropDay(null);
                     const dragged = event.dataTransfer.getData(kEntryDragType);
-                    if (dragged) void moveEntry(store, JSON.parse(dragged) as CalendarEntry, date);
+                    if (!dragged) return;
+                    const entry = JSON.parse(dragged) as CalendarEntry;
+                    void (event.altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date));
                   }}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>

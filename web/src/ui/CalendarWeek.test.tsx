@@ -198,6 +198,23 @@ describe("the calendar's week", () => {
     expect(host.querySelectorAll("[data-testid=week-sweep]")).toHaveLength(0);
   });
 
+  it("copies a tile dropped with Alt held to the time its top landed at", async () => {
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    const target = $(`week-column-${day}`)!;
+    target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
+    tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
+    const data = new Map<string, string>();
+    await act(async () => {
+      tile.dispatchEvent(dragEvent("dragstart", data, 100 + 9.5 * 64));
+      target.dispatchEvent(dragEvent("dragover", data, 100 + 13 * 64, true));
+      target.dispatchEvent(dragEvent("drop", data, 100 + 13 * 64, true));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([
+      { op: "createEntry", noteId: "a", sourceEntryId: "e1", date: day, label: "Standup", timeStart: "13:00" },
+    ]);
+  });
+
   it("gives a tile the end its bottom edge was dragged to", async () => {
     engine.notes.a.entries[0] = { ...engine.notes.a.entries[0], timeEnd: "10:30" };
     await act(async () => $("calendar-next")!.click());

@@ -8,7 +8,7 @@ import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type 
 import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
 import type { PageStore } from "../app/store";
 import { addDays, CalendarHeader, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
-import { createOnDay, EntryChip, kEntryDragType, kGrabOffsetType, moveEntry } from "./CalendarMonth";
+import { copyEntry, createOnDay, EntryChip, kEntryDragType, kGrabOffsetType, moveEntry } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 const kHourHeight = 64;
@@ -306,7 +306,7 @@ export function CalendarWeek({
               onDragOver={(event) => {
                 if (!event.dataTransfer.types.includes(kEntryDragType)) return;
                 event.preventDefault();
-                event.dataTransfer.dropEffect = "move";
+                event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
               }}
               onDrop={(event) => {
                 event.preventDefault();
@@ -316,7 +316,9 @@ export function CalendarWeek({
                 // Only a tile keeps where it was grabbed; an untimed entry lands where the pointer is.
                 const grabbed = entry.timeStart ? Number(event.dataTransfer.getData(kGrabOffsetType)) || 0 : 0;
                 const offset = event.clientY - event.currentTarget.getBoundingClientRect().top - grabbed;
-                void dropOnGrid(store, entry, day, offset);
+                void (event.altKey
+                  ? copyEntry(store, entry, day, entry.dateEnd ? undefined : droppedTimes(entry, offset))
+                  : dropOnGrid(store, entry, day, offset));
               }}
             >
               {sweep && <SweepShade day={day} sweep={sweep} />}

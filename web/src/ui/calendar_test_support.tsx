@@ -27,11 +27,11 @@ export async function mountCalendar(
 }
 
 /**
- * A drag event as the browser sends it, with the clientY given and a DataTransfer over `data`, which
- * the events of one drag share.
+ * A drag event as the browser sends it, with the clientY and Alt key given and a DataTransfer over
+ * `data`, which the events of one drag share.
  */
-export function dragEvent(type: string, data: Map<string, string>, clientY = 0): Event {
-  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientY });
+export function dragEvent(type: string, data: Map<string, string>, clientY = 0, altKey = false): Event {
+  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientY, altKey });
   Object.defineProperty(event, "dataTransfer", {
     value: {
       setData: (kind: string, value: string) => data.set(kind, value),
