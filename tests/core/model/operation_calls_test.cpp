@@ -35,6 +35,30 @@ TEST(OperationCalls, run_operations_by_name_with_json_arguments) {
     EXPECT_EQ(store.entryById(entryId)->content, Body("Milk, eggs"));
 }
 
+TEST(OperationCalls, the_undo_key_takes_back_what_the_calendar_made_last) {
+    VirtualClock clock;
+    Store store(clock);
+    const std::string noteId = callOperation(store, "createNote", Json::object()).value().at("noteId");
+    const std::string made = callOperation(store, "createEntry", {{"noteId", noteId}, {"date", "2026-12-15"}})
+                                 .value()
+                                 .at("entryId");
+    const std::string copy = callOperation(store, "createEntry", {{"noteId", noteId}, {"date", "2026-12-16"}})
+                                 .value()
+                                 .at("entryId");
+    ASSERT_TRUE(
+        callOperation(store, "rememberCalendarCreation", {{"entryId", made}, {"wasNewNote", true}}).ok());
+    ASSERT_TRUE(callOperation(store, "rememberCalendarCreation", {{"entryId", copy}}).ok());
+    EXPECT_FALSE(callOperation(store, "rememberCalendarCreation", {{"entryId", "missing"}}).ok());
+
+    // The copy goes first, its note staying; then the entry made in a new note, with the note.
+    EXPECT_EQ(callOperation(store, "undo", Json::object()).value(), (Json{{"undone", "calendar"}}));
+    EXPECT_EQ(store.entryById(copy), nullptr);
+    EXPECT_NE(store.noteById(noteId), nullptr);
+    EXPECT_EQ(callOperation(store, "undo", Json::object()).value(), (Json{{"undone", "calendar"}}));
+    EXPECT_EQ(store.entryById(made), nullptr);
+    EXPECT_EQ(store.noteById(noteId), nullptr);
+}
+
 // Two notes, two entries of the first, a tag and two property definitions, all with known ids.
 struct World {
     VirtualClock clock;

@@ -922,4 +922,16 @@ test("an entry dragged to another day with Alt held is copied there in its note"
     read("Reviews.md").includes(`**${month}-16 10:00–11:00 · Budget review**`),
     "the entry stays on the 16th",
   );
+  // The undo key takes the copy back; the entry it came from stays.
+  await page.keyboard.press("Control+z");
+  await eventually(
+    () =>
+      !read("Reviews.md")?.includes(
+        `**${month}-18 10:00–11:00 · Budget review**`,
+      ),
+    "the copy taken back",
+  );
+  assert.ok(
+    read("Reviews.md").includes(`**${month}-16 10:00–11:00 · Budget review**`),
+  );
 });

@@ -1,6 +1,7 @@
 // The calendar in the page's main part: the week, where it opens, the year, the month or the day
 // (two days' grid beside the panel of the first), switched from any view's header or by the keys
-// Y, M, W and D. A month chosen in the year opens in the month view. The week and the day keep to the same dates:
+// Y, M, W and D. A month chosen in the year opens in the month view. Ctrl+Z (Cmd+Z) takes back
+// what the calendar made last. The week and the day keep to the same dates:
 // the day view opens on today when the week shown holds it, else on the week's first day, and on
 // today when it comes from the month.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -46,9 +47,16 @@ export function Calendar({ store }: { store: PageStore }) {
   chooseRef.current = choose;
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.defaultPrevented || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.defaultPrevented) return;
       const target = event.target instanceof Element ? event.target : null;
       if (target?.closest("input, textarea, select, [contenteditable=true], [role=dialog]")) return;
+      // The undo key takes back the entry the calendar made last (or the last deletion, if later).
+      if ((event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === "z") {
+        event.preventDefault();
+        void store.op("undo", {});
+        return;
+      }
+      if (event.ctrlKey || event.metaKey || event.altKey) return;
       const chosen = kViews.find((item) => item.key === event.key.toLowerCase());
       if (!chosen) return;
       event.preventDefault();
@@ -56,7 +64,7 @@ export function Calendar({ store }: { store: PageStore }) {
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);
-  }, []);
+  }, [store]);
 
   const switcher = (
     <span className="calendar-views" role="group" aria-label="Calendar view">

@@ -106,8 +106,14 @@ describe("the calendar's month", () => {
   it("makes an entry on a day clicked in a new note, and opens it", async () => {
     await act(async () => $(`calendar-day-${month}-20`)!.click());
     const made = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
-    expect(made.map(({ op }) => op)).toEqual(["createNote", "createEntry"]);
+    expect(made.map(({ op }) => op)).toEqual(["createNote", "createEntry", "rememberCalendarCreation"]);
     expect(made[1]).toMatchObject({ noteId: store.getState().openNoteId, date: `${month}-20` });
+    // The undo key can take the entry back, and the note made for it.
+    expect(made[2]).toEqual({
+      op: "rememberCalendarCreation",
+      entryId: `entry-0-${store.getState().openNoteId}`,
+      wasNewNote: true,
+    });
     expect(store.getState().mainView).toBe("note");
   });
 
@@ -140,6 +146,7 @@ describe("the calendar's month", () => {
         date: `${month}-20`,
         dateEnd: `${month}-21`,
       },
+      { op: "rememberCalendarCreation", entryId: "entry-1-a", wasNewNote: false },
     ]);
   });
 

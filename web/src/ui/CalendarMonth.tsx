@@ -66,7 +66,7 @@ export async function copyEntry(
   to: string,
   times: { timeStart?: string; timeEnd?: string } = { timeStart: entry.timeStart, timeEnd: entry.timeEnd },
 ): Promise<void> {
-  await store.op("createEntry", {
+  const made = await store.op("createEntry", {
     noteId: entry.noteId,
     sourceEntryId: entry.id,
     date: to,
@@ -76,6 +76,13 @@ export async function copyEntry(
     ...(times.timeStart ? { timeStart: times.timeStart } : {}),
     ...(times.timeStart && times.timeEnd ? { timeEnd: times.timeEnd } : {}),
   });
+  await rememberCreation(store, made, false);
+}
+
+/** Lets the undo key take back an entry the calendar just made (and its note, when made for it). */
+async function rememberCreation(store: PageStore, made: unknown, wasNewNote: boolean): Promise<void> {
+  const entryId = (made as { entryId?: unknown } | undefined)?.entryId;
+  if (typeof entryId === "string" && entryId) await store.op("rememberCalendarCreation", { entryId, wasNewNote });
 }
 
 /** Makes an entry on a date (at a time, when given) in a new note and opens the note. */
@@ -85,10 +92,11 @@ export async function createOnDay(
   timeStart?: string,
   until?: { timeEnd: string; dateEnd?: string },
 ): Promise<void> {
-  const made = await store.op("createNote", {});
-  const noteId = typeof made?.noteId === "string" ? made.noteId : null;
+  const note = await store.op("createNote", {});
+  const noteId = typeof note?.noteId === "string" ? note.noteId : null;
   if (!noteId) return;
-  await store.op("createEntry", { noteId, date, ...(timeStart ? { timeStart } : {}), ...(until ?? {}) });
+  const made = await store.op("createEntry", { noteId, date, ...(timeStart ? { timeStart } : {}), ...(until ?? {}) });
+  await rememberCreation(store, made, true);
   await store.openNote(noteId);
 }
 

@@ -212,6 +212,7 @@ describe("the calendar's week", () => {
     const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(ops).toEqual([
       { op: "createEntry", noteId: "a", sourceEntryId: "e1", date: day, label: "Standup", timeStart: "13:00" },
+      { op: "rememberCalendarCreation", entryId: "entry-1-a", wasNewNote: false },
     ]);
   });
 
@@ -233,6 +234,20 @@ describe("the calendar's week", () => {
     const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(ops).toEqual([{ op: "updateEntryTime", entryId: "e1", timeStart: "09:30", timeEnd: "11:30" }]);
     expect(store.getState().mainView).toBe("calendar");
+  });
+
+  it("sends the undo key to the engine, but not from a field", async () => {
+    const press = (target: EventTarget) =>
+      act(async () => {
+        target.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, bubbles: true }));
+      });
+    const field = document.createElement("input");
+    document.body.append(field);
+    await press(field);
+    field.remove();
+    await press(document.body);
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([{ op: "undo" }]);
   });
 
   it("moves a week at a time", async () => {
