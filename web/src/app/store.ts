@@ -120,7 +120,19 @@ const silentReporter: StoreReporter = {
   failure: (action, error) => console.warn(`[store] couldn’t ${action}:`, error),
 };
 
+/** Where the calendar was left in this window: its view and the period each view showed. */
+export interface CalendarPlace {
+  view: "year" | "month" | "week" | "day";
+  /** The first day the week or the day view showed. */
+  date?: string;
+  /** The month view's month ("YYYY-MM") and the year view's year. */
+  month?: string;
+  year?: number;
+}
+
 export class PageStore {
+  /** Kept while the window is open, so the calendar comes back as it was left. */
+  calendarPlace: CalendarPlace = { view: "week" };
   private state: PageState = initialState;
   private readonly listeners = new Set<() => void>();
   private readonly pending = new Map<string, PendingEdit>();

@@ -29,12 +29,21 @@ export function dayAfterWeek(weekStart: string, now: string): string {
 }
 
 export function Calendar({ store }: { store: PageStore }) {
-  const [view, setView] = useState<View>("week");
+  // The view and its period come back as they were left when the calendar shows again.
+  const place = store.calendarPlace;
+  const [view, setView] = useState<View>(place.view);
   // The first day the week or the day view showed last.
-  const [shown, setShown] = useState(() => today());
+  const [shown, setShown] = useState(() => place.date ?? today());
   const onDateChange = useCallback((date: string) => setShown(date), []);
-  // The month the month view opens on: this one, or the one chosen in the year.
-  const [month, setMonth] = useState<string | undefined>(undefined);
+  // The month the month view opens on: this one, the one it was left on or the one chosen in the year.
+  const [month, setMonth] = useState<string | undefined>(place.month);
+  const onMonthChange = useCallback((shownMonth: string) => setMonth(shownMonth), []);
+  const [year, setYear] = useState<number | undefined>(place.year);
+  // A month chosen in the year starts the month view afresh.
+  const [monthKey, setMonthKey] = useState(0);
+  useEffect(() => {
+    store.calendarPlace = { view, date: shown, month, year };
+  }, [store, view, shown, month, year]);
 
   const choose = (next: View) => {
     if (next === view) return;
@@ -88,13 +97,22 @@ export function Calendar({ store }: { store: PageStore }) {
         <CalendarYear
           store={store}
           switcher={switcher}
+          initialYear={year}
+          onYearChange={setYear}
           onOpenMonth={(chosen) => {
             setMonth(chosen);
+            setMonthKey((key) => key + 1);
             setView("month");
           }}
         />
       ) : view === "month" ? (
-        <CalendarMonth key={month} store={store} switcher={switcher} initialMonth={month} />
+        <CalendarMonth
+          key={monthKey}
+          store={store}
+          switcher={switcher}
+          initialMonth={month}
+          onMonthChange={onMonthChange}
+        />
       ) : (
         <div className={view === "day" ? "calendar-with-panel" : undefined}>
           <CalendarWeek

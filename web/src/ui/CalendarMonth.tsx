@@ -5,6 +5,7 @@
 // opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
 // dragging an entry to another day moves it there, its span kept.
 import {
+  useEffect,
   useRef,
   useState,
   type CSSProperties,
@@ -204,13 +205,17 @@ export function CalendarMonth({
   store,
   switcher,
   initialMonth,
+  onMonthChange,
 }: {
   store: PageStore;
   switcher?: ReactNode;
   /** The month shown at first ("YYYY-MM"); this month when not given. */
   initialMonth?: string;
+  /** Hears of each month shown. */
+  onMonthChange?: (month: string) => void;
 }) {
   const [month, setMonth] = useState(() => initialMonth ?? today().slice(0, 7));
+  useEffect(() => onMonthChange?.(month), [month, onMonthChange]);
   const [dropDay, setDropDay] = useState<string | null>(null);
   // The day whose cell shows all its entries, not only those that fit.
   const [openDay, setOpenDay] = useState<string | null>(null);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act } from "react";
-import type { Root } from "react-dom/client";
+import { createRoot, type Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
@@ -248,6 +248,16 @@ describe("the calendar's week", () => {
     await press(document.body);
     const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
     expect(ops).toEqual([{ op: "undo" }]);
+  });
+
+  it("comes back in the view and on the period it was left on", async () => {
+    await act(async () => $("calendar-view-day")!.click());
+    await act(async () => $("calendar-next")!.click());
+    await act(async () => root.unmount());
+    root = createRoot(host);
+    await act(async () => root.render(<Calendar store={store} />));
+    expect($("calendar-day-view")).not.toBeNull();
+    expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(addDays(day, 1));
   });
 
   it("moves a week at a time", async () => {

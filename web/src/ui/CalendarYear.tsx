@@ -12,16 +12,20 @@ export function CalendarYear({
   store,
   switcher,
   initialYear,
+  onYearChange,
   onOpenMonth,
 }: {
   store: PageStore;
   switcher?: ReactNode;
   initialYear?: number;
+  /** Hears of each year shown. */
+  onYearChange?: (year: number) => void;
   /** Opens the month view on a month ("YYYY-MM"). */
   onOpenMonth: (month: string) => void;
 }) {
   const now = today();
   const [year, setYear] = useState(() => initialYear ?? Number(now.slice(0, 4)));
+  useEffect(() => onYearChange?.(year), [year, onYearChange]);
   const { answer, failure } = useCalendarRead<YearAnswer>(store, String(year), () => store.calendarYear(year));
   const months = answer?.year === year ? answer.months : [];
   const monthName = new Intl.DateTimeFormat(undefined, { month: "long", timeZone: "UTC" });
