@@ -28,6 +28,8 @@ constexpr std::string_view kLaunchViewKey = "launch-view";
 constexpr std::array<std::string_view, 4> kLaunchViewRequests = {"state", "tree", "tags", "properties"};
 // The page's own settings live beside the engine's under this prefix.
 constexpr std::string_view kPageSettingPrefix = "page:";
+// This device's list of the notes the calendar leaves out, as a JSON array of ids.
+constexpr std::string_view kHiddenNotesKey = "notes-hidden";
 
 base::Json ok(base::Json value = base::Json::object()) {
     return base::Json{{"ok", std::move(value)}};
@@ -373,21 +375,45 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         return ok({{"notes", model::noteTreeSummary(*store_)}});
     }
     if (method == "note") {
-        auto note = model::noteWithEntries(*store_, stringArg(args, "noteId"));
-        return note ? ok(std::move(note.value())) : fail(note.error());
+        const std::string noteId = stringArg(args, "noteId");
+        auto note = model::noteWithEntries(*store_, noteId);
+        if (!note) {
+            return fail(note.error());
+        }
+        base::Json answer = std::move(note).value();
+        answer["hiddenOnCalendar"] = hiddenNotes().contains(noteId);
+        return ok(std::move(answer));
     }
     if (method == "tags") {
         return ok({{"tags", model::tagList(*store_)}});
     }
     if (method == "calendarMonth") {
-        auto month =
-            model::calendarMonthJson(*store_, stringArg(args, "month"), model::calNoteFilter(*store_, {}));
+        auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows());
         return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
+    }
+    if (method == "setNotesHidden") {
+        const auto ids = args.find("ids");
+        const auto hide = args.find("hidden");
+        if (ids == args.end() || !ids->is_array() || hide == args.end() || !hide->is_boolean() ||
+            !std::all_of(ids->begin(), ids->end(), [](const base::Json& id) { return id.is_string(); })) {
+            return fail("setNotesHidden takes ids (a list of note ids) and hidden (true or false)");
+        }
+        std::set<std::string> hidden = hiddenNotes();
+        const std::size_t changed =
+            model::setNotesHidden(*store_, ids->get<std::vector<std::string>>(), hide->get<bool>(), hidden);
+        if (changed > 0) {
+            if (const auto error = storage_->set(
+                    std::string(kHiddenNotesKey),
+                    base::Json(std::vector<std::string>(hidden.begin(), hidden.end())).dump())) {
+                return fail(*error);
+            }
+        }
+        return ok({{"changed", changed}});
     }
     if (method == "calendarYear") {
         const auto found = args.find("year");
         const int year = found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
-        auto shown = model::calendarYearJson(*store_, year, model::calNoteFilter(*store_, {}));
+        auto shown = model::calendarYearJson(*store_, year, calendarShows());
         return shown ? ok(std::move(*shown)) : fail("the year must be a number from 1 to 9999");
     }
     if (method == "calendarWeek") {
@@ -404,8 +430,7 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return fail(
                 "the time grid takes a start (YYYY-MM-DD), 1 to 10 days and an hour height of 16 to 400");
         }
-        return ok(
-            model::calendarWeekJson(*store_, *start, days, hourHeight, model::calNoteFilter(*store_, {})));
+        return ok(model::calendarWeekJson(*store_, *start, days, hourHeight, calendarShows()));
     }
     if (method == "calendar") {
         const auto from = base::CalendarDate::parse(stringArg(args, "from"));
@@ -414,8 +439,7 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return fail("the calendar takes two dates (YYYY-MM-DD), at most " +
                         std::to_string(model::kLongestCalendarRange) + " days apart");
         }
-        return ok(model::calendarJson(
-            *store_, model::entriesOnDays(*store_, *from, *to, model::calNoteFilter(*store_, {}))));
+        return ok(model::calendarJson(*store_, model::entriesOnDays(*store_, *from, *to, calendarShows())));
     }
     if (method == "properties") {
         return ok({{"properties", model::propertyDefList(*store_)}});
@@ -628,6 +652,24 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         return error ? fail(*error) : ok();
     }
     return fail("unknown request " + method);
+}
+
+std::set<std::string> EngineService::hiddenNotes() {
+    std::set<std::string> hidden;
+    const auto stored = storage_->get(std::string(kHiddenNotesKey));
+    const base::Json list = stored ? base::Json::parse(*stored, nullptr, false) : base::Json();
+    if (list.is_array()) {
+        for (const base::Json& id : list) {
+            if (id.is_string()) {
+                hidden.insert(id.get<std::string>());
+            }
+        }
+    }
+    return hidden;
+}
+
+std::function<bool(std::string_view)> EngineService::calendarShows() {
+    return model::calNoteFilter(*store_, {.hidden = hiddenNotes(), .picks = {}, .mode = model::SoloMode::In});
 }
 
 void EngineService::noteChange() {

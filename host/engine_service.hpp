@@ -70,6 +70,10 @@ class EngineService {
     std::optional<base::Json> launchAnswer(const std::string& method);
     void noteChange();
     void sendChanges();
+    /// The notes this device hides from the calendar, as its storage keeps them.
+    std::set<std::string> hiddenNotes();
+    /// The test the calendar's queries put a note to: shown unless this device hides it.
+    std::function<bool(std::string_view)> calendarShows();
 
     std::string dataFolder_;
     std::string defaultVault_;

@@ -2,6 +2,7 @@
 
 #include "core/base/date_names.hpp"
 #include "core/model/calendar_layout.hpp"
+#include "core/model/change_event.hpp"
 #include "core/model/note_lookups.hpp"
 #include "core/model/occurrences.hpp"
 
@@ -73,6 +74,24 @@ std::function<bool(std::string_view)> calNoteFilter(const Store& store, const Ca
         }
         return widened.contains(id) && (filter.picks.contains(id) || !filter.hidden.contains(id));
     };
+}
+
+std::size_t setNotesHidden(Store& store, const std::vector<std::string>& ids, bool hide,
+                           std::set<std::string>& hidden) {
+    std::size_t changed = 0;
+    for (const std::string& id : ids) {
+        if (!store.noteById(id) || hidden.contains(id) == hide) {
+            continue;
+        }
+        if (hide) {
+            hidden.insert(id);
+        } else {
+            hidden.erase(id);
+        }
+        store.emitMutation(events::notePrefUpdated(id, base::Json{{"showOnCal", !hide}}));
+        ++changed;
+    }
+    return changed;
 }
 
 std::vector<base::CalendarDate> coveredDays(const Entry& entry) {

@@ -28,6 +28,12 @@ struct CalendarFilter {
 /// picked itself or not hidden; in mode Out when it is neither among them nor hidden.
 std::function<bool(std::string_view)> calNoteFilter(const Store& store, const CalendarFilter& filter);
 
+/// Hides notes from the calendar, or shows them again, in `hidden` (this device's list): only notes
+/// whose state changes count, each announced as notePrefUpdated {showOnCal}. Answers how many changed;
+/// ids of no note are left alone.
+std::size_t setNotesHidden(Store& store, const std::vector<std::string>& ids, bool hide,
+                           std::set<std::string>& hidden);
+
 /// The days an entry covers: from its date through its end date; nothing for an undated entry or
 /// a date that is no date.
 std::vector<base::CalendarDate> coveredDays(const Entry& entry);

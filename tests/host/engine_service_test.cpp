@@ -134,6 +134,23 @@ TEST_F(EngineServiceTest, OperationsReachTheFileAndTheQueriesShowThem) {
     }));
 }
 
+TEST_F(EngineServiceTest, ANoteHiddenFromTheCalendarLeavesItsQueriesUntilShownAgain) {
+    okOf("useFolder");
+    const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "createEntry"}, {"noteId", noteId}, {"date", "2026-12-15"}});
+    const auto onTheDay = [&] {
+        return okOf("calendar", {{"from", "2026-12-15"}, {"to", "2026-12-15"}})["days"][0]["entries"].size();
+    };
+    ASSERT_EQ(onTheDay(), 1u);
+    EXPECT_EQ(okOf("setNotesHidden", {{"ids", {noteId}}, {"hidden", true}})["changed"], 1);
+    EXPECT_EQ(okOf("setNotesHidden", {{"ids", {noteId}}, {"hidden", true}})["changed"], 0);
+    EXPECT_EQ(onTheDay(), 0u);
+    EXPECT_EQ(okOf("note", {{"noteId", noteId}})["hiddenOnCalendar"], true);
+    okOf("setNotesHidden", {{"ids", {noteId}}, {"hidden", false}});
+    EXPECT_EQ(onTheDay(), 1u);
+    EXPECT_EQ(okOf("note", {{"noteId", noteId}})["hiddenOnCalendar"], false);
+}
+
 TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
     okOf("useFolder");
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
@@ -170,6 +187,8 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"calendarMonth", {{"month", "2026-13"}}},
         {"calendarYear", {{"year", "2026"}}},
         {"calendarYear", {{"year", 10000}}},
+        {"setNotesHidden", {{"ids", "n1"}, {"hidden", true}}},
+        {"setNotesHidden", {{"ids", base::Json::array({"n1"})}}},
         {"calendarWeek", {{"start", "2026-12-13"}, {"days", 30}}},
         {"calendarWeek", {{"start", "2026-12-13"}, {"days", "seven"}}},
         {"op", {{"op", "noSuchOperation"}}},

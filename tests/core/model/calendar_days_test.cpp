@@ -211,6 +211,20 @@ TEST_F(CalendarDaysTest, the_time_grid_has_untimed_entries_tiles_and_bars_across
     EXPECT_TRUE(week["days"][3]["untimed"].empty());
 }
 
+TEST_F(CalendarDaysTest, hiding_notes_counts_only_those_whose_state_changes) {
+    std::set<std::string> hidden{"home"};
+    EXPECT_EQ(setNotesHidden(store, {"home", "work", "missing"}, true, hidden), 1u);
+    EXPECT_EQ(hidden, (std::set<std::string>{"home", "work"}));
+    EXPECT_EQ(model.eventTypes(), std::vector<std::string>{"notePrefUpdated"});
+    EXPECT_EQ(store.mutationEvents()[0].toJson(),
+              (Json{{"type", "notePrefUpdated"}, {"noteId", "work"}, {"prefs", {{"showOnCal", false}}}}));
+    EXPECT_EQ(setNotesHidden(store, {"home"}, false, hidden), 1u);
+    EXPECT_EQ(hidden, std::set<std::string>{"work"});
+    const auto shows = calNoteFilter(store, {.hidden = hidden, .picks = {}, .mode = SoloMode::In});
+    EXPECT_TRUE(shows("home"));
+    EXPECT_FALSE(shows("work"));
+}
+
 TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {
     struct Case {
         const char* name;

@@ -935,3 +935,34 @@ test("an entry dragged to another day with Alt held is copied there in its note"
     read("Reviews.md").includes(`**${month}-16 10:00–11:00 · Budget review**`),
   );
 });
+
+test("a note taken off the calendar leaves it until it is shown again", async () => {
+  const day = localToday();
+  const tile = page.locator(
+    `[data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Dentist" },
+  );
+  const showClinic = async (shown) => {
+    await openNote("Clinic");
+    const box = page.locator("[data-testid=note-on-calendar]");
+    if (!(await box.isVisible()))
+      await page.click("[data-testid=note-details-toggle]");
+    await box.click();
+    await page.waitForFunction(
+      (wanted) =>
+        document.querySelector("[data-testid=note-on-calendar]")?.checked ===
+        wanted,
+      shown,
+    );
+    await page.click("[data-testid=nav-calendar]");
+    await page.click("[data-testid=calendar-view-week]");
+  };
+  await showClinic(false);
+  await page
+    .locator(`[data-testid=week-column-${day}] [data-testid=calendar-entry]`)
+    .first()
+    .waitFor();
+  assert.equal(await tile.count(), 0);
+  await showClinic(true);
+  await tile.waitFor();
+});

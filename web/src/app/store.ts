@@ -206,6 +206,16 @@ export class PageStore {
     return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
   }
 
+  /** Leaves notes off this device's calendar, or shows them on it again. */
+  async setNotesHidden(ids: string[], hidden: boolean): Promise<void> {
+    try {
+      await this.engine.request("setNotesHidden", { ids, hidden });
+      if (this.state.openNoteId && ids.includes(this.state.openNoteId)) await this.readOpenNote();
+    } catch (error) {
+      this.reporter.failure(hidden ? "hide the note from the calendar" : "show the note on the calendar", error);
+    }
+  }
+
   /** Asks the engine for a year of small months with each day's colour dots. */
   calendarYear(year: number): Promise<CalendarYear> {
     return this.engine.request("calendarYear", { year });

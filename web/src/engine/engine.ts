@@ -163,6 +163,8 @@ export interface NoteWithEntries {
   handOrder: boolean;
   /** The repeat rule in a few words ("Every Mo/We 6pm"), or "Repeat" without one. */
   repeatHeading?: string;
+  /** Whether this device leaves the note's entries off the calendar. */
+  hiddenOnCalendar?: boolean;
 }
 
 export interface TagRecord {
@@ -230,6 +232,7 @@ export interface EngineRequests {
   /** A month's weeks from Sunday as its view lays them out. */
   calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
   calendarYear: [{ year: number }, CalendarYear];
+  setNotesHidden: [{ ids: string[]; hidden: boolean }, { changed: number }];
   /** The time grid of 1 to 10 days from `start` at `hourHeight` pixels an hour (7 and 64 by default). */
   calendarWeek: [{ start: string; days?: number; hourHeight?: number }, CalendarTimeGrid];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];

@@ -42,6 +42,9 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const revision = usePageState(store, (state) => state.revision);
   const [showDetails, setShowDetails] = useState(false);
   const [showRepeat, setShowRepeat] = useState(false);
+  // Shown at once as chosen; the note read again says what the engine keeps.
+  const [onCalendar, setOnCalendar] = useState(!open.hiddenOnCalendar);
+  useEffect(() => setOnCalendar(!open.hiddenOnCalendar), [open.hiddenOnCalendar]);
   const draggedEntry = useRef<string | null>(null);
   const [dropIndex, setDropIndex] = useState<number | null>(null);
   const { note, entries } = open;
@@ -139,6 +142,21 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
                 onChange={(color) => op("updateNoteColor", { color })}
               />
             </div>
+          )}
+          {canHoldEntries && (
+            <label className="field">
+              <span className="field-name">calendar</span>
+              <input
+                type="checkbox"
+                data-testid="note-on-calendar"
+                checked={onCalendar}
+                onChange={(event) => {
+                  setOnCalendar(event.target.checked);
+                  void store.setNotesHidden([noteId], !event.target.checked);
+                }}
+              />{" "}
+              Show on the calendar
+            </label>
           )}
           {properties.map((def) => (
             <PropertyField
