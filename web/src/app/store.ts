@@ -197,8 +197,11 @@ export class PageStore {
 
   /** Shows the calendar in the page's main part; opening a note shows the note again. */
   async showCalendar(): Promise<void> {
-    await this.flushEdits();
+    // What was typed is sent first, so the calendar's queries, asked after it, see it; the calendar
+    // shows without waiting for a long note's save to be answered.
+    const flushed = this.flushEdits();
     this.set({ mainView: "calendar" });
+    await flushed;
   }
 
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
