@@ -147,6 +147,8 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
             for (std::string& id : model::notesTouchedBy(*store_, event)) {
                 notes_.insert(std::move(id));
             }
+            // An event that changes no collection (a note's preference) still names its note.
+            noteChange();
         });
         store_->onNotification([this](const std::string& name, const base::Json& detail) {
             notifications_.push_back({{"name", name}, {"detail", detail}});
@@ -407,6 +409,7 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
                     base::Json(std::vector<std::string>(hidden.begin(), hidden.end())).dump())) {
                 return fail(*error);
             }
+            hiddenNotes_ = std::move(hidden);
         }
         return ok({{"changed", changed}});
     }
@@ -654,8 +657,12 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     return fail("unknown request " + method);
 }
 
-std::set<std::string> EngineService::hiddenNotes() {
-    std::set<std::string> hidden;
+const std::set<std::string>& EngineService::hiddenNotes() {
+    if (hiddenNotes_) {
+        return *hiddenNotes_;
+    }
+    // Read from storage once; setNotesHidden keeps the copy in step after that.
+    std::set<std::string>& hidden = hiddenNotes_.emplace();
     const auto stored = storage_->get(std::string(kHiddenNotesKey));
     const base::Json list = stored ? base::Json::parse(*stored, nullptr, false) : base::Json();
     if (list.is_array()) {

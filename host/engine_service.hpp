@@ -71,7 +71,7 @@ class EngineService {
     void noteChange();
     void sendChanges();
     /// The notes this device hides from the calendar, as its storage keeps them.
-    std::set<std::string> hiddenNotes();
+    const std::set<std::string>& hiddenNotes();
     /// The test the calendar's queries put a note to: shown unless this device hides it.
     std::function<bool(std::string_view)> calendarShows();
 
@@ -89,6 +89,8 @@ class EngineService {
     ChangeSink changes_;
     FolderCheck folderCheck_;
     std::function<void(const std::string&)> log_;
+    /// hiddenNotes, once read.
+    std::optional<std::set<std::string>> hiddenNotes_;
     bool stopped_ = false;
     // The last session's view, shown until the vaults have opened (empty from then on); guarded by
     // launchMutex_.

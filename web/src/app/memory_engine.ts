@@ -17,6 +17,23 @@ export const paragraph = (text: string): DocNode => ({
   content: [{ type: "paragraph", content: text ? [{ type: "text", text }] : [] }],
 });
 
+/** A month's weeks from Sunday, each seven dates ("YYYY-MM-DD") or null outside the month. */
+function monthRows(month: string): (string | null)[][] {
+  const [year, number] = month.split("-").map(Number);
+  const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
+  const lead = new Date(Date.UTC(year, number - 1, 1)).getUTCDay();
+  const rows = [];
+  for (let start = 1 - lead; start <= lastDay; start += 7) {
+    rows.push(
+      Array.from({ length: 7 }, (_, column) => {
+        const day = start + column;
+        return day >= 1 && day <= lastDay ? `${month}-${String(day).padStart(2, "0")}` : null;
+      }),
+    );
+  }
+  return rows;
+}
+
 export class MemoryEngine implements Engine {
   readonly log: { method: EngineMethod; args: Record<string, unknown> }[] = [];
   private readonly handlers = new Set<(batch: ChangeBatch) => void>();
@@ -133,20 +150,13 @@ export class MemoryEngine implements Engine {
         const all = this.calendarEntries();
         const months = Array.from({ length: 12 }, (_, index) => {
           const month = `${year}-${String(index + 1).padStart(2, "0")}`;
-          const lastDay = new Date(Date.UTC(year, index + 1, 0)).getUTCDate();
-          const lead = new Date(Date.UTC(year, index, 1)).getUTCDay();
-          const weeks = [];
-          for (let start = 1 - lead; start <= lastDay; start += 7) {
-            weeks.push(
-              Array.from({ length: 7 }, (_, column) => {
-                const day = start + column;
-                if (day < 1 || day > lastDay) return null;
-                const date = `${month}-${String(day).padStart(2, "0")}`;
-                const count = all.filter((entry) => entry.date === date).length;
-                return { date, dots: Array.from({ length: Math.min(3, count) }, (_, dot) => `#88888${dot}`) };
-              }),
-            );
-          }
+          const weeks = monthRows(month).map((days) =>
+            days.map((date) => {
+              if (!date) return null;
+              const count = all.filter((entry) => entry.date === date).length;
+              return { date, dots: Array.from({ length: Math.min(3, count) }, (_, dot) => `#88888${dot}`) };
+            }),
+          );
           return { month, weeks };
         });
         return answer({ year, months });
@@ -167,16 +177,9 @@ export class MemoryEngine implements Engine {
       case "calendarMonth": {
         // Weeks from Sunday; every entry of a single day in its cell, every longer one a bar in lane 0.
         const { month } = args as { month: string };
-        const [year, number] = month.split("-").map(Number);
-        const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
-        const lead = new Date(Date.UTC(year, number - 1, 1)).getUTCDay();
         const all = this.calendarEntries();
         const weeks = [];
-        for (let start = 1 - lead; start <= lastDay; start += 7) {
-          const days = Array.from({ length: 7 }, (_, column) => {
-            const day = start + column;
-            return day >= 1 && day <= lastDay ? `${month}-${String(day).padStart(2, "0")}` : null;
-          });
+        for (const days of monthRows(month)) {
           const cells = days.map((date) => (date ? all.filter((entry) => !entry.dateEnd && entry.date === date) : []));
           const bars = all
             .filter(

@@ -213,7 +213,6 @@ export class PageStore {
   async setNotesHidden(ids: string[], hidden: boolean): Promise<void> {
     try {
       await this.engine.request("setNotesHidden", { ids, hidden });
-      if (this.state.openNoteId && ids.includes(this.state.openNoteId)) await this.readOpenNote();
     } catch (error) {
       this.reporter.failure(hidden ? "hide the note from the calendar" : "show the note on the calendar", error);
     }

@@ -1,10 +1,9 @@
 // The calendar in the page's main part: the week, where it opens, the year, the month or the day
 // (two days' grid beside the panel of the first), switched from any view's header or by the keys
 // Y, M, W and D. A month chosen in the year opens in the month view. Ctrl+Z (Cmd+Z) takes back
-// what the calendar made last. The week and the day keep to the same dates:
-// the day view opens on today when the week shown holds it, else on the week's first day, and on
-// today when it comes from the month.
-import { useCallback, useEffect, useRef, useState } from "react";
+// what the calendar made last. The week and the day keep to the same dates: the day view opens on
+// today when the week shown holds it, else on the week's first day, and on today from the month.
+import { useEffect, useRef, useState } from "react";
 import type { PageStore } from "../app/store";
 import { CalendarDayPanel } from "./CalendarDayPanel";
 import { CalendarMonth } from "./CalendarMonth";
@@ -34,13 +33,9 @@ export function Calendar({ store }: { store: PageStore }) {
   const [view, setView] = useState<View>(place.view);
   // The first day the week or the day view showed last.
   const [shown, setShown] = useState(() => place.date ?? today());
-  const onDateChange = useCallback((date: string) => setShown(date), []);
   // The month the month view opens on: this one, the one it was left on or the one chosen in the year.
   const [month, setMonth] = useState<string | undefined>(place.month);
-  const onMonthChange = useCallback((shownMonth: string) => setMonth(shownMonth), []);
   const [year, setYear] = useState<number | undefined>(place.year);
-  // A month chosen in the year starts the month view afresh.
-  const [monthKey, setMonthKey] = useState(0);
   useEffect(() => {
     store.calendarPlace = { view, date: shown, month, year };
   }, [store, view, shown, month, year]);
@@ -101,18 +96,11 @@ export function Calendar({ store }: { store: PageStore }) {
           onYearChange={setYear}
           onOpenMonth={(chosen) => {
             setMonth(chosen);
-            setMonthKey((key) => key + 1);
             setView("month");
           }}
         />
       ) : view === "month" ? (
-        <CalendarMonth
-          key={monthKey}
-          store={store}
-          switcher={switcher}
-          initialMonth={month}
-          onMonthChange={onMonthChange}
-        />
+        <CalendarMonth store={store} switcher={switcher} initialMonth={month} onMonthChange={setMonth} />
       ) : (
         <div className={view === "day" ? "calendar-with-panel" : undefined}>
           <CalendarWeek
@@ -122,7 +110,7 @@ export function Calendar({ store }: { store: PageStore }) {
             switcher={switcher}
             days={view === "day" ? 2 : 7}
             date={shown}
-            onDateChange={onDateChange}
+            onDateChange={setShown}
           />
           {view === "day" && <CalendarDayPanel store={store} date={shown} />}
         </div>

@@ -48,6 +48,17 @@ export function droppedTimes(entry: CalendarEntry, offset: number): { timeStart:
     : { timeStart: timeOf(start), ...(entry.timeEnd ? { timeEnd: timeOf(start) } : {}) };
 }
 
+/** Hands the pointer's moves to `onMove` until the button is let go, then calls `onRelease`. */
+function followPointer(onMove: (move: globalThis.MouseEvent) => void, onRelease: () => void): void {
+  const release = () => {
+    window.removeEventListener("mousemove", onMove);
+    window.removeEventListener("mouseup", release);
+    onRelease();
+  };
+  window.addEventListener("mousemove", onMove);
+  window.addEventListener("mouseup", release);
+}
+
 /** A point of the grid: a day and a minute of it. */
 interface GridPoint {
   date: string;
@@ -165,20 +176,18 @@ export function CalendarWeek({
     const { timeStart, timeEnd } = tile;
     const startY = event.clientY;
     let times = { timeStart, timeEnd };
-    const onMove = (move: globalThis.MouseEvent) => {
-      times = resizedTimes(timeStart, timeEnd, edge, ((move.clientY - startY) / kHourHeight) * 60);
-      setResizing({ id: tile.id, ...times });
-    };
-    const onRelease = () => {
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", onRelease);
-      setResizing(null);
-      if (times.timeStart !== timeStart || times.timeEnd !== timeEnd) {
-        void store.op("updateEntryTime", { entryId: tile.id, ...times });
-      }
-    };
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", onRelease);
+    followPointer(
+      (move) => {
+        times = resizedTimes(timeStart, timeEnd, edge, ((move.clientY - startY) / kHourHeight) * 60);
+        setResizing({ id: tile.id, ...times });
+      },
+      () => {
+        setResizing(null);
+        if (times.timeStart !== timeStart || times.timeEnd !== timeEnd) {
+          void store.op("updateEntryTime", { entryId: tile.id, ...times });
+        }
+      },
+    );
     return true;
   };
   // A press on an empty spot that then moves sweeps out a new entry's days and times.
@@ -203,22 +212,20 @@ export function CalendarWeek({
     const startX = event.clientX;
     const startY = event.clientY;
     let reached: GridPoint | null = null;
-    const onMove = (move: globalThis.MouseEvent) => {
-      if (!reached && Math.hypot(move.clientX - startX, move.clientY - startY) <= 4) return;
-      reached = pointAt(move.clientX, move.clientY) ?? reached ?? pressed;
-      setSweep({ pressed, reached });
-    };
-    const onRelease = () => {
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", onRelease);
-      setSweep(null);
-      if (!reached) return;
-      swept.current = true;
-      const { date: first, timeStart, ...until } = sweptEntry(pressed, reached);
-      void createOnDay(store, first, timeStart, until);
-    };
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", onRelease);
+    followPointer(
+      (move) => {
+        if (!reached && Math.hypot(move.clientX - startX, move.clientY - startY) <= 4) return;
+        reached = pointAt(move.clientX, move.clientY) ?? reached ?? pressed;
+        setSweep({ pressed, reached });
+      },
+      () => {
+        setSweep(null);
+        if (!reached) return;
+        swept.current = true;
+        const { date: first, timeStart, ...until } = sweptEntry(pressed, reached);
+        void createOnDay(store, first, timeStart, until);
+      },
+    );
   };
   const onGridClick = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
     // The click that ends a sweep made its entry already.
