@@ -26,12 +26,6 @@ int usage() {
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// The start of the week holding `date`: back to Sunday (0), Monday (1) or Saturday (any other).
-base::CalendarDate weekStart(base::CalendarDate date, int startDay) {
-    const int first = startDay == 0 ? 0 : startDay == 1 ? 1 : 6;
-    return date.addDays(-((date.weekday() - first + 7) % 7));
-}
-
 std::string timeText(const model::Entry& entry) {
     if (!entry.timeStart) {
         return "all day";
@@ -99,7 +93,7 @@ int runCalCommand(int argc, char** argv) {
         }
     } else if (view == "week" || view == "day") {
         if (const auto day = base::CalendarDate::parse(when)) {
-            first = view == "week" ? weekStart(*day, startDay) : *day;
+            first = view == "week" ? model::startOfWeek(*day, model::weekStartFromDay(startDay)) : *day;
             last = view == "week" ? first->addDays(6) : *day;
         }
     } else {

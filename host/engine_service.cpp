@@ -29,7 +29,6 @@ constexpr std::array<std::string_view, 4> kLaunchViewRequests = {"state", "tree"
 // The page's own settings live beside the engine's under this prefix.
 constexpr std::string_view kPageSettingPrefix = "page:";
 // This device's list of the notes the calendar leaves out, as a JSON array of ids.
-constexpr std::string_view kHiddenNotesKey = "notes-hidden";
 
 base::Json ok(base::Json value = base::Json::object()) {
     return base::Json{{"ok", std::move(value)}};
@@ -101,6 +100,7 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         return "cannot open the application's storage: " + storage.error();
     }
     storage_ = std::move(storage).value();
+    calendarSettings_ = std::make_unique<model::CalendarSettings>(*storage_);
     // Read before the engine thread starts; it alone uses the storage from here on. The text is
     // parsed beside the window's own start, which it would otherwise hold up on a large vault.
     if (auto kept = storage_->get(kLaunchViewKey)) {
@@ -383,66 +383,14 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             return fail(note.error());
         }
         base::Json answer = std::move(note).value();
-        answer["hiddenOnCalendar"] = hiddenNotes().contains(noteId);
+        answer["hiddenOnCalendar"] = calendarSettings_->hidden().contains(noteId);
         return ok(std::move(answer));
     }
     if (method == "tags") {
         return ok({{"tags", model::tagList(*store_)}});
     }
-    if (method == "calendarMonth") {
-        auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows());
-        return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
-    }
-    if (method == "setNotesHidden") {
-        const auto ids = args.find("ids");
-        const auto hide = args.find("hidden");
-        if (ids == args.end() || !ids->is_array() || hide == args.end() || !hide->is_boolean() ||
-            !std::all_of(ids->begin(), ids->end(), [](const base::Json& id) { return id.is_string(); })) {
-            return fail("setNotesHidden takes ids (a list of note ids) and hidden (true or false)");
-        }
-        std::set<std::string> hidden = hiddenNotes();
-        const std::size_t changed =
-            model::setNotesHidden(*store_, ids->get<std::vector<std::string>>(), hide->get<bool>(), hidden);
-        if (changed > 0) {
-            if (const auto error = storage_->set(
-                    std::string(kHiddenNotesKey),
-                    base::Json(std::vector<std::string>(hidden.begin(), hidden.end())).dump())) {
-                return fail(*error);
-            }
-            hiddenNotes_ = std::move(hidden);
-        }
-        return ok({{"changed", changed}});
-    }
-    if (method == "calendarYear") {
-        const auto found = args.find("year");
-        const int year = found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
-        auto shown = model::calendarYearJson(*store_, year, calendarShows());
-        return shown ? ok(std::move(*shown)) : fail("the year must be a number from 1 to 9999");
-    }
-    if (method == "calendarWeek") {
-        const auto start = base::CalendarDate::parse(stringArg(args, "start"));
-        // Numbers only: a value of another kind is refused, not thrown on.
-        const auto number = [&](const char* key, double fallback) -> double {
-            const auto found = args.find(key);
-            return found == args.end() ? fallback : found->is_number() ? found->get<double>() : -1;
-        };
-        const double days = number("days", 7);
-        const double hourHeight = number("hourHeight", 64);
-        if (!start || days < 1 || days > 10 || days != static_cast<int>(days) || hourHeight < 16 ||
-            hourHeight > 400) {
-            return fail(
-                "the time grid takes a start (YYYY-MM-DD), 1 to 10 days and an hour height of 16 to 400");
-        }
-        return ok(model::calendarWeekJson(*store_, *start, days, hourHeight, calendarShows()));
-    }
-    if (method == "calendar") {
-        const auto from = base::CalendarDate::parse(stringArg(args, "from"));
-        const auto to = base::CalendarDate::parse(stringArg(args, "to"));
-        if (!from || !to || *to < *from || to->toDays() - from->toDays() >= model::kLongestCalendarRange) {
-            return fail("the calendar takes two dates (YYYY-MM-DD), at most " +
-                        std::to_string(model::kLongestCalendarRange) + " days apart");
-        }
-        return ok(model::calendarJson(*store_, model::entriesOnDays(*store_, *from, *to, calendarShows())));
+    if (auto answer = dispatchCalendar(method, args)) {
+        return std::move(*answer);
     }
     if (method == "properties") {
         return ok({{"properties", model::propertyDefList(*store_)}});
@@ -657,26 +605,77 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     return fail("unknown request " + method);
 }
 
-const std::set<std::string>& EngineService::hiddenNotes() {
-    if (hiddenNotes_) {
-        return *hiddenNotes_;
+std::optional<base::Json> EngineService::dispatchCalendar(const std::string& method, const base::Json& args) {
+    if (method == "calendarMonth") {
+        auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows(),
+                                              calendarSettings_->weekStart());
+        return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
     }
-    // Read from storage once; setNotesHidden keeps the copy in step after that.
-    std::set<std::string>& hidden = hiddenNotes_.emplace();
-    const auto stored = storage_->get(std::string(kHiddenNotesKey));
-    const base::Json list = stored ? base::Json::parse(*stored, nullptr, false) : base::Json();
-    if (list.is_array()) {
-        for (const base::Json& id : list) {
-            if (id.is_string()) {
-                hidden.insert(id.get<std::string>());
+    if (method == "setNotesHidden") {
+        const auto ids = args.find("ids");
+        const auto hide = args.find("hidden");
+        if (ids == args.end() || !ids->is_array() || hide == args.end() || !hide->is_boolean() ||
+            !std::all_of(ids->begin(), ids->end(), [](const base::Json& id) { return id.is_string(); })) {
+            return fail("setNotesHidden takes ids (a list of note ids) and hidden (true or false)");
+        }
+        std::set<std::string> hidden = calendarSettings_->hidden();
+        const std::size_t changed =
+            model::setNotesHidden(*store_, ids->get<std::vector<std::string>>(), hide->get<bool>(), hidden);
+        if (changed > 0) {
+            if (const auto error = calendarSettings_->storeHidden(std::move(hidden))) {
+                return fail(*error);
             }
         }
+        return ok({{"changed", changed}});
     }
-    return hidden;
+    if (method == "calendarYear") {
+        const auto found = args.find("year");
+        const int year = found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
+        auto shown = model::calendarYearJson(*store_, year, calendarShows(), calendarSettings_->weekStart());
+        return shown ? ok(std::move(*shown)) : fail("the year must be a number from 1 to 9999");
+    }
+    if (method == "calendarWeek") {
+        const auto start = base::CalendarDate::parse(stringArg(args, "start"));
+        // Numbers only: a value of another kind is refused, not thrown on.
+        const auto number = [&](const char* key, double fallback) -> double {
+            const auto found = args.find(key);
+            return found == args.end() ? fallback : found->is_number() ? found->get<double>() : -1;
+        };
+        const double days = number("days", 7);
+        const double hourHeight = number("hourHeight", 64);
+        if (!start || days < 1 || days > 10 || days != static_cast<int>(days) || hourHeight < 16 ||
+            hourHeight > 400) {
+            return fail(
+                "the time grid takes a start (YYYY-MM-DD), 1 to 10 days and an hour height of 16 to 400");
+        }
+        return ok(model::calendarWeekJson(*store_, *start, days, hourHeight, calendarShows()));
+    }
+    if (method == "calendar" || method == "notesInRange") {
+        const auto from = base::CalendarDate::parse(stringArg(args, "from"));
+        const auto to = base::CalendarDate::parse(stringArg(args, "to"));
+        if (!from || !to || *to < *from || to->toDays() - from->toDays() >= model::kLongestCalendarRange) {
+            return fail(method + " takes two dates (YYYY-MM-DD), at most " +
+                        std::to_string(model::kLongestCalendarRange) + " days apart");
+        }
+        if (method == "notesInRange") {
+            return ok({{"noteIds", model::notesInRange(*store_, *from, *to)}});
+        }
+        return ok(model::calendarJson(*store_, model::entriesOnDays(*store_, *from, *to, calendarShows())));
+    }
+    if (method == "calendarSettings") {
+        return ok(calendarSettings_->toJson());
+    }
+    if (method == "setCalendarSettings") {
+        if (const auto error = calendarSettings_->update(args)) {
+            return fail(*error);
+        }
+        return ok(calendarSettings_->toJson());
+    }
+    return std::nullopt;
 }
 
 std::function<bool(std::string_view)> EngineService::calendarShows() {
-    return model::calNoteFilter(*store_, {.hidden = hiddenNotes(), .picks = {}, .mode = model::SoloMode::In});
+    return model::calNoteFilter(*store_, calendarSettings_->filter());
 }
 
 void EngineService::noteChange() {

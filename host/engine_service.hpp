@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.hpp"
+#include "core/model/calendar_settings.hpp"
 #include "core/model/local_storage.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/store.hpp"
@@ -70,10 +71,10 @@ class EngineService {
     std::optional<base::Json> launchAnswer(const std::string& method);
     void noteChange();
     void sendChanges();
-    /// The notes this device hides from the calendar, as its storage keeps them.
-    const std::set<std::string>& hiddenNotes();
-    /// The test the calendar's queries put a note to: shown unless this device hides it.
+    /// The test the calendar's queries put a note to: this device's hidden list and filter.
     std::function<bool(std::string_view)> calendarShows();
+    /// The calendar's queries and this device's calendar settings; nothing for another method.
+    std::optional<base::Json> dispatchCalendar(const std::string& method, const base::Json& args);
 
     std::string dataFolder_;
     std::string defaultVault_;
@@ -89,8 +90,8 @@ class EngineService {
     ChangeSink changes_;
     FolderCheck folderCheck_;
     std::function<void(const std::string&)> log_;
-    /// hiddenNotes, once read.
-    std::optional<std::set<std::string>> hiddenNotes_;
+    /// The calendar's preferences on this device, kept in storage_.
+    std::unique_ptr<model::CalendarSettings> calendarSettings_;
     bool stopped_ = false;
     // The last session's view, shown until the vaults have opened (empty from then on); guarded by
     // launchMutex_.

@@ -53,6 +53,39 @@ std::optional<std::pair<base::CalendarDate, base::CalendarDate>> coveredSpan(con
 
 } // namespace
 
+std::vector<std::string> notesInRange(const Store& store, base::CalendarDate first, base::CalendarDate last) {
+    std::vector<std::string> ids;
+    std::set<std::string> seen;
+    for (const CalendarDay& day : entriesOnDays(store, first, last, [](std::string_view) { return true; })) {
+        for (const EntryPtr& entry : day.entries) {
+            if (seen.insert(entry->noteId).second) {
+                ids.push_back(entry->noteId);
+            }
+        }
+    }
+    return ids;
+}
+
+WeekStart weekStartFromDay(long long day) {
+    return day == 0 ? WeekStart::Sunday : day == 1 ? WeekStart::Monday : WeekStart::Saturday;
+}
+
+int weekStartDay(WeekStart start) {
+    switch (start) {
+    case WeekStart::Sunday:
+        return 0;
+    case WeekStart::Monday:
+        return 1;
+    case WeekStart::Saturday:
+        return 6;
+    }
+    return 0;
+}
+
+base::CalendarDate startOfWeek(base::CalendarDate date, WeekStart start) {
+    return date.addDays(-((date.weekday() - weekStartDay(start) + 7) % 7));
+}
+
 std::function<bool(std::string_view)> calNoteFilter(const Store& store, const CalendarFilter& filter) {
     if (filter.picks.empty()) {
         return [hidden = filter.hidden](std::string_view noteId) {
@@ -270,7 +303,8 @@ base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int da
 }
 
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
-                                            const std::function<bool(std::string_view)>& showsNote) {
+                                            const std::function<bool(std::string_view)>& showsNote,
+                                            WeekStart weekStart) {
     const auto first =
         month.size() == 7 ? base::CalendarDate::parse(std::string(month) + "-01") : std::nullopt;
     if (!first) {
@@ -279,8 +313,8 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
     const base::CalendarDate last = first->lastOfMonth();
     const std::vector<CalendarDay> days = entriesOnDays(store, *first, last, showsNote);
     base::Json weeks = base::Json::array();
-    // Rows from the Sunday on or before the 1st.
-    for (base::CalendarDate rowStart = first->addDays(-first->weekday()); rowStart <= last;
+    // Rows from the week start on or before the 1st.
+    for (base::CalendarDate rowStart = startOfWeek(*first, weekStart); rowStart <= last;
          rowStart = rowStart.addDays(7)) {
         const long long rowDay = rowStart.toDays();
         const int inFirst = static_cast<int>(std::max<long long>(0, first->toDays() - rowDay));
@@ -319,7 +353,8 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
 }
 
 std::optional<base::Json> calendarYearJson(const Store& store, int year,
-                                           const std::function<bool(std::string_view)>& showsNote) {
+                                           const std::function<bool(std::string_view)>& showsNote,
+                                           WeekStart weekStart) {
     if (year < 1 || year > 9999) {
         return std::nullopt;
     }
@@ -330,7 +365,7 @@ std::optional<base::Json> calendarYearJson(const Store& store, int year,
         const base::CalendarDate start{year, month, 1};
         const base::CalendarDate last = start.lastOfMonth();
         base::Json weeks = base::Json::array();
-        for (base::CalendarDate rowStart = start.addDays(-start.weekday()); rowStart <= last;
+        for (base::CalendarDate rowStart = startOfWeek(start, weekStart); rowStart <= last;
              rowStart = rowStart.addDays(7)) {
             base::Json row = base::Json::array();
             for (int column = 0; column < 7; ++column) {

@@ -12,6 +12,16 @@
 
 namespace tamble::model {
 
+/// The day the calendar's weeks start on.
+enum class WeekStart { Sunday, Monday, Saturday };
+
+/// The week start a device keeps as a day number: 0 is Sunday, 1 Monday, any other value Saturday.
+WeekStart weekStartFromDay(long long day);
+/// The day number of a week start (0, 1 or 6), as weekday() counts.
+int weekStartDay(WeekStart start);
+/// The first day of the week holding `date`.
+base::CalendarDate startOfWeek(base::CalendarDate date, WeekStart start);
+
 /// Whether the picked notes are the only ones shown, or the ones left out.
 enum class SoloMode { In, Out };
 
@@ -49,6 +59,11 @@ struct CalendarDay {
 std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate first, base::CalendarDate last,
                                        const std::function<bool(std::string_view)>& showsNote);
 
+/// The ids of the notes with an entry (a repeat among them) on a day from `first` through `last`,
+/// each once, in the order the days first list them; whatever the calendar's filter says, as the
+/// filter's own lists are picked from them.
+std::vector<std::string> notesInRange(const Store& store, base::CalendarDate first, base::CalendarDate last);
+
 /// The longest range the calendar query answers for, in days.
 inline constexpr long long kLongestCalendarRange = 400;
 
@@ -58,22 +73,24 @@ inline constexpr long long kLongestCalendarRange = 400;
 /// label, or its note's title when the label is empty or only says the date.
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days);
 
-/// A month as its view lays it out, weeks starting on Sunday: {month, weeks: [{days: [date or null
+/// A month as its view lays it out, weeks starting on `weekStart`: {month, weeks: [{days: [date or null
 /// × 7], cells: [[entry…] × 7], bars: [{entry…, firstColumn, lastColumn, lane}], lanes: [n × 7]}]},
 /// where cells hold the single-day entries of each day of the month and bars its multi-day ones,
 /// clipped to the month's days in the row; entries are as in calendarJson. Nothing for a month that
 /// is none ("YYYY-MM").
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
-                                            const std::function<bool(std::string_view)>& showsNote);
+                                            const std::function<bool(std::string_view)>& showsNote,
+                                            WeekStart weekStart = WeekStart::Sunday);
 
 /// How many colour dots a day of the year view shows at most.
 inline constexpr std::size_t kDotsPerDay = 3;
 
-/// A year of small months, weeks starting on Sunday: {year, months: [{month, weeks: [[{date, dots:
+/// A year of small months, weeks starting on `weekStart`: {year, months: [{month, weeks: [[{date, dots:
 /// [colour…]} or null × 7]]}]}, where a day's dots are the distinct colours of the entries covering
 /// it, at most kDotsPerDay, in the order the day lists them. Nothing for a year outside 1–9999.
 std::optional<base::Json> calendarYearJson(const Store& store, int year,
-                                           const std::function<bool(std::string_view)>& showsNote);
+                                           const std::function<bool(std::string_view)>& showsNote,
+                                           WeekStart weekStart = WeekStart::Sunday);
 
 /// The time grid of `dayCount` days from `start` at `hourHeight` pixels an hour: {start, days: [{date,
 /// untimed: [entry…], tiles: [{entry…, top, height, left, width, z}]}], bars: [{entry…, firstColumn,

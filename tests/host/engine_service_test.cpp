@@ -151,6 +151,46 @@ TEST_F(EngineServiceTest, ANoteHiddenFromTheCalendarLeavesItsQueriesUntilShownAg
     EXPECT_EQ(okOf("note", {{"noteId", noteId}})["hiddenOnCalendar"], false);
 }
 
+TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
+    okOf("useFolder");
+    EXPECT_EQ(okOf("calendarSettings"),
+              (base::Json{{"weekStartDay", 0}, {"picks", base::Json::array()}, {"filterMode", "in"}}));
+    const std::string work = okOf("op", {{"op", "createNote"}})["noteId"];
+    const std::string home = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "createEntry"}, {"noteId", work}, {"date", "2026-02-10"}});
+    okOf("op", {{"op", "createEntry"}, {"noteId", home}, {"date", "2026-02-11"}});
+    const auto shownNotes = [&] {
+        std::set<std::string> ids;
+        const base::Json answer = okOf("calendar", {{"from", "2026-02-10"}, {"to", "2026-02-11"}});
+        for (const base::Json& day : answer["days"]) {
+            for (const base::Json& entry : day["entries"]) {
+                ids.insert(entry["noteId"].get<std::string>());
+            }
+        }
+        return ids;
+    };
+    ASSERT_EQ(shownNotes(), (std::set<std::string>{work, home}));
+
+    okOf("setCalendarSettings", {{"picks", {work}}});
+    EXPECT_EQ(shownNotes(), std::set<std::string>{work});
+    okOf("setCalendarSettings", {{"filterMode", "out"}, {"weekStartDay", 1}});
+    EXPECT_EQ(shownNotes(), std::set<std::string>{home});
+    // February 2026 starts on a Sunday: the last column of a week from Monday.
+    EXPECT_EQ(okOf("calendarMonth", {{"month", "2026-02"}})["weeks"][0]["days"][6], "2026-02-01");
+    // The "In view" list is picked from: the filter leaves it whole.
+    const base::Json inView = okOf("notesInRange", {{"from", "2026-02-01"}, {"to", "2026-02-28"}})["noteIds"];
+    EXPECT_EQ(inView, (base::Json{work, home}));
+
+    // A refused change changes nothing, and what was kept survives a restart.
+    EXPECT_TRUE(
+        ask("setCalendarSettings", {{"weekStartDay", 6}, {"filterMode", "sideways"}}).contains("error"));
+    service->stop();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    EXPECT_EQ(okOf("calendarSettings"),
+              (base::Json{{"weekStartDay", 1}, {"picks", {work}}, {"filterMode", "out"}}));
+}
+
 TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
     okOf("useFolder");
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
@@ -196,6 +236,9 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"trashUsage", {{"vaultId", "unknown"}}},
         {"closeVault", {{"vaultId", "unknown"}, {"action", "keep"}}},
         {"setSetting", {{"key", "zoom"}, {"value", 3}}},
+        {"setCalendarSettings", {{"weekStartDay", "Monday"}}},
+        {"setCalendarSettings", {{"picks", "n1"}}},
+        {"notesInRange", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
         {"state", base::Json::array()},
     };
     for (const auto& bad : cases) {

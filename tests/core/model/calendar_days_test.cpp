@@ -255,5 +255,70 @@ TEST_F(CalendarDaysTest, the_note_filter_follows_hidden_notes_and_picks) {
               (std::vector<std::string>{"2025-05-06: h"}));
 }
 
+TEST(WeekStart, the_week_of_a_date_starts_on_the_devices_first_day) {
+    struct Case {
+        long long storedDay;
+        base::CalendarDate date;
+        base::CalendarDate start;
+    };
+    // 2026-12-16 is a Wednesday; 2026-12-19 a Saturday; 2026-12-20 a Sunday.
+    const Case cases[] = {
+        {0, {2026, 12, 16}, {2026, 12, 13}},
+        {1, {2026, 12, 16}, {2026, 12, 14}},
+        {6, {2026, 12, 16}, {2026, 12, 12}},
+        {1, {2026, 12, 20}, {2026, 12, 14}},
+        {6, {2026, 12, 19}, {2026, 12, 19}},
+        {0, {2026, 12, 20}, {2026, 12, 20}},
+        // Any other value starts weeks on Saturday.
+        {3, {2026, 12, 16}, {2026, 12, 12}},
+        {-1, {2027, 1, 1}, {2026, 12, 26}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(startOfWeek(c.date, weekStartFromDay(c.storedDay)), c.start)
+            << c.storedDay << " " << c.date.toString();
+    }
+}
+
+TEST_F(CalendarDaysTest, months_and_years_lay_out_from_the_week_start) {
+    struct Case {
+        const char* month;
+        WeekStart start;
+        std::size_t rows;
+        int firstColumn; ///< where the 1st stands in the first row
+    };
+    const Case cases[] = {
+        // February 2026 starts on a Sunday: four rows from Sunday, five from Monday or Saturday.
+        {"2026-02", WeekStart::Sunday, 4, 0},
+        {"2026-02", WeekStart::Monday, 5, 6},
+        {"2026-02", WeekStart::Saturday, 5, 1},
+        // March 2026 starts on a Sunday and has 31 days.
+        {"2026-03", WeekStart::Monday, 6, 6},
+        // June 2026 starts on a Monday.
+        {"2026-06", WeekStart::Monday, 5, 0},
+        {"2026-06", WeekStart::Sunday, 5, 1},
+    };
+    for (const Case& c : cases) {
+        const auto month = calendarMonthJson(store, c.month, calNoteFilter(store, {}), c.start);
+        ASSERT_TRUE(month);
+        EXPECT_EQ((*month)["weeks"].size(), c.rows) << c.month;
+        const Json& days = (*month)["weeks"][0]["days"];
+        EXPECT_EQ(days[static_cast<std::size_t>(c.firstColumn)], std::string(c.month) + "-01") << c.month;
+        const auto year = calendarYearJson(store, std::stoi(c.month), calNoteFilter(store, {}), c.start);
+        ASSERT_TRUE(year);
+        const Json& small = (*year)["months"][static_cast<std::size_t>(std::stoi(c.month + 5) - 1)]["weeks"];
+        EXPECT_EQ(small.size(), c.rows) << c.month;
+        EXPECT_EQ(small[0][static_cast<std::size_t>(c.firstColumn)]["date"], std::string(c.month) + "-01");
+    }
+}
+
+TEST_F(CalendarDaysTest, the_notes_in_a_range_are_those_with_an_entry_on_its_days_each_once) {
+    Entry trip = makeEntry("trip", "home", "2025-04-28");
+    trip.dateEnd = "2025-05-02";
+    setEntries({makeEntry("w1", "work", "2025-05-06"), makeEntry("w2", "work", "2025-05-07"), trip,
+                makeEntry("later", "sub", "2025-06-01")});
+    EXPECT_EQ(notesInRange(store, {2025, 5, 1}, {2025, 5, 31}), (std::vector<std::string>{"home", "work"}));
+    EXPECT_EQ(notesInRange(store, {2025, 5, 3}, {2025, 5, 5}), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace tamble::model

@@ -1,0 +1,135 @@
+#include "core/model/calendar_settings.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace tamble::model {
+
+namespace {
+
+// The keys a web page of the notebook keeps the same preferences under, so a device's storage
+// reads the same either way.
+constexpr std::string_view kHiddenKey = "notes-hidden";
+constexpr std::string_view kPicksKey = "mobile-cal-solo";
+constexpr std::string_view kModeKey = "mobile-cal-solo-mode";
+constexpr std::string_view kWeekStartKey = "cal-week-start-day";
+
+std::set<std::string> idsIn(const base::Json& list) {
+    std::set<std::string> ids;
+    if (list.is_array()) {
+        for (const base::Json& id : list) {
+            if (id.is_string()) {
+                ids.insert(id.get<std::string>());
+            }
+        }
+    }
+    return ids;
+}
+
+std::string idList(const std::set<std::string>& ids) {
+    return base::Json(std::vector<std::string>(ids.begin(), ids.end())).dump();
+}
+
+base::Json storedJson(const LocalStorage& storage, std::string_view key) {
+    const auto stored = storage.get(key);
+    return stored ? base::Json::parse(*stored, nullptr, false) : base::Json();
+}
+
+} // namespace
+
+void CalendarSettings::load() {
+    if (loaded_) {
+        return;
+    }
+    loaded_ = true;
+    hidden_ = idsIn(storedJson(storage_, kHiddenKey));
+    picks_ = idsIn(storedJson(storage_, kPicksKey));
+    // The mode is kept as a JSON string ("out"); anything else is the default.
+    const base::Json mode = storedJson(storage_, kModeKey);
+    mode_ = mode.is_string() && mode.get<std::string>() == "out" ? SoloMode::Out : SoloMode::In;
+    const base::Json day = storedJson(storage_, kWeekStartKey);
+    weekStart_ = day.is_number_integer() ? weekStartFromDay(day.get<long long>()) : WeekStart::Sunday;
+}
+
+const std::set<std::string>& CalendarSettings::hidden() {
+    load();
+    return hidden_;
+}
+
+std::optional<std::string> CalendarSettings::storeHidden(std::set<std::string> hidden) {
+    load();
+    if (auto error = storage_.set(kHiddenKey, idList(hidden))) {
+        return error;
+    }
+    hidden_ = std::move(hidden);
+    return std::nullopt;
+}
+
+CalendarFilter CalendarSettings::filter() {
+    load();
+    return {.hidden = hidden_, .picks = picks_, .mode = mode_};
+}
+
+WeekStart CalendarSettings::weekStart() {
+    load();
+    return weekStart_;
+}
+
+base::Json CalendarSettings::toJson() {
+    load();
+    return {{"weekStartDay", weekStartDay(weekStart_)},
+            {"picks", std::vector<std::string>(picks_.begin(), picks_.end())},
+            {"filterMode", mode_ == SoloMode::Out ? "out" : "in"}};
+}
+
+std::optional<std::string> CalendarSettings::update(const base::Json& change) {
+    load();
+    if (!change.is_object()) {
+        return "the calendar's settings must be a JSON object";
+    }
+    std::optional<WeekStart> weekStart;
+    std::optional<std::set<std::string>> picks;
+    std::optional<SoloMode> mode;
+    if (const auto found = change.find("weekStartDay"); found != change.end()) {
+        if (!found->is_number_integer()) {
+            return "weekStartDay must be 0 (Sunday), 1 (Monday) or 6 (Saturday)";
+        }
+        weekStart = weekStartFromDay(found->get<long long>());
+    }
+    if (const auto found = change.find("picks"); found != change.end()) {
+        if (!found->is_array() ||
+            !std::all_of(found->begin(), found->end(), [](const base::Json& id) { return id.is_string(); })) {
+            return "picks must be a list of note ids";
+        }
+        picks = idsIn(*found);
+    }
+    if (const auto found = change.find("filterMode"); found != change.end()) {
+        if (!found->is_string() || (*found != "in" && *found != "out")) {
+            return "filterMode must be \"in\" or \"out\"";
+        }
+        mode = *found == "out" ? SoloMode::Out : SoloMode::In;
+    }
+    // Stored one by one; what is kept follows only what the storage took.
+    if (weekStart) {
+        if (auto error = storage_.set(kWeekStartKey, std::to_string(weekStartDay(*weekStart)))) {
+            return error;
+        }
+        weekStart_ = *weekStart;
+    }
+    if (picks) {
+        if (auto error = storage_.set(kPicksKey, idList(*picks))) {
+            return error;
+        }
+        picks_ = std::move(*picks);
+    }
+    if (mode) {
+        if (auto error = storage_.set(kModeKey, base::Json(*mode == SoloMode::Out ? "out" : "in").dump())) {
+            return error;
+        }
+        mode_ = *mode;
+    }
+    return std::nullopt;
+}
+
+} // namespace tamble::model

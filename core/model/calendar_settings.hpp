@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/base/json.hpp"
+#include "core/model/calendar_days.hpp"
+#include "core/model/local_storage.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace tamble::model {
+
+/// The calendar's preferences this device keeps in its storage: the notes hidden from the
+/// calendar, the filter's picks and mode, and the day weeks start on. Each is read once and kept;
+/// a change is stored before it is kept, so a refused write changes nothing.
+class CalendarSettings {
+  public:
+    explicit CalendarSettings(LocalStorage& storage) : storage_(storage) {}
+
+    /// The notes this device hides from the calendar.
+    const std::set<std::string>& hidden();
+    /// Stores a new hidden list; an error text when the storage refuses it.
+    std::optional<std::string> storeHidden(std::set<std::string> hidden);
+
+    /// The hidden list with the filter's picks and mode.
+    CalendarFilter filter();
+    WeekStart weekStart();
+
+    /// {weekStartDay, picks, filterMode ("in" or "out")}.
+    base::Json toJson();
+    /// Takes any of weekStartDay (a whole number), picks (note ids) and filterMode ("in" or "out");
+    /// a value of another kind refuses the whole change. An error text when refused.
+    std::optional<std::string> update(const base::Json& change);
+
+  private:
+    void load();
+
+    LocalStorage& storage_;
+    bool loaded_ = false;
+    std::set<std::string> hidden_;
+    std::set<std::string> picks_;
+    SoloMode mode_ = SoloMode::In;
+    WeekStart weekStart_ = WeekStart::Sunday;
+};
+
+} // namespace tamble::model
