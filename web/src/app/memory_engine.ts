@@ -2,6 +2,7 @@
 // log of every request in the order it came.
 import type {
   CalendarEntry,
+  CalendarSettings,
   ChangeBatch,
   DocNode,
   Engine,
@@ -18,10 +19,11 @@ export const paragraph = (text: string): DocNode => ({
 });
 
 /** A month's weeks from Sunday, each seven dates ("YYYY-MM-DD") or null outside the month. */
-function monthRows(month: string): (string | null)[][] {
+function monthRows(month: string, weekStartDay: number): (string | null)[][] {
   const [year, number] = month.split("-").map(Number);
   const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
-  const lead = new Date(Date.UTC(year, number - 1, 1)).getUTCDay();
+  const first = weekStartDay === 0 || weekStartDay === 1 ? weekStartDay : 6;
+  const lead = (new Date(Date.UTC(year, number - 1, 1)).getUTCDay() - first + 7) % 7;
   const rows = [];
   for (let start = 1 - lead; start <= lastDay; start += 7) {
     rows.push(
@@ -54,25 +56,30 @@ export class MemoryEngine implements Engine {
   };
 
   settings: Record<string, string | null> = {};
+  calendar: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in" };
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
   /** Every dated or undated entry as the calendar queries give it. */
   private calendarEntries(): CalendarEntry[] {
-    return Object.values(this.notes).flatMap(({ note, entries }) =>
-      entries.map((entry) => ({
-        id: entry.id,
-        noteId: entry.noteId,
-        noteTitle: note.title,
-        label: entry.label ?? "",
-        title: entry.label || note.title,
-        date: entry.date,
-        dateEnd: entry.dateEnd,
-        timeStart: entry.timeStart,
-        timeEnd: entry.timeEnd,
-        generated: false,
-      })),
-    );
+    const { picks, filterMode } = this.calendar;
+    const shows = (noteId: string) => picks.length === 0 || picks.includes(noteId) === (filterMode === "in");
+    return Object.values(this.notes)
+      .filter(({ note }) => shows(note.id))
+      .flatMap(({ note, entries }) =>
+        entries.map((entry) => ({
+          id: entry.id,
+          noteId: entry.noteId,
+          noteTitle: note.title,
+          label: entry.label ?? "",
+          title: entry.label || note.title,
+          date: entry.date,
+          dateEnd: entry.dateEnd,
+          timeStart: entry.timeStart,
+          timeEnd: entry.timeEnd,
+          generated: false,
+        })),
+      );
   }
 
   async request<M extends EngineMethod>(method: M, args: EngineRequests[M][0]): Promise<EngineRequests[M][1]> {
@@ -150,7 +157,7 @@ export class MemoryEngine implements Engine {
         const all = this.calendarEntries();
         const months = Array.from({ length: 12 }, (_, index) => {
           const month = `${year}-${String(index + 1).padStart(2, "0")}`;
-          const weeks = monthRows(month).map((days) =>
+          const weeks = monthRows(month, this.calendar.weekStartDay).map((days) =>
             days.map((date) => {
               if (!date) return null;
               const count = all.filter((entry) => entry.date === date).length;
@@ -179,7 +186,7 @@ export class MemoryEngine implements Engine {
         const { month } = args as { month: string };
         const all = this.calendarEntries();
         const weeks = [];
-        for (const days of monthRows(month)) {
+        for (const days of monthRows(month, this.calendar.weekStartDay)) {
           const cells = days.map((date) => (date ? all.filter((entry) => !entry.dateEnd && entry.date === date) : []));
           const bars = all
             .filter(
@@ -195,6 +202,20 @@ export class MemoryEngine implements Engine {
           weeks.push({ days, cells, bars, lanes });
         }
         return answer({ month, weeks });
+      }
+      case "calendarSettings":
+        return answer({ ...this.calendar });
+      case "setCalendarSettings":
+        this.calendar = { ...this.calendar, ...(args as Partial<CalendarSettings>) };
+        return answer({ ...this.calendar });
+      case "notesInRange": {
+        const { from, to } = args as { from: string; to: string };
+        const noteIds = Object.values(this.notes)
+          .filter(({ entries }) =>
+            entries.some((entry) => entry.date && entry.date <= to && (entry.dateEnd ?? entry.date) >= from),
+          )
+          .map(({ note }) => note.id);
+        return answer({ noteIds });
       }
       case "getSetting":
         return answer({ value: this.settings[(args as { key: string }).key] ?? null });

@@ -6,6 +6,7 @@ import { useSyncExternalStore } from "react";
 import type {
   Body,
   CalendarDayRecord,
+  CalendarSettings,
   CalendarTimeGrid,
   CalendarWeek,
   CalendarYear,
@@ -44,6 +45,24 @@ export interface PageState {
   mainView: "note" | "calendar";
   /** Bumped when a batch changed notes or entries, so that views of many of them read again. */
   entriesRevision: number;
+  /** The calendar's settings on this device. */
+  calendarSettings: CalendarSettings;
+}
+
+/** The calendar's settings before the engine has told them: weeks from Sunday, nothing picked. */
+export const kDefaultCalendarSettings: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in" };
+
+// The settings an answer gives, each field checked: what is missing or of another kind stays as it was.
+function calendarSettingsOf(answer: unknown, before: CalendarSettings): CalendarSettings {
+  const given = (answer ?? {}) as Partial<Record<keyof CalendarSettings, unknown>>;
+  return {
+    weekStartDay: typeof given.weekStartDay === "number" ? given.weekStartDay : before.weekStartDay,
+    picks:
+      Array.isArray(given.picks) && given.picks.every((id) => typeof id === "string")
+        ? (given.picks as string[])
+        : before.picks,
+    filterMode: given.filterMode === "in" || given.filterMode === "out" ? given.filterMode : before.filterMode,
+  };
 }
 
 /** The body an edit started from, sent with it so the engine can merge three ways. */
@@ -112,6 +131,7 @@ const initialState: PageState = {
   guardNotice: null,
   mainView: "note",
   entriesRevision: 0,
+  calendarSettings: kDefaultCalendarSettings,
 };
 
 const silentReporter: StoreReporter = {
@@ -202,6 +222,34 @@ export class PageStore {
     const flushed = this.flushEdits();
     this.set({ mainView: "calendar" });
     await flushed;
+  }
+
+  private async readCalendarSettings(): Promise<void> {
+    try {
+      const answer = await this.engine.request("calendarSettings", {});
+      this.set({ calendarSettings: calendarSettingsOf(answer, this.state.calendarSettings) });
+    } catch (error) {
+      // The calendar still works on the defaults.
+      console.warn("[store] couldn’t read the calendar’s settings:", messageOf(error));
+    }
+  }
+
+  /** Changes some of the calendar's settings; the calendar's views read again by the new ones. */
+  async updateCalendarSettings(change: Partial<CalendarSettings>): Promise<void> {
+    try {
+      const answer = await this.engine.request("setCalendarSettings", change);
+      this.set({
+        calendarSettings: calendarSettingsOf(answer, this.state.calendarSettings),
+        entriesRevision: this.state.entriesRevision + 1,
+      });
+    } catch (error) {
+      this.reporter.failure("change the calendar’s settings", error);
+    }
+  }
+
+  /** The notes with an entry on a day from `from` to `to`, for the filter's lists. */
+  notesInRange(from: string, to: string): Promise<string[]> {
+    return this.engine.request("notesInRange", { from, to }).then((answer) => answer.noteIds);
   }
 
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
@@ -450,7 +498,7 @@ export class PageStore {
   }
 
   private async loadNotebook(): Promise<void> {
-    await Promise.all([this.readTree(), this.readTags(), this.readProperties()]);
+    await Promise.all([this.readTree(), this.readTags(), this.readProperties(), this.readCalendarSettings()]);
   }
 
   private async readTree(): Promise<void> {

@@ -123,6 +123,15 @@ export interface CalendarYear {
   months: { month: string; weeks: ({ date: string; dots: string[] } | null)[][] }[];
 }
 
+/** The calendar's settings on this device: the day weeks start on and the filter's picks and mode. */
+export interface CalendarSettings {
+  /** 0 starts weeks on Sunday, 1 on Monday, 6 on Saturday. */
+  weekStartDay: number;
+  /** The notes picked in the filter: with "in" only they (and the notes under them) show; with "out" they don't. */
+  picks: string[];
+  filterMode: "in" | "out";
+}
+
 /** An entry of several days drawn across a week row of the month, in its lane. */
 export interface CalendarBar extends CalendarEntry {
   firstColumn: number;
@@ -229,10 +238,15 @@ export interface EngineRequests {
   tags: [Record<string, never>, { tags: TagRecord[] }];
   /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
-  /** A month's weeks from Sunday as its view lays them out. */
+  /** A month's weeks from the week start as its view lays them out. */
   calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
   calendarYear: [{ year: number }, CalendarYear];
   setNotesHidden: [{ ids: string[]; hidden: boolean }, { changed: number }];
+  calendarSettings: [Record<string, never>, CalendarSettings];
+  /** Changes some of the settings; answers all of them. */
+  setCalendarSettings: [Partial<CalendarSettings>, CalendarSettings];
+  /** The notes with an entry on a day of the range, whatever the filter says (at most 400 days). */
+  notesInRange: [{ from: string; to: string }, { noteIds: string[] }];
   /** The time grid of 1 to 10 days from `start` at `hourHeight` pixels an hour (7 and 64 by default). */
   calendarWeek: [{ start: string; days?: number; hourHeight?: number }, CalendarTimeGrid];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];

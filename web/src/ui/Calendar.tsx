@@ -5,14 +5,16 @@
 // today when the week shown holds it, else on the week's first day, and on today from the month.
 import { useEffect, useRef, useState } from "react";
 import type { PageStore } from "../app/store";
+import { usePageState } from "../app/store";
 import { CalendarDayPanel } from "./CalendarDayPanel";
+import { CalendarFilter, type VisibleRange } from "./CalendarFilter";
 import { CalendarMonth } from "./CalendarMonth";
 import { CalendarWeek } from "./CalendarWeek";
 import { CalendarYear } from "./CalendarYear";
-import { daysBetween } from "./calendar_frame";
+import { addDays, daysBetween } from "./calendar_frame";
 import { today } from "./CommitField";
 
-type View = "year" | "month" | "week" | "day";
+export type View = "year" | "month" | "week" | "day";
 
 const kViews: { name: View; label: string; key: string }[] = [
   { name: "year", label: "Year", key: "y" },
@@ -27,6 +29,22 @@ export function dayAfterWeek(weekStart: string, now: string): string {
   return offset >= 0 && offset < 7 ? now : weekStart;
 }
 
+/** The last day of a month ("YYYY-MM"). */
+function lastOfMonth(month: string): string {
+  const [year, number] = month.split("-").map(Number);
+  return `${month}-${String(new Date(Date.UTC(year, number, 0)).getUTCDate()).padStart(2, "0")}`;
+}
+
+/**
+ * The days a view shows, for the filter's list: the month of the month view, the days of the week
+ * or the day view; the year, which would list too much, gives this month.
+ */
+export function visibleRange(view: View, shown: string, month: string | undefined, now: string): VisibleRange {
+  if (view === "week" || view === "day") return { from: shown, to: addDays(shown, view === "day" ? 1 : 6) };
+  const chosen = view === "month" && month ? month : now.slice(0, 7);
+  return { from: `${chosen}-01`, to: lastOfMonth(chosen) };
+}
+
 export function Calendar({ store }: { store: PageStore }) {
   // The view and its period come back as they were left when the calendar shows again.
   const place = store.calendarPlace;
@@ -39,6 +57,8 @@ export function Calendar({ store }: { store: PageStore }) {
   useEffect(() => {
     store.calendarPlace = { view, date: shown, month, year };
   }, [store, view, shown, month, year]);
+  const [filterOpen, setFilterOpen] = useState(false);
+  const picked = usePageState(store, (state) => state.calendarSettings.picks.length);
 
   const choose = (next: View) => {
     if (next === view) return;
@@ -71,50 +91,64 @@ export function Calendar({ store }: { store: PageStore }) {
   }, [store]);
 
   const switcher = (
-    <span className="calendar-views" role="group" aria-label="Calendar view">
-      {kViews.map(({ name, label, key }) => (
-        <button
-          key={name}
-          className={view === name ? "chosen" : ""}
-          aria-pressed={view === name}
-          title={`${label} (${key.toUpperCase()})`}
-          data-testid={`calendar-view-${name}`}
-          onClick={() => choose(name)}
-        >
-          {label}
-        </button>
-      ))}
-    </span>
+    <>
+      <button
+        className={`calendar-filter-button${filterOpen ? " chosen" : ""}`}
+        aria-pressed={filterOpen}
+        data-testid="calendar-filter-button"
+        title="Show only some notes, or leave some out"
+        onClick={() => setFilterOpen(!filterOpen)}
+      >
+        {picked > 0 ? `Filter (${picked})` : "Filter"}
+      </button>
+      <span className="calendar-views" role="group" aria-label="Calendar view">
+        {kViews.map(({ name, label, key }) => (
+          <button
+            key={name}
+            className={view === name ? "chosen" : ""}
+            aria-pressed={view === name}
+            title={`${label} (${key.toUpperCase()})`}
+            data-testid={`calendar-view-${name}`}
+            onClick={() => choose(name)}
+          >
+            {label}
+          </button>
+        ))}
+      </span>
+    </>
   );
   return (
-    <div className="calendar-frame">
-      {view === "year" ? (
-        <CalendarYear
-          store={store}
-          switcher={switcher}
-          initialYear={year}
-          onYearChange={setYear}
-          onOpenMonth={(chosen) => {
-            setMonth(chosen);
-            setView("month");
-          }}
-        />
-      ) : view === "month" ? (
-        <CalendarMonth store={store} switcher={switcher} initialMonth={month} onMonthChange={setMonth} />
-      ) : (
-        <div className={view === "day" ? "calendar-with-panel" : undefined}>
-          <CalendarWeek
-            // A view of other days starts afresh.
-            key={view}
+    <div className={`calendar-frame${filterOpen ? " with-filter" : ""}`}>
+      <div className="calendar-frame-view">
+        {view === "year" ? (
+          <CalendarYear
             store={store}
             switcher={switcher}
-            days={view === "day" ? 2 : 7}
-            date={shown}
-            onDateChange={setShown}
+            initialYear={year}
+            onYearChange={setYear}
+            onOpenMonth={(chosen) => {
+              setMonth(chosen);
+              setView("month");
+            }}
           />
-          {view === "day" && <CalendarDayPanel store={store} date={shown} />}
-        </div>
-      )}
+        ) : view === "month" ? (
+          <CalendarMonth store={store} switcher={switcher} initialMonth={month} onMonthChange={setMonth} />
+        ) : (
+          <div className={view === "day" ? "calendar-with-panel" : undefined}>
+            <CalendarWeek
+              // A view of other days starts afresh.
+              key={view}
+              store={store}
+              switcher={switcher}
+              days={view === "day" ? 2 : 7}
+              date={shown}
+              onDateChange={setShown}
+            />
+            {view === "day" && <CalendarDayPanel store={store} date={shown} />}
+          </div>
+        )}
+      </div>
+      {filterOpen && <CalendarFilter store={store} range={visibleRange(view, shown, month, today())} />}
     </div>
   );
 }

@@ -150,6 +150,17 @@ describe("the calendar's month", () => {
     ]);
   });
 
+  it("lays the weeks out from the week start chosen in the settings", async () => {
+    const heads = () => [...host.querySelectorAll(".calendar-weekday")].map((head) => head.textContent);
+    expect(heads()).toEqual(["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"]);
+    await act(async () => store.updateCalendarSettings({ weekStartDay: 1 }));
+    expect(heads()).toEqual(["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]);
+    // The first of the month stands in the column of its weekday counted from Monday.
+    const firstRow = $(`calendar-day-${month}-01`)!.parentElement!;
+    const column = [...firstRow.children].indexOf($(`calendar-day-${month}-01`)!);
+    expect(column).toBe((new Date(`${month}-01T12:00:00Z`).getUTCDay() + 6) % 7);
+  });
+
   it("moves between months and reads each", async () => {
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);

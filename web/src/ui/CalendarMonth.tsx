@@ -1,4 +1,4 @@
-// The calendar's month: the weeks of a month as rows of seven days, weeks starting on Sunday, as the
+// The calendar's month: the weeks of a month as rows of seven days from the week start, as the
 // engine lays them out: each day with its entries and repeats, an entry of several days a bar across
 // them in its lane. Today is
 // marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
@@ -9,13 +9,22 @@ import {
   useRef,
   useState,
   type CSSProperties,
+  type DragEvent as ReactDragEvent,
   type KeyboardEvent,
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from "react";
 import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
-import type { PageStore } from "../app/store";
-import { addDays, CalendarHeader, daysBetween, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
+import { usePageState, type PageStore } from "../app/store";
+import {
+  addDays,
+  CalendarHeader,
+  daysBetween,
+  kLaneHeight,
+  kWeekdays,
+  useCalendarRead,
+  weekdayOrder,
+} from "./calendar_frame";
 import { today } from "./CommitField";
 
 /** "YYYY-MM" of a date text, moved by whole months. */
@@ -35,6 +44,33 @@ function monthTitle(month: string): string {
 export const kEntryDragType = "application/x-tamble-calendar-entry";
 /** How far below the top of what was dragged it was grabbed, in pixels. */
 export const kGrabOffsetType = "application/x-tamble-grab-offset";
+
+/**
+ * What makes an element a place to drop a calendar entry on: it is marked while one is over it
+ * (`marked` is the day marked now), and `onDrop` gets the entry and whether Alt was held.
+ */
+export function entryDropTarget(
+  day: string,
+  marked: string | null,
+  mark: (update: (shown: string | null) => string | null) => void,
+  onDrop: (entry: CalendarEntry, altKey: boolean) => void,
+) {
+  return {
+    onDragOver: (event: ReactDragEvent<HTMLElement>) => {
+      if (!event.dataTransfer.types.includes(kEntryDragType)) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
+      if (marked !== day) mark(() => day);
+    },
+    onDragLeave: () => mark((shown) => (shown === day ? null : shown)),
+    onDrop: (event: ReactDragEvent<HTMLElement>) => {
+      event.preventDefault();
+      mark(() => null);
+      const dragged = event.dataTransfer.getData(kEntryDragType);
+      if (dragged) onDrop(JSON.parse(dragged) as CalendarEntry, event.altKey);
+    },
+  };
+}
 
 /**
  * A day's entries as its cell lists them: timed entries that are no tasks, timed tasks, untimed
@@ -219,7 +255,8 @@ export function CalendarMonth({
   const [dropDay, setDropDay] = useState<string | null>(null);
   // The day whose cell shows all its entries, not only those that fit.
   const [openDay, setOpenDay] = useState<string | null>(null);
-  const { answer, failure } = useCalendarRead(store, month, () => store.calendarMonth(month));
+  const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}`, () => store.calendarMonth(month));
   const weeks: CalendarWeek[] = answer ?? [];
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
@@ -240,9 +277,9 @@ export function CalendarMonth({
       />
       <div className="calendar-grid" role="grid" aria-label={monthTitle(month)}>
         <div className="calendar-row calendar-weekdays" role="row">
-          {kWeekdays.map((weekday) => (
+          {weekdayOrder(weekStartDay).map((weekday) => (
             <div key={weekday} className="calendar-weekday" role="columnheader">
-              {weekday}
+              {kWeekdays[weekday]}
             </div>
           ))}
         </div>
@@ -261,21 +298,9 @@ export function CalendarMonth({
                   onClick={(event) => {
                     if (event.target === event.currentTarget) void createOnDay(store, date);
                   }}
-                  onDragOver={(event) => {
-                    if (!event.dataTransfer.types.includes(kEntryDragType)) return;
-                    event.preventDefault();
-                    event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
-                    if (dropDay !== date) setDropDay(date);
-                  }}
-                  onDragLeave={() => setDropDay((shown) => (shown === date ? null : shown))}
-                  onDrop={(event) => {
-                    event.preventDefault();
-                    setDropDay(null);
-                    const dragged = event.dataTransfer.getData(kEntryDragType);
-                    if (!dragged) return;
-                    const entry = JSON.parse(dragged) as CalendarEntry;
-                    void (event.altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date));
-                  }}
+                  {...entryDropTarget(date, dropDay, setDropDay, (entry, altKey) => {
+                    void (altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date));
+                  })}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>
                   <CellEntries

@@ -22,6 +22,17 @@ describe("week arithmetic", () => {
     expect(weekStartOf(date)).toBe(start);
   });
 
+  it.each([
+    ["2026-12-16", 1, "2026-12-14"],
+    ["2026-12-13", 1, "2026-12-07"],
+    ["2026-12-16", 6, "2026-12-12"],
+    ["2026-12-19", 6, "2026-12-19"],
+    // Any other stored value starts weeks on Saturday.
+    ["2026-12-16", 3, "2026-12-12"],
+  ])("the week of %s from weekday %i starts on %s", (date, weekStartDay, start) => {
+    expect(weekStartOf(date, weekStartDay)).toBe(start);
+  });
+
   it("adds days across months and years", () => {
     expect(addDays("2024-02-28", 1)).toBe("2024-02-29");
     expect(addDays("2026-12-27", 7)).toBe("2027-01-03");
@@ -258,6 +269,49 @@ describe("the calendar's week", () => {
     await act(async () => root.render(<Calendar store={store} />));
     expect($("calendar-day-view")).not.toBeNull();
     expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(addDays(day, 1));
+  });
+
+  it("takes the time from a tile dropped on a day's untimed row", async () => {
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    const data = new Map<string, string>();
+    await act(async () => {
+      tile.dispatchEvent(dragEvent("dragstart", data));
+      $(`week-untimed-${day}`)!.dispatchEvent(dragEvent("dragover", data));
+      $(`week-untimed-${day}`)!.dispatchEvent(dragEvent("drop", data));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([{ op: "updateEntryTime", entryId: "e1", clearTime: true }]);
+  });
+
+  it("starts the week on the day the settings say and keeps to it", async () => {
+    await act(async () => store.updateCalendarSettings({ weekStartDay: 1 }));
+    const reads = () => engine.log.filter(({ method }) => method === "calendarWeek");
+    expect(reads().at(-1)?.args.start).toBe(weekStartOf(day, 1));
+    expect(host.querySelector(".week-day-name")?.textContent).toMatch(/^Mon /);
+    await act(async () => $("calendar-next")!.click());
+    expect(reads().at(-1)?.args.start).toBe(addDays(weekStartOf(day, 1), 7));
+  });
+
+  it("filters the notes it shows by the picks, In or Out, from the notes in view", async () => {
+    await act(async () => $("calendar-filter-button")!.click());
+    const panel = () => $("calendar-filter")!;
+    expect(panel().textContent).toContain("Filter mode");
+    const inView = engine.log.filter(({ method }) => method === "notesInRange").at(-1)?.args;
+    expect(inView).toEqual({ from: weekStartOf(day), to: addDays(weekStartOf(day), 6) });
+    const pick = (noteId: string) => $(`calendar-filter-note-${noteId}`)!.querySelector("input") as HTMLInputElement;
+    await act(async () => pick("a").click());
+    expect(engine.calendar.picks).toEqual(["a"]);
+    expect($("calendar-filter-button")!.textContent).toBe("Filter (1)");
+    // Only the picked note's tile is left; the errand's note is not picked.
+    expect($(`week-untimed-${day}`)!.textContent).toBe("");
+    expect($(`week-column-${day}`)!.textContent).toBe("09:30Standup");
+    await act(async () => $("calendar-filter-out")!.click());
+    expect(engine.calendar.filterMode).toBe("out");
+    expect($(`week-untimed-${day}`)!.textContent).toBe("Errand");
+    expect($(`week-column-${day}`)!.textContent).toBe("");
+    await act(async () => $("calendar-filter-clear")!.click());
+    expect(engine.calendar.picks).toEqual([]);
+    expect($("calendar-filter-button")!.textContent).toBe("Filter");
   });
 
   it("moves a week at a time", async () => {

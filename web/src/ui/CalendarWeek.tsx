@@ -1,4 +1,4 @@
-// The calendar's week and day: seven days from Sunday, or two days from the day chosen, as columns
+// The calendar's week and day: seven days from the week start, or two days from the day chosen, as columns
 // of a 24-hour grid, each
 // timed entry a tile where the engine lays it out (entries at the same time side by side), the
 // untimed ones in a row above, entries of several days as bars across their days. The grid opens at
@@ -6,18 +6,26 @@
 // 15 minutes, in a new note, which opens.
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
-import type { PageStore } from "../app/store";
-import { addDays, CalendarHeader, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
-import { copyEntry, createOnDay, EntryChip, kEntryDragType, kGrabOffsetType, moveEntry } from "./CalendarMonth";
+import { usePageState, type PageStore } from "../app/store";
+import { addDays, CalendarHeader, firstWeekday, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
+import {
+  copyEntry,
+  createOnDay,
+  EntryChip,
+  entryDropTarget,
+  kEntryDragType,
+  kGrabOffsetType,
+  moveEntry,
+} from "./CalendarMonth";
 import { today } from "./CommitField";
 
 const kHourHeight = 64;
 const kOpensAtHour = 8;
 
-/** The Sunday on or before a date. */
-export function weekStartOf(date: string): string {
+/** The first day of the week holding a date: the Sunday on or before it, or the Monday or Saturday. */
+export function weekStartOf(date: string, weekStartDay = 0): string {
   const weekday = new Date(`${date}T12:00:00Z`).getUTCDay();
-  return addDays(date, -weekday);
+  return addDays(date, -((weekday - firstWeekday(weekStartDay) + 7) % 7));
 }
 
 /** The time of a spot `offset` pixels down the grid, rounded to 15 minutes ("HH:MM", at most 23:45). */
@@ -127,9 +135,18 @@ async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, 
   }
 }
 
-/** The first day a span of `days` days shows for a date: its Sunday for a week, else the date itself. */
-function spanStartOf(date: string, days: number): string {
-  return days === 7 ? weekStartOf(date) : date;
+/**
+ * Moves an entry dropped above the grid to that day; a timed entry of one day becomes untimed there,
+ * one of several days keeps its times and span.
+ */
+async function dropUntimed(store: PageStore, entry: CalendarEntry, date: string): Promise<void> {
+  await moveEntry(store, entry, date);
+  if (entry.timeStart && !entry.dateEnd) await store.op("updateEntryTime", { entryId: entry.id, clearTime: true });
+}
+
+/** The first day a span of `days` days shows for a date: its week's start for a week, else the date itself. */
+function spanStartOf(date: string, days: number, weekStartDay: number): string {
+  return days === 7 ? weekStartOf(date, weekStartDay) : date;
 }
 
 export function CalendarWeek({
@@ -147,8 +164,17 @@ export function CalendarWeek({
   date?: string;
   onDateChange?: (date: string) => void;
 }) {
-  const [start, setStart] = useState(() => spanStartOf(date ?? today(), days));
+  const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  const [start, setStart] = useState(() => spanStartOf(date ?? today(), days, weekStartDay));
   const step = days === 7 ? 7 : 1;
+  // A week shown when the week start changes moves onto the new start, keeping today when it held it.
+  useEffect(() => {
+    if (days !== 7) return;
+    setStart((shown) => {
+      const now = today();
+      return weekStartOf(now >= shown && now <= addDays(shown, 6) ? now : shown, weekStartDay);
+    });
+  }, [days, weekStartDay]);
   useEffect(() => onDateChange?.(start), [start, onDateChange]);
   const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, `${start}/${days}`, () =>
     store.calendarTimeGrid(start, days, kHourHeight),
@@ -165,6 +191,8 @@ export function CalendarWeek({
       setStart((shown) => addDays(shown, event.key === "PageUp" ? -step : step));
     }
   };
+  // The day whose untimed row an entry is dragged over.
+  const [untimedDrop, setUntimedDrop] = useState<string | null>(null);
   // A tile whose edge is being dragged, with the times it would take if let go now.
   const [resizing, setResizing] = useState<{ id: string; timeStart: string; timeEnd: string } | null>(null);
   const pressTile = (tile: CalendarEntry) => (event: MouseEvent<HTMLButtonElement>) => {
@@ -256,7 +284,7 @@ export function CalendarWeek({
         title={title}
         unit={days === 2 ? "day" : "week"}
         switcher={switcher}
-        move={(by) => setStart(by === 0 ? spanStartOf(now, days) : addDays(start, by * step))}
+        move={(by) => setStart(by === 0 ? spanStartOf(now, days, weekStartDay) : addDays(start, by * step))}
         failure={failure}
       />
       <div className="week-head">
@@ -285,7 +313,14 @@ export function CalendarWeek({
       <div className="week-untimed">
         <div className="week-gutter" />
         {dates.map((day, column) => (
-          <div key={day} className="week-untimed-day" data-testid={`week-untimed-${day}`}>
+          <div
+            key={day}
+            className={`week-untimed-day${untimedDrop === day ? " drop-target" : ""}`}
+            data-testid={`week-untimed-${day}`}
+            {...entryDropTarget(day, untimedDrop, setUntimedDrop, (entry, altKey) => {
+              void (altKey ? copyEntry(store, entry, day, {}) : dropUntimed(store, entry, day));
+            })}
+          >
             {(week?.days[column]?.untimed ?? []).map((entry) => (
               <EntryChip key={entry.id} store={store} entry={entry} />
             ))}

@@ -1,8 +1,8 @@
 // The calendar's year: twelve small months, each day with up to three dots in the colours of the
 // entries on it. A month's name opens the month view on it.
-import type { PageStore } from "../app/store";
+import { usePageState, type PageStore } from "../app/store";
 import type { CalendarYear as YearAnswer } from "../engine/engine";
-import { CalendarHeader, useCalendarRead } from "./calendar_frame";
+import { CalendarHeader, useCalendarRead, weekdayOrder } from "./calendar_frame";
 import { today } from "./CommitField";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
@@ -26,7 +26,10 @@ export function CalendarYear({
   const now = today();
   const [year, setYear] = useState(() => initialYear ?? Number(now.slice(0, 4)));
   useEffect(() => onYearChange?.(year), [year, onYearChange]);
-  const { answer, failure } = useCalendarRead<YearAnswer>(store, String(year), () => store.calendarYear(year));
+  const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  const { answer, failure } = useCalendarRead<YearAnswer>(store, `${year}/${weekStartDay}`, () =>
+    store.calendarYear(year),
+  );
   const months = answer?.year === year ? answer.months : [];
   const monthName = new Intl.DateTimeFormat(undefined, { month: "long", timeZone: "UTC" });
   // This year opens scrolled to this month.
@@ -53,9 +56,9 @@ export function CalendarYear({
               {monthName.format(new Date(`${month}-01T12:00:00Z`))}
             </button>
             <div className="year-month-grid" role="grid" aria-label={month}>
-              {kInitials.map((initial, index) => (
-                <span key={index} className="year-weekday" role="columnheader">
-                  {initial}
+              {weekdayOrder(weekStartDay).map((weekday) => (
+                <span key={weekday} className="year-weekday" role="columnheader">
+                  {kInitials[weekday]}
                 </span>
               ))}
               {weeks.flat().map((day, index) =>

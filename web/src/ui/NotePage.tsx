@@ -40,6 +40,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const tree = usePageState(store, (state) => state.tree);
   const properties = usePageState(store, (state) => state.properties);
   const revision = usePageState(store, (state) => state.revision);
+  const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
   const [showDetails, setShowDetails] = useState(false);
   const [showRepeat, setShowRepeat] = useState(false);
   // Shown at once as chosen; the note read again says what the engine keeps.
@@ -127,6 +128,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
       {showRepeat && (
         <RepeatEditor
           rule={note.recurrence}
+          weekStartDay={weekStartDay}
           onChange={(recurrence) => op("updateNoteRecurrence", { recurrence })}
           onClose={() => setShowRepeat(false)}
         />

@@ -2,6 +2,7 @@
 // weekdays, monthly on some days), from when and until when, at what time and whether as tasks.
 // Every change is saved at once; "Clear" takes the rule away.
 import type { RecurrenceRule } from "../engine/engine";
+import { weekdayOrder } from "./calendar_frame";
 import { today } from "./CommitField";
 import { roundedNow, storedRule, withDayToggled, withFrequency, withStart, withUntil } from "./repeat_rule";
 
@@ -14,10 +15,13 @@ const kWeekdayNames = ["Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"];
 
 export function RepeatEditor({
   rule,
+  weekStartDay = 0,
   onChange,
   onClose,
 }: {
   rule: RecurrenceRule | undefined;
+  /** The weekday buttons start at the device's first day of the week. */
+  weekStartDay?: number;
   onChange: (rule: RecurrenceRule | null) => void;
   onClose: () => void;
 }) {
@@ -44,7 +48,7 @@ export function RepeatEditor({
           className={rule.freq === "weekly" ? "repeat-days" : "repeat-month-days"}
           days={
             rule.freq === "weekly"
-              ? kWeekdayNames.map((label, value) => ({ value, label }))
+              ? weekdayOrder(weekStartDay).map((value) => ({ value, label: kWeekdayNames[value] }))
               : Array.from({ length: 31 }, (_, index) => ({ value: index + 1, label: String(index + 1) }))
           }
           picked={rule.freq === "weekly" ? weekdays : monthDays}

@@ -22,7 +22,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar: Storage, Tags, Properties, then the Log. */
+/** The settings, opened from the sidebar: Storage, Calendar, Tags, Properties, then the Log. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -84,6 +84,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
           </button>
         </form>
       )}
+      <CalendarSettingsPanel store={store} />
       <TagSettings store={store} />
       <PropertySettings store={store} />
       <LogSettings />
@@ -92,6 +93,38 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
 }
 
 const kNoVaults: VaultStatus[] = [];
+
+const kWeekStarts = [
+  { day: 0, name: "Sunday" },
+  { day: 1, name: "Monday" },
+  { day: 6, name: "Saturday" },
+];
+
+/** What the calendar keeps on this device: the day its weeks start on. */
+function CalendarSettingsPanel({ store }: { store: PageStore }) {
+  const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  return (
+    <>
+      <h3>Calendar</h3>
+      <div className="settings-row">
+        <label>
+          Week starts on{" "}
+          <select
+            data-testid="week-start-day"
+            value={weekStartDay === 0 || weekStartDay === 1 ? weekStartDay : 6}
+            onChange={(event) => void store.updateCalendarSettings({ weekStartDay: Number(event.target.value) })}
+          >
+            {kWeekStarts.map(({ day, name }) => (
+              <option key={day} value={day}>
+                {name}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+    </>
+  );
+}
 
 function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) {
   const [usage, setUsage] = useState<{ bytes: number; files: number } | null>(null);

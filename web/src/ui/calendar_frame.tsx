@@ -5,6 +5,17 @@ import { useEffect, useState, type ReactNode } from "react";
 import { usePageState, type PageStore } from "../app/store";
 
 export const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+
+/** The weekday (0 Sunday … 6 Saturday) weeks start on for a stored week start: 0, 1, or Saturday for any other. */
+export function firstWeekday(weekStartDay: number): number {
+  return weekStartDay === 0 || weekStartDay === 1 ? weekStartDay : 6;
+}
+
+/** The weekday numbers of a week in the order it shows them. */
+export function weekdayOrder(weekStartDay: number): number[] {
+  const first = firstWeekday(weekStartDay);
+  return Array.from({ length: 7 }, (_, index) => (first + index) % 7);
+}
 /** The height of a lane of bars, in pixels. */
 export const kLaneHeight = 22;
 
