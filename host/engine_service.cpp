@@ -7,6 +7,7 @@
 #include "core/model/operation_calls.hpp"
 #include "core/model/property_rules.hpp"
 #include "core/model/reserved_ids.hpp"
+#include "core/model/template_operations.hpp"
 #include "core/vault/note_render.hpp"
 #include "core/vault/strip_vault.hpp"
 #include "core/vault/sweep_unused.hpp"
@@ -385,6 +386,9 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         base::Json answer = std::move(note).value();
         answer["hiddenOnCalendar"] = calendarSettings_->hidden().contains(noteId);
         return ok(std::move(answer));
+    }
+    if (method == "templates") {
+        return ok({{"templates", model::templateList(*store_)}});
     }
     if (method == "tags") {
         return ok({{"tags", model::tagList(*store_)}});

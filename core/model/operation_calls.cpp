@@ -9,6 +9,7 @@
 #include "core/model/property_rules.hpp"
 #include "core/model/tag_name.hpp"
 #include "core/model/tag_operations.hpp"
+#include "core/model/template_operations.hpp"
 #include "core/model/trash.hpp"
 
 #include <algorithm>
@@ -582,6 +583,23 @@ const std::map<std::string, Operation, std::less<>>& modelOperations() {
                       setEntryProperty(store, args.text("entryId"), args.text("propertyId"),
                                        args.value("value"));
                       return done();
+                  }}},
+
+                // The entry setting "Is template": on makes the entry a pattern for new entries, off
+                // turns it back.
+                {"createTemplate",
+                 {{{"entryId"}},
+                  [](Store& store, const Args& args) -> Answer {
+                      auto made = makeTemplate(store, args.text("entryId"));
+                      if (!made) {
+                          return base::Error{made.error()};
+                      }
+                      return Json{{"templateId", made.value().id}};
+                  }}},
+                {"deleteTemplate",
+                 {{{"entryId"}},
+                  [](Store& store, const Args& args) -> Answer {
+                      return Json{{"removed", removeTemplate(store, args.text("entryId"))}};
                   }}},
 
                 // An entry made on the calendar, which the undo key takes away again (with its note when

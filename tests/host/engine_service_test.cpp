@@ -191,6 +191,34 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
               (base::Json{{"weekStartDay", 1}, {"picks", {work}}, {"filterMode", "out"}}));
 }
 
+TEST_F(EngineServiceTest, ATemplateIsKeptInTheVaultAndListedWithItsNote) {
+    okOf("useFolder");
+    const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];
+    okOf("op", {{"op", "updateNoteTitle"}, {"noteId", noteId}, {"title", "Sport"}});
+    const std::string entryId = okOf("op", {{"op", "createEntry"},
+                                            {"noteId", noteId},
+                                            {"date", "2026-12-15"},
+                                            {"timeStart", "07:00"},
+                                            {"timeEnd", "07:45"},
+                                            {"label", "Swim"}})["entryId"];
+    okOf("op", {{"op", "createTemplate"}, {"entryId", entryId}});
+    okOf("flush");
+    const std::string registry = readFile(root + "/Notes/.tamble/templates.json");
+    EXPECT_NE(registry.find("Swim"), std::string::npos) << registry;
+
+    // Read back from the folder after a restart.
+    service->stop();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    const base::Json templates = okOf("templates")["templates"];
+    ASSERT_EQ(templates.size(), 1u) << templates.dump();
+    EXPECT_EQ(templates[0]["label"], "Swim");
+    EXPECT_EQ(templates[0]["noteTitle"], "Sport");
+    EXPECT_EQ(templates[0]["duration"], 45);
+    EXPECT_EQ(okOf("op", {{"op", "deleteTemplate"}, {"entryId", templates[0]["entryId"]}})["removed"], 1);
+    EXPECT_TRUE(okOf("templates")["templates"].empty());
+}
+
 TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
     okOf("useFolder");
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];

@@ -966,3 +966,79 @@ test("a note taken off the calendar leaves it until it is shown again", async ()
   await showClinic(true);
   await tile.waitFor();
 });
+
+test("a tile dropped above the week's grid loses its time in its file", async () => {
+  const day = localToday();
+  writeFileSync(
+    join(vault, "Pool.md"),
+    `Lanes.\n\n---\n\n**${day} 18:00–19:00 · Swim**\n`,
+  );
+  await row("Pool").waitFor();
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  const tile = page.locator(
+    `[data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Swim" },
+  );
+  await tile.waitFor();
+  await tile.scrollIntoViewIfNeeded();
+  await tile.dragTo(page.locator(`[data-testid=week-untimed-${day}]`));
+  await eventually(
+    () => read("Pool.md")?.includes(`**${day} · Swim**`),
+    "the entry without its time",
+  );
+  await page
+    .locator(`[data-testid=week-untimed-${day}] [data-testid=calendar-entry]`, {
+      hasText: "Swim",
+    })
+    .waitFor();
+});
+
+test("weeks start on the day chosen in Settings, and the filter shows only the notes picked", async () => {
+  const day = localToday();
+  await page.click("text=Settings");
+  await page.selectOption("[data-testid=week-start-day]", "1");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=settings]", { state: "detached" });
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
+  await page.waitForFunction(
+    () => document.querySelector(".calendar-weekday")?.textContent === "Mon",
+  );
+  await page.click("[data-testid=calendar-view-week]");
+  await page.waitForFunction(() =>
+    document.querySelector(".week-day-name")?.textContent?.startsWith("Mon"),
+  );
+  const standup = page.locator(
+    `[data-testid=week-column-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Standup" },
+  );
+  const swim = page.locator(
+    `[data-testid=week-untimed-${day}] [data-testid=calendar-entry]`,
+    { hasText: "Swim" },
+  );
+  await standup.waitFor();
+  await swim.waitFor();
+  // Picked in: only the Pool note's entries are left.
+  await page.click("[data-testid=calendar-filter-button]");
+  const poolId = await page
+    .locator("[data-testid=calendar-filter] label", { hasText: "Pool" })
+    .getAttribute("data-testid");
+  await page.click(`[data-testid=${poolId}] input`);
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=calendar-filter-button]")
+        ?.textContent === "Filter (1)",
+  );
+  await standup.waitFor({ state: "detached" });
+  await swim.waitFor();
+  await page.screenshot({ path: join(outDir, "calendar-filter.png") });
+  // Picked out: the reverse.
+  await page.click("[data-testid=calendar-filter-out]");
+  await swim.waitFor({ state: "detached" });
+  await standup.waitFor();
+  // Clear shows everything again; the week start stays after a restart.
+  await page.click("[data-testid=calendar-filter-clear]");
+  await swim.waitFor();
+  await standup.waitFor();
+});

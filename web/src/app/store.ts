@@ -20,6 +20,7 @@ import type {
   NoteWithEntries,
   PropertyDefRecord,
   TagRecord,
+  TemplateRecord,
 } from "../engine/engine";
 import { mergeBodies } from "./merge_bodies";
 
@@ -47,6 +48,8 @@ export interface PageState {
   entriesRevision: number;
   /** The calendar's settings on this device. */
   calendarSettings: CalendarSettings;
+  /** The entries kept as patterns for new ones. */
+  templates: TemplateRecord[];
 }
 
 /** The calendar's settings before the engine has told them: weeks from Sunday, nothing picked. */
@@ -132,6 +135,7 @@ const initialState: PageState = {
   mainView: "note",
   entriesRevision: 0,
   calendarSettings: kDefaultCalendarSettings,
+  templates: [],
 };
 
 const silentReporter: StoreReporter = {
@@ -403,6 +407,9 @@ export class PageStore {
     }
     if (collections.has("notes")) reads.push(this.readTree());
     if (collections.has("tags")) reads.push(this.readTags());
+    // A template names its entry and note, so it is read again when they change too.
+    if (collections.has("templates") || collections.has("entries") || collections.has("notes"))
+      reads.push(this.readTemplates());
     if (collections.has("propertyDefs")) reads.push(this.readProperties());
     const openId = this.state.openNoteId;
     if (openId) {
@@ -498,7 +505,23 @@ export class PageStore {
   }
 
   private async loadNotebook(): Promise<void> {
-    await Promise.all([this.readTree(), this.readTags(), this.readProperties(), this.readCalendarSettings()]);
+    await Promise.all([
+      this.readTree(),
+      this.readTags(),
+      this.readProperties(),
+      this.readCalendarSettings(),
+      this.readTemplates(),
+    ]);
+  }
+
+  private async readTemplates(): Promise<void> {
+    try {
+      const { templates } = await this.engine.request("templates", {});
+      // The answer of an engine that has none is no list.
+      this.set({ templates: Array.isArray(templates) ? templates : [] });
+    } catch (error) {
+      this.reporter.failure("read your templates", error);
+    }
   }
 
   private async readTree(): Promise<void> {

@@ -123,6 +123,19 @@ export interface CalendarYear {
   months: { month: string; weeks: ({ date: string; dots: string[] } | null)[][] }[];
 }
 
+/** An entry kept as a pattern for new ones, as the sidebar lists it. */
+export interface TemplateRecord {
+  id: string;
+  entryId: string;
+  noteId: string;
+  label: string;
+  /** Minutes a new entry from it lasts. */
+  duration: number;
+  noteTitle: string;
+  /** Its note's colour. */
+  color: string;
+}
+
 /** The calendar's settings on this device: the day weeks start on and the filter's picks and mode. */
 export interface CalendarSettings {
   /** 0 starts weeks on Sunday, 1 on Monday, 6 on Saturday. */
@@ -236,6 +249,8 @@ export interface EngineRequests {
   tree: [Record<string, never>, { notes: NoteNode[] }];
   note: [{ noteId: string }, NoteWithEntries];
   tags: [Record<string, never>, { tags: TagRecord[] }];
+  /** The templates whose entry is still there. */
+  templates: [Record<string, never>, { templates: TemplateRecord[] }];
   /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   /** A month's weeks from the week start as its view lays them out. */

@@ -1,5 +1,5 @@
 import { memo, useRef, useState, type DragEvent } from "react";
-import type { PageStore } from "../app/store";
+import { usePageState, type PageStore } from "../app/store";
 import type { EntryRecord, NoteNode, PropertyDefRecord, TagRecord } from "../engine/engine";
 import { BodyEditor } from "./BodyEditor";
 import { ColorChoice } from "./ColorChoice";
@@ -40,6 +40,7 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
   // far from the screen shows its date and times as text until it comes near.
   const { live: fieldsLive } = useMountWhenNear(card, false);
   const id = entry.id;
+  const isTemplate = usePageState(store, (state) => state.templates.some((item) => item.entryId === id));
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { entryId: id, ...args });
   const moveTo = async (noteId: string) => {
     const answer = await store.op("moveEntry", { entryId: id, noteId });
@@ -127,6 +128,13 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
                 run: () => op("updateEntryTask", { isTask: !entry.isTask }),
               },
               { label: "Duplicate", testId: "menu-duplicate", run: () => op("duplicateEntry") },
+              {
+                label: "Is template",
+                testId: "menu-template",
+                checked: isTemplate,
+                title: isTemplate ? "Remove Template" : "Turn into Template",
+                run: () => op(isTemplate ? "deleteTemplate" : "createTemplate"),
+              },
               { label: "Move to another note…", testId: "menu-move-entry", run: () => setMoving(true) },
               { label: "Delete", testId: "menu-delete-entry", destructive: true, run: () => op("deleteEntry") },
             ]}

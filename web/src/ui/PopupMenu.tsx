@@ -5,6 +5,10 @@ export interface MenuItem {
   run: () => void;
   testId?: string;
   destructive?: boolean;
+  /** A setting turned on or off by the row, shown ticked while on. */
+  checked?: boolean;
+  /** What the row does, shown when the pointer rests on it. */
+  title?: string;
 }
 
 /**
@@ -87,7 +91,9 @@ function visibleBottom(element: HTMLElement | null): number {
 function MenuRow({ item, close }: { item: MenuItem; close: () => void }): ReactNode {
   return (
     <button
-      role="menuitem"
+      role={item.checked === undefined ? "menuitem" : "menuitemcheckbox"}
+      aria-checked={item.checked}
+      title={item.title}
       className={item.destructive ? "popup-menu-item destructive" : "popup-menu-item"}
       data-testid={item.testId}
       onClick={(event) => {
@@ -96,6 +102,7 @@ function MenuRow({ item, close }: { item: MenuItem; close: () => void }): ReactN
         item.run();
       }}
     >
+      {item.checked !== undefined && <span className="popup-menu-check">{item.checked ? "✓" : ""}</span>}
       {item.label}
     </button>
   );
