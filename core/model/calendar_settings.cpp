@@ -14,6 +14,7 @@ constexpr std::string_view kHiddenKey = "notes-hidden";
 constexpr std::string_view kPicksKey = "mobile-cal-solo";
 constexpr std::string_view kModeKey = "mobile-cal-solo-mode";
 constexpr std::string_view kWeekStartKey = "cal-week-start-day";
+constexpr std::string_view kPenKey = "cal-pen-active";
 
 std::set<std::string> idsIn(const base::Json& list) {
     std::set<std::string> ids;
@@ -50,6 +51,7 @@ void CalendarSettings::load() {
     mode_ = mode.is_string() && mode.get<std::string>() == "out" ? SoloMode::Out : SoloMode::In;
     const base::Json day = storedJson(storage_, kWeekStartKey);
     weekStart_ = day.is_number_integer() ? weekStartFromDay(day.get<long long>()) : WeekStart::Sunday;
+    penActive_ = storedJson(storage_, kPenKey) == true;
 }
 
 const std::set<std::string>& CalendarSettings::hidden() {
@@ -80,7 +82,8 @@ base::Json CalendarSettings::toJson() {
     load();
     return {{"weekStartDay", weekStartDay(weekStart_)},
             {"picks", std::vector<std::string>(picks_.begin(), picks_.end())},
-            {"filterMode", mode_ == SoloMode::Out ? "out" : "in"}};
+            {"filterMode", mode_ == SoloMode::Out ? "out" : "in"},
+            {"penActive", penActive_}};
 }
 
 std::optional<std::string> CalendarSettings::update(const base::Json& change) {
@@ -91,6 +94,7 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
     std::optional<WeekStart> weekStart;
     std::optional<std::set<std::string>> picks;
     std::optional<SoloMode> mode;
+    std::optional<bool> pen;
     if (const auto found = change.find("weekStartDay"); found != change.end()) {
         if (!found->is_number_integer()) {
             return "weekStartDay must be 0 (Sunday), 1 (Monday) or 6 (Saturday)";
@@ -110,6 +114,12 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
         }
         mode = *found == "out" ? SoloMode::Out : SoloMode::In;
     }
+    if (const auto found = change.find("penActive"); found != change.end()) {
+        if (!found->is_boolean()) {
+            return "penActive must be true or false";
+        }
+        pen = found->get<bool>();
+    }
     // Stored one by one; what is kept follows only what the storage took.
     if (weekStart) {
         if (auto error = storage_.set(kWeekStartKey, std::to_string(weekStartDay(*weekStart)))) {
@@ -128,6 +138,12 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
             return error;
         }
         mode_ = *mode;
+    }
+    if (pen) {
+        if (auto error = storage_.set(kPenKey, *pen ? "true" : "false")) {
+            return error;
+        }
+        penActive_ = *pen;
     }
     return std::nullopt;
 }

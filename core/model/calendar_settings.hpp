@@ -11,7 +11,8 @@
 namespace tamble::model {
 
 /// The calendar's preferences this device keeps in its storage: the notes hidden from the
-/// calendar, the filter's picks and mode, and the day weeks start on. Each is read once and kept;
+/// calendar, the filter's picks and mode, the day weeks start on, and whether the pen is on (new
+/// calendar entries going into the open note). Each is read once and kept;
 /// a change is stored before it is kept, so a refused write changes nothing.
 class CalendarSettings {
   public:
@@ -26,10 +27,11 @@ class CalendarSettings {
     CalendarFilter filter();
     WeekStart weekStart();
 
-    /// {weekStartDay, picks, filterMode ("in" or "out")}.
+    /// {weekStartDay, picks, filterMode ("in" or "out"), penActive}.
     base::Json toJson();
-    /// Takes any of weekStartDay (a whole number), picks (note ids) and filterMode ("in" or "out");
-    /// a value of another kind refuses the whole change. An error text when refused.
+    /// Takes any of weekStartDay (a whole number), picks (note ids), filterMode ("in" or "out") and
+    /// penActive (true or false); a value of another kind refuses the whole change. An error text
+    /// when refused.
     std::optional<std::string> update(const base::Json& change);
 
   private:
@@ -41,6 +43,7 @@ class CalendarSettings {
     std::set<std::string> picks_;
     SoloMode mode_ = SoloMode::In;
     WeekStart weekStart_ = WeekStart::Sunday;
+    bool penActive_ = false;
 };
 
 } // namespace tamble::model

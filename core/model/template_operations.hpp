@@ -9,8 +9,9 @@
 namespace tamble::model {
 
 /// Makes an entry a template, announced as templateCreated: a new id, the entry's note, its label
-/// (else the note's title, else "Untitled"; a label that only says the entry's date counts as none) and its length (the minutes from its start to its end
-/// when it has both, else 60). An entry that is a template already answers the one it has.
+/// (else the note's title, else "Untitled"; a label that only says the entry's date counts as none) and its
+/// length (the minutes from its start to its end when it has both, else 60). An entry that is a template
+/// already answers the one it has.
 [[nodiscard]] base::Result<Template> makeTemplate(Store& store, std::string_view entryId);
 
 /// Turns an entry back from a template: its templates go, each announced as templateDeleted.

@@ -153,8 +153,10 @@ TEST_F(EngineServiceTest, ANoteHiddenFromTheCalendarLeavesItsQueriesUntilShownAg
 
 TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     okOf("useFolder");
-    EXPECT_EQ(okOf("calendarSettings"),
-              (base::Json{{"weekStartDay", 0}, {"picks", base::Json::array()}, {"filterMode", "in"}}));
+    EXPECT_EQ(okOf("calendarSettings"), (base::Json{{"weekStartDay", 0},
+                                                    {"picks", base::Json::array()},
+                                                    {"filterMode", "in"},
+                                                    {"penActive", false}}));
     const std::string work = okOf("op", {{"op", "createNote"}})["noteId"];
     const std::string home = okOf("op", {{"op", "createNote"}})["noteId"];
     okOf("op", {{"op", "createEntry"}, {"noteId", work}, {"date", "2026-02-10"}});
@@ -173,7 +175,7 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
 
     okOf("setCalendarSettings", {{"picks", {work}}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{work});
-    okOf("setCalendarSettings", {{"filterMode", "out"}, {"weekStartDay", 1}});
+    okOf("setCalendarSettings", {{"filterMode", "out"}, {"weekStartDay", 1}, {"penActive", true}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{home});
     // February 2026 starts on a Sunday: the last column of a week from Monday.
     EXPECT_EQ(okOf("calendarMonth", {{"month", "2026-02"}})["weeks"][0]["days"][6], "2026-02-01");
@@ -187,8 +189,9 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     service->stop();
     service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
     ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
-    EXPECT_EQ(okOf("calendarSettings"),
-              (base::Json{{"weekStartDay", 1}, {"picks", {work}}, {"filterMode", "out"}}));
+    EXPECT_EQ(
+        okOf("calendarSettings"),
+        (base::Json{{"weekStartDay", 1}, {"picks", {work}}, {"filterMode", "out"}, {"penActive", true}}));
 }
 
 TEST_F(EngineServiceTest, ATemplateIsKeptInTheVaultAndListedWithItsNote) {
@@ -266,6 +269,7 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"setSetting", {{"key", "zoom"}, {"value", 3}}},
         {"setCalendarSettings", {{"weekStartDay", "Monday"}}},
         {"setCalendarSettings", {{"picks", "n1"}}},
+        {"setCalendarSettings", {{"penActive", "yes"}}},
         {"notesInRange", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
         {"state", base::Json::array()},
     };

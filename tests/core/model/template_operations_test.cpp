@@ -28,8 +28,8 @@ TEST(Templates, an_entry_made_a_template_takes_its_label_and_length) {
         {"no label: the note's title", std::nullopt, "Sport", "18:00", "20:30", "Sport", 150},
         {"neither: Untitled", "", "", std::nullopt, std::nullopt, "Untitled", 60},
         // A new entry's label says its date, which names nothing.
-        {"a label of the date alone: the note's title", base::defaultEntryLabel("2026-11-03"), "Sport", "07:00",
-         "08:00", "Sport", 60},
+        {"a label of the date alone: the note's title", base::defaultEntryLabel("2026-11-03"), "Sport",
+         "07:00", "08:00", "Sport", 60},
         {"a start alone lasts an hour", "Call", "Work", "09:00", std::nullopt, "Call", 60},
         {"an end before the start lasts an hour", "Odd", "Work", "10:00", "09:00", "Odd", 60},
     };

@@ -1042,3 +1042,39 @@ test("weeks start on the day chosen in Settings, and the filter shows only the n
   await swim.waitFor();
   await standup.waitFor();
 });
+
+test("an entry made a template is dragged from the sidebar onto the week's grid", async () => {
+  const day = localToday();
+  await openNote("Standups");
+  await page.locator("[data-testid^=entry-menu-]").first().click();
+  const setting = page.locator("[data-testid=menu-template]");
+  assert.equal(await setting.getAttribute("title"), "Turn into Template");
+  await setting.click();
+  const template = page.locator("[data-testid=template-list] button", {
+    hasText: "Standups - Standup",
+  });
+  await template.waitFor();
+  await eventually(
+    () => read(".tamble/templates.json")?.includes('"Standup"'),
+    "the template in the vault's templates.json",
+  );
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-week]");
+  const column = page.locator(`[data-testid=week-column-${day}]`);
+  await column.waitFor();
+  await template.dragTo(column, { targetPosition: { x: 6, y: 15 * 64 + 5 } });
+  await eventually(
+    () => read("Standups.md")?.includes(`**${day} 15:00–15:30 · Standup**`),
+    "an entry from the template at 15:00 for its half hour",
+  );
+  await page.screenshot({ path: join(outDir, "calendar-template.png") });
+  // Turned off again, it leaves the sidebar.
+  await openNote("Standups");
+  await page.locator("[data-testid^=entry-menu-]").first().click();
+  assert.equal(
+    await page.locator("[data-testid=menu-template]").getAttribute("title"),
+    "Remove Template",
+  );
+  await page.click("[data-testid=menu-template]");
+  await template.waitFor({ state: "detached" });
+});

@@ -11,6 +11,7 @@ import type {
   EngineState,
   NoteNode,
   NoteWithEntries,
+  TemplateRecord,
 } from "../engine/engine";
 
 export const paragraph = (text: string): DocNode => ({
@@ -56,7 +57,8 @@ export class MemoryEngine implements Engine {
   };
 
   settings: Record<string, string | null> = {};
-  calendar: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in" };
+  calendar: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in", penActive: false };
+  templates: TemplateRecord[] = [];
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
@@ -203,6 +205,8 @@ export class MemoryEngine implements Engine {
         }
         return answer({ month, weeks });
       }
+      case "templates":
+        return answer({ templates: this.templates });
       case "calendarSettings":
         return answer({ ...this.calendar });
       case "setCalendarSettings":

@@ -53,7 +53,12 @@ export interface PageState {
 }
 
 /** The calendar's settings before the engine has told them: weeks from Sunday, nothing picked. */
-export const kDefaultCalendarSettings: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in" };
+export const kDefaultCalendarSettings: CalendarSettings = {
+  weekStartDay: 0,
+  picks: [],
+  filterMode: "in",
+  penActive: false,
+};
 
 // The settings an answer gives, each field checked: what is missing or of another kind stays as it was.
 function calendarSettingsOf(answer: unknown, before: CalendarSettings): CalendarSettings {
@@ -65,6 +70,7 @@ function calendarSettingsOf(answer: unknown, before: CalendarSettings): Calendar
         ? (given.picks as string[])
         : before.picks,
     filterMode: given.filterMode === "in" || given.filterMode === "out" ? given.filterMode : before.filterMode,
+    penActive: typeof given.penActive === "boolean" ? given.penActive : before.penActive,
   };
 }
 
@@ -407,8 +413,10 @@ export class PageStore {
     }
     if (collections.has("notes")) reads.push(this.readTree());
     if (collections.has("tags")) reads.push(this.readTags());
-    // A template names its entry and note, so it is read again when they change too.
-    if (collections.has("templates") || collections.has("entries") || collections.has("notes"))
+    // A template shows its note's title and colour and leaves with its entry, so while there are
+    // any they are read again when notes or entries change too.
+    const templatesShown = this.state.templates.length > 0;
+    if (collections.has("templates") || (templatesShown && (collections.has("entries") || collections.has("notes"))))
       reads.push(this.readTemplates());
     if (collections.has("propertyDefs")) reads.push(this.readProperties());
     const openId = this.state.openNoteId;

@@ -129,6 +129,8 @@ export interface TemplateRecord {
   entryId: string;
   noteId: string;
   label: string;
+  /** The label an entry made from it takes; empty when its entry names itself by nothing but its date. */
+  entryLabel: string;
   /** Minutes a new entry from it lasts. */
   duration: number;
   noteTitle: string;
@@ -143,6 +145,8 @@ export interface CalendarSettings {
   /** The notes picked in the filter: with "in" only they (and the notes under them) show; with "out" they don't. */
   picks: string[];
   filterMode: "in" | "out";
+  /** New entries made on the calendar go into the open note instead of a new one. */
+  penActive: boolean;
 }
 
 /** An entry of several days drawn across a week row of the month, in its lane. */

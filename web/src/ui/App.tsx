@@ -15,6 +15,7 @@ import { createNoteIn, NoteTree } from "./NoteTree";
 import { Notifications } from "./Notifications";
 import { QuickSwitcher } from "./QuickSwitcher";
 import { SearchDialog } from "./SearchDialog";
+import { TemplateList } from "./TemplateList";
 import { SettingsDialog } from "./SettingsDialog";
 import { TagNameList } from "./TagEditor";
 
@@ -206,6 +207,7 @@ function Sidebar({
         </button>
       </div>
       <NoteTree store={store} tree={tree} vaults={engineState.vaults} openNoteId={shownNoteId} />
+      <TemplateList store={store} />
       <TagNameList tags={tags} />
     </nav>
   );

@@ -8,11 +8,12 @@ import type { PageStore } from "../app/store";
 import { usePageState } from "../app/store";
 import { CalendarDayPanel } from "./CalendarDayPanel";
 import { CalendarFilter, type VisibleRange } from "./CalendarFilter";
-import { CalendarMonth } from "./CalendarMonth";
+import { CalendarMonth, penNoteOf } from "./CalendarMonth";
 import { CalendarWeek } from "./CalendarWeek";
 import { CalendarYear } from "./CalendarYear";
 import { addDays, daysBetween } from "./calendar_frame";
 import { today } from "./CommitField";
+import { findNote } from "./note_tree";
 
 export type View = "year" | "month" | "week" | "day";
 
@@ -59,6 +60,11 @@ export function Calendar({ store }: { store: PageStore }) {
   }, [store, view, shown, month, year]);
   const [filterOpen, setFilterOpen] = useState(false);
   const picked = usePageState(store, (state) => state.calendarSettings.picks.length);
+  const penActive = usePageState(store, (state) => state.calendarSettings.penActive);
+  const penNoteTitle = usePageState(store, (state) => {
+    const pen = penNoteOf(state);
+    return pen ? findNote(state.tree, pen)?.title || "Untitled" : null;
+  });
 
   const choose = (next: View) => {
     if (next === view) return;
@@ -92,6 +98,19 @@ export function Calendar({ store }: { store: PageStore }) {
 
   const switcher = (
     <>
+      <button
+        className={`calendar-pen-button${penActive ? " chosen" : ""}`}
+        aria-pressed={penActive}
+        data-testid="calendar-pen"
+        title={
+          penNoteTitle
+            ? `New entries go into “${penNoteTitle}”`
+            : "Pen: new entries go into the note open last instead of a new note"
+        }
+        onClick={() => void store.updateCalendarSettings({ penActive: !penActive })}
+      >
+        {penNoteTitle ? `Pen: ${penNoteTitle}` : "Pen"}
+      </button>
       <button
         className={`calendar-filter-button${filterOpen ? " chosen" : ""}`}
         aria-pressed={filterOpen}

@@ -117,6 +117,20 @@ describe("the calendar's month", () => {
     expect(store.getState().mainView).toBe("note");
   });
 
+  it("makes an entry on a day clicked in the open note while the pen is on, and opens it", async () => {
+    await act(async () => store.openNote("b"));
+    await act(async () => store.showCalendar());
+    await act(async () => store.updateCalendarSettings({ penActive: true }));
+    await act(async () => $(`calendar-day-${month}-20`)!.click());
+    const made = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(made).toEqual([
+      { op: "createEntry", noteId: "b", date: `${month}-20` },
+      { op: "rememberCalendarCreation", entryId: "entry-1-b", wasNewNote: false },
+    ]);
+    expect(store.getState().mainView).toBe("note");
+    expect(store.getState().openNoteId).toBe("b");
+  });
+
   it("moves an entry dragged to another day, keeping its span", async () => {
     const chip = $(`calendar-day-${month}-10`)!.parentElement!.querySelector(":scope > [data-testid=calendar-entry]")!;
     const data = new Map<string, string>();

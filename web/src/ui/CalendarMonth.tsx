@@ -14,18 +14,21 @@ import {
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from "react";
-import type { CalendarBar, CalendarEntry, CalendarWeek } from "../engine/engine";
-import { usePageState, type PageStore } from "../app/store";
+import type { CalendarBar, CalendarEntry, CalendarWeek, TemplateRecord } from "../engine/engine";
+import { usePageState, type PageState, type PageStore } from "../app/store";
 import {
   addDays,
   CalendarHeader,
   daysBetween,
   kLaneHeight,
   kWeekdays,
+  rememberCreation,
   useCalendarRead,
   weekdayOrder,
 } from "./calendar_frame";
 import { today } from "./CommitField";
+import { isTimeNote } from "./note_tree";
+import { draggedTemplate, kTemplateDragType, makeFromTemplate } from "./TemplateList";
 
 /** "YYYY-MM" of a date text, moved by whole months. */
 export function shiftMonth(month: string, by: number): string {
@@ -46,26 +49,32 @@ export const kEntryDragType = "application/x-tamble-calendar-entry";
 export const kGrabOffsetType = "application/x-tamble-grab-offset";
 
 /**
- * What makes an element a place to drop a calendar entry on: it is marked while one is over it
- * (`marked` is the day marked now), and `onDrop` gets the entry and whether Alt was held.
+ * What makes an element a place to drop a calendar entry or a template on: it is marked while one
+ * is over it (`marked` is the day marked now); `onDrop` gets the entry and whether Alt was held,
+ * `onTemplate` the template and the drop.
  */
 export function entryDropTarget(
   day: string,
   marked: string | null,
   mark: (update: (shown: string | null) => string | null) => void,
   onDrop: (entry: CalendarEntry, altKey: boolean) => void,
+  onTemplate: (template: TemplateRecord, event: ReactDragEvent<HTMLElement>) => void,
 ) {
+  const carries = (types: readonly string[]) => types.includes(kEntryDragType) || types.includes(kTemplateDragType);
   return {
     onDragOver: (event: ReactDragEvent<HTMLElement>) => {
-      if (!event.dataTransfer.types.includes(kEntryDragType)) return;
+      if (!carries(event.dataTransfer.types)) return;
       event.preventDefault();
-      event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
+      event.dataTransfer.dropEffect =
+        event.altKey || event.dataTransfer.types.includes(kTemplateDragType) ? "copy" : "move";
       if (marked !== day) mark(() => day);
     },
     onDragLeave: () => mark((shown) => (shown === day ? null : shown)),
     onDrop: (event: ReactDragEvent<HTMLElement>) => {
       event.preventDefault();
       mark(() => null);
+      const template = draggedTemplate(event.dataTransfer);
+      if (template) return onTemplate(template, event);
       const dragged = event.dataTransfer.getData(kEntryDragType);
       if (dragged) onDrop(JSON.parse(dragged) as CalendarEntry, event.altKey);
     },
@@ -116,19 +125,39 @@ export async function copyEntry(
   await rememberCreation(store, made, false);
 }
 
-/** Lets the undo key take back an entry the calendar just made (and its note, when made for it). */
-async function rememberCreation(store: PageStore, made: unknown, wasNewNote: boolean): Promise<void> {
-  const entryId = (made as { entryId?: unknown } | undefined)?.entryId;
-  if (typeof entryId === "string" && entryId) await store.op("rememberCalendarCreation", { entryId, wasNewNote });
+/**
+ * The note new calendar entries go into while the pen is on: the open note, unless it is a day,
+ * week or month note or the note of everything, which hold no entries of their own.
+ */
+export function penNoteOf(state: PageState): string | null {
+  const noteId = state.openNoteId;
+  if (!state.calendarSettings.penActive || !noteId || isTimeNote(noteId)) return null;
+  return noteId === state.engineState?.allNoteId ? null : noteId;
 }
 
-/** Makes an entry on a date (at a time, when given) in a new note and opens the note. */
+/**
+ * Makes an entry on a date (at a time, when given): in the pen's note while the pen is on, which
+ * the month view opens and the time grid does not, else in a new note, which opens.
+ */
 export async function createOnDay(
   store: PageStore,
   date: string,
   timeStart?: string,
   until?: { timeEnd: string; dateEnd?: string },
+  opensPenNote = false,
 ): Promise<void> {
+  const pen = penNoteOf(store.getState());
+  if (pen) {
+    const made = await store.op("createEntry", {
+      noteId: pen,
+      date,
+      ...(timeStart ? { timeStart } : {}),
+      ...(until ?? {}),
+    });
+    await rememberCreation(store, made, false);
+    if (opensPenNote) await store.openNote(pen);
+    return;
+  }
   const note = await store.op("createNote", {});
   const noteId = typeof note?.noteId === "string" ? note.noteId : null;
   if (!noteId) return;
@@ -296,11 +325,15 @@ export function CalendarMonth({
                   title="Click to add an entry"
                   style={{ paddingTop: kBarsTop + kLaneHeight * (week.lanes[column] ?? 0) }}
                   onClick={(event) => {
-                    if (event.target === event.currentTarget) void createOnDay(store, date);
+                    if (event.target === event.currentTarget) void createOnDay(store, date, undefined, undefined, true);
                   }}
-                  {...entryDropTarget(date, dropDay, setDropDay, (entry, altKey) => {
-                    void (altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date));
-                  })}
+                  {...entryDropTarget(
+                    date,
+                    dropDay,
+                    setDropDay,
+                    (entry, altKey) => void (altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date)),
+                    (template) => void makeFromTemplate(store, template, date),
+                  )}
                 >
                   <span className="calendar-day-number">{Number(date.slice(8))}</span>
                   <CellEntries

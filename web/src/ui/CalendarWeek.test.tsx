@@ -165,6 +165,19 @@ describe("the calendar's week", () => {
     expect(store.getState().mainView).toBe("note");
   });
 
+  it("makes an entry at the time clicked in the open note while the pen is on, and stays", async () => {
+    await act(async () => store.openNote("a"));
+    await act(async () => store.showCalendar());
+    await act(async () => store.updateCalendarSettings({ penActive: true }));
+    expect($("calendar-pen")!.textContent).toBe("Pen: Alpha");
+    const column = $(`week-column-${day}`)!;
+    column.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
+    await act(async () => column.dispatchEvent(new MouseEvent("click", { bubbles: true, clientY: 100 + 10 * 64 })));
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops[0]).toEqual({ op: "createEntry", noteId: "a", date: day, timeStart: "10:00" });
+    expect(store.getState().mainView).toBe("calendar");
+  });
+
   it("moves a tile dropped on another day to that day and the time its top landed at", async () => {
     const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
     const next = addDays(day, 1 + (new Date(`${day}T12:00:00Z`).getUTCDay() === 6 ? -2 : 0));

@@ -18,6 +18,7 @@ import {
   moveEntry,
 } from "./CalendarMonth";
 import { today } from "./CommitField";
+import { draggedTemplate, kTemplateDragType, makeFromTemplate } from "./TemplateList";
 
 const kHourHeight = 64;
 const kOpensAtHour = 8;
@@ -317,9 +318,13 @@ export function CalendarWeek({
             key={day}
             className={`week-untimed-day${untimedDrop === day ? " drop-target" : ""}`}
             data-testid={`week-untimed-${day}`}
-            {...entryDropTarget(day, untimedDrop, setUntimedDrop, (entry, altKey) => {
-              void (altKey ? copyEntry(store, entry, day, {}) : dropUntimed(store, entry, day));
-            })}
+            {...entryDropTarget(
+              day,
+              untimedDrop,
+              setUntimedDrop,
+              (entry, altKey) => void (altKey ? copyEntry(store, entry, day, {}) : dropUntimed(store, entry, day)),
+              (template) => void makeFromTemplate(store, template, day),
+            )}
           >
             {(week?.days[column]?.untimed ?? []).map((entry) => (
               <EntryChip key={entry.id} store={store} entry={entry} />
@@ -346,12 +351,19 @@ export function CalendarWeek({
               onMouseDown={onGridPress(day)}
               onClick={onGridClick(day)}
               onDragOver={(event) => {
-                if (!event.dataTransfer.types.includes(kEntryDragType)) return;
+                const types = event.dataTransfer.types;
+                if (!types.includes(kEntryDragType) && !types.includes(kTemplateDragType)) return;
                 event.preventDefault();
-                event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
+                event.dataTransfer.dropEffect = event.altKey || types.includes(kTemplateDragType) ? "copy" : "move";
               }}
               onDrop={(event) => {
                 event.preventDefault();
+                const template = draggedTemplate(event.dataTransfer);
+                if (template) {
+                  const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
+                  void makeFromTemplate(store, template, day, timeAt(offset));
+                  return;
+                }
                 const dragged = event.dataTransfer.getData(kEntryDragType);
                 if (!dragged) return;
                 const entry = JSON.parse(dragged) as CalendarEntry;

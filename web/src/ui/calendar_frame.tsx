@@ -34,6 +34,12 @@ export function daysBetween(from: string, to: string): number {
   return dayNumber(to) - dayNumber(from);
 }
 
+/** Lets the undo key take back an entry the calendar just made (and its note, when made for it). */
+export async function rememberCreation(store: PageStore, made: unknown, wasNewNote: boolean): Promise<void> {
+  const entryId = (made as { entryId?: unknown } | undefined)?.entryId;
+  if (typeof entryId === "string" && entryId) await store.op("rememberCalendarCreation", { entryId, wasNewNote });
+}
+
 /**
  * The engine's answer for what a view shows, read again when `key` or the notebook's entries
  * change; an answer for a period left meanwhile is not shown.
