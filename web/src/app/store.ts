@@ -158,6 +158,9 @@ export interface CalendarPlace {
   /** The month view's month ("YYYY-MM") and the year view's year. */
   month?: string;
   year?: number;
+  /** Pixels an hour of the time grid and a week row of the month take, as zoomed. */
+  hourHeight?: number;
+  monthRowHeight?: number;
 }
 
 export class PageStore {

@@ -56,7 +56,7 @@ export function Calendar({ store }: { store: PageStore }) {
   const [month, setMonth] = useState<string | undefined>(place.month);
   const [year, setYear] = useState<number | undefined>(place.year);
   useEffect(() => {
-    store.calendarPlace = { view, date: shown, month, year };
+    store.calendarPlace = { ...store.calendarPlace, view, date: shown, month, year };
   }, [store, view, shown, month, year]);
   const [filterOpen, setFilterOpen] = useState(false);
   const picked = usePageState(store, (state) => state.calendarSettings.picks.length);

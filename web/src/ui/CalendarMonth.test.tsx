@@ -5,7 +5,7 @@ import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
 import type { CalendarEntry } from "../engine/engine";
-import { CalendarMonth, cellOrder, shiftMonth } from "./CalendarMonth";
+import { CalendarMonth, cellOrder, shiftMonth, shownPerCell, zoomedRowHeight } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -17,6 +17,25 @@ describe("moving months", () => {
     ["2026-05", 14, "2027-07"],
   ])("moves %s by %i months to %s", (month, by, moved) => {
     expect(shiftMonth(month, by)).toBe(moved);
+  });
+});
+
+describe("zooming the month's rows", () => {
+  it.each([
+    [96, true, 110],
+    [96, false, 83],
+    [400, true, 420],
+    [70, false, 64],
+  ])("a row of %i pixels zoomed (in: %s) is %i", (height, zoomIn, zoomed) => {
+    expect(zoomedRowHeight(height, zoomIn)).toBe(zoomed);
+  });
+
+  it.each([
+    [96, 5],
+    [64, 3],
+    [192, 10],
+  ])("a row of %i pixels shows %i entries a day", (height, shown) => {
+    expect(shownPerCell(height)).toBe(shown);
   });
 });
 

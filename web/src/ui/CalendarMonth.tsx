@@ -24,6 +24,7 @@ import {
   kWeekdays,
   rememberCreation,
   useCalendarRead,
+  useWheelZoom,
   weekdayOrder,
 } from "./calendar_frame";
 import { today } from "./CommitField";
@@ -232,8 +233,24 @@ function barStyle(bar: CalendarBar): CSSProperties {
   };
 }
 
-// How many entries a day's cell shows before "+N more", bars counted among them.
+// How many entries a day's cell shows before "+N more", bars counted among them, at the rows'
+// height before zooming.
 const kShownPerCell = 5;
+/** Pixels a week row of the month takes at least until it is zoomed, and how far it zooms. */
+export const kDefaultMonthRowHeight = 96;
+const kMinMonthRowHeight = 64;
+const kMaxMonthRowHeight = 420;
+
+/** The row height a zoom step gives, within its bounds. */
+export function zoomedRowHeight(current: number, zoomIn: boolean): number {
+  const next = Math.round(zoomIn ? current * 1.15 : current / 1.15);
+  return Math.min(kMaxMonthRowHeight, Math.max(kMinMonthRowHeight, next));
+}
+
+/** How many entries fit a day's cell of a row so high. */
+export function shownPerCell(rowHeight: number): number {
+  return Math.max(1, Math.round((kShownPerCell * rowHeight) / kDefaultMonthRowHeight));
+}
 
 /** A day's entries as far as they fit, and how many more there are; all of them once opened. */
 function CellEntries({
@@ -286,6 +303,13 @@ export function CalendarMonth({
   const [openDay, setOpenDay] = useState<string | null>(null);
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
   const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}`, () => store.calendarMonth(month));
+  // Zoomed with Ctrl (or Cmd) and the wheel over the month; kept while the window is open.
+  const [rowHeight, setRowHeight] = useState(() => store.calendarPlace.monthRowHeight ?? kDefaultMonthRowHeight);
+  useEffect(() => {
+    store.calendarPlace = { ...store.calendarPlace, monthRowHeight: rowHeight };
+  }, [store, rowHeight]);
+  const gridRef = useRef<HTMLDivElement>(null);
+  useWheelZoom(gridRef, (zoomIn) => setRowHeight((height) => zoomedRowHeight(height, zoomIn)));
   const weeks: CalendarWeek[] = answer ?? [];
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
@@ -304,7 +328,13 @@ export function CalendarMonth({
         move={(by) => setMonth(by === 0 ? now.slice(0, 7) : shiftMonth(month, by))}
         failure={failure}
       />
-      <div className="calendar-grid" role="grid" aria-label={monthTitle(month)}>
+      <div
+        className="calendar-grid"
+        role="grid"
+        aria-label={monthTitle(month)}
+        ref={gridRef}
+        style={{ ["--month-row-height" as string]: `${rowHeight}px` }}
+      >
         <div className="calendar-row calendar-weekdays" role="row">
           {weekdayOrder(weekStartDay).map((weekday) => (
             <div key={weekday} className="calendar-weekday" role="columnheader">
@@ -339,7 +369,7 @@ export function CalendarMonth({
                   <CellEntries
                     store={store}
                     entries={cellOrder(week.cells[column] ?? [])}
-                    room={kShownPerCell - (week.lanes[column] ?? 0)}
+                    room={shownPerCell(rowHeight) - (week.lanes[column] ?? 0)}
                     open={openDay === date}
                     onOpen={() => setOpenDay(date)}
                   />

@@ -7,7 +7,15 @@ import { dragEvent, mountCalendar } from "./calendar_test_support";
 import { Calendar, dayAfterWeek } from "./Calendar";
 import type { CalendarEntry } from "../engine/engine";
 import { addDays } from "./calendar_frame";
-import { droppedTimes, minuteAt, resizedTimes, sweptEntry, timeAt, weekStartOf } from "./CalendarWeek";
+import {
+  droppedTimes,
+  minuteAt,
+  resizedTimes,
+  sweptEntry,
+  timeAt,
+  weekStartOf,
+  zoomedHourHeight,
+} from "./CalendarWeek";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -31,6 +39,17 @@ describe("week arithmetic", () => {
     ["2026-12-16", 3, "2026-12-12"],
   ])("the week of %s from weekday %i starts on %s", (date, weekStartDay, start) => {
     expect(weekStartOf(date, weekStartDay)).toBe(start);
+  });
+
+  it.each([
+    [64, true, 0, 74],
+    [64, false, 0, 56],
+    [190, true, 0, 200],
+    [34, false, 0, 32],
+    // Never smaller than the height at which the whole day fills the view.
+    [40, false, 37.5, 38],
+  ])("an hour of %i pixels zoomed (in: %s, day fitting at %i) is %i", (height, zoomIn, fitting, zoomed) => {
+    expect(zoomedHourHeight(height, zoomIn, fitting)).toBe(zoomed);
   });
 
   it("adds days across months and years", () => {
@@ -325,6 +344,24 @@ describe("the calendar's week", () => {
     await act(async () => $("calendar-filter-clear")!.click());
     expect(engine.calendar.picks).toEqual([]);
     expect($("calendar-filter-button")!.textContent).toBe("Filter");
+  });
+
+  it("zooms the grid with Ctrl and the wheel, reading the tiles at the new height", async () => {
+    const grid = host.querySelector(".week-grid") as HTMLElement;
+    const wheel = (deltaY: number, ctrlKey = true) =>
+      act(async () => {
+        grid.dispatchEvent(new WheelEvent("wheel", { deltaY, ctrlKey, bubbles: true, cancelable: true }));
+      });
+    const heights = () =>
+      engine.log.filter(({ method }) => method === "calendarWeek").map(({ args }) => args.hourHeight);
+    await wheel(-100);
+    expect(heights().at(-1)).toBe(74);
+    expect((host.querySelector(".week-grid-inner") as HTMLElement).style.height).toBe(`${24 * 74}px`);
+    // Without Ctrl the wheel only scrolls.
+    await wheel(100, false);
+    expect(heights().at(-1)).toBe(74);
+    await wheel(100);
+    expect(heights().at(-1)).toBe(64);
   });
 
   it("moves a week at a time", async () => {

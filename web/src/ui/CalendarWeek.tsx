@@ -7,7 +7,15 @@
 import { useEffect, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CalendarEntry, CalendarTimeGrid } from "../engine/engine";
 import { usePageState, type PageStore } from "../app/store";
-import { addDays, CalendarHeader, firstWeekday, kLaneHeight, kWeekdays, useCalendarRead } from "./calendar_frame";
+import {
+  addDays,
+  CalendarHeader,
+  firstWeekday,
+  kLaneHeight,
+  kWeekdays,
+  useCalendarRead,
+  useWheelZoom,
+} from "./calendar_frame";
 import {
   copyEntry,
   createOnDay,
@@ -20,7 +28,17 @@ import {
 import { today } from "./CommitField";
 import { draggedTemplate, kTemplateDragType, makeFromTemplate } from "./TemplateList";
 
-const kHourHeight = 64;
+/** Pixels an hour of the grid takes until it is zoomed. */
+export const kDefaultHourHeight = 64;
+// How far the grid zooms: out until the whole day fits (but not below 32 pixels an hour), in to 200.
+const kMinHourHeight = 32;
+const kMaxHourHeight = 200;
+
+/** The hour height a zoom step gives, within its bounds; `fitting` is the height at which the day fills the view. */
+export function zoomedHourHeight(current: number, zoomIn: boolean, fitting: number): number {
+  const next = Math.round(zoomIn ? current * 1.15 : current / 1.15);
+  return Math.min(kMaxHourHeight, Math.max(kMinHourHeight, Math.ceil(fitting), next));
+}
 const kOpensAtHour = 8;
 
 /** The first day of the week holding a date: the Sunday on or before it, or the Monday or Saturday. */
@@ -30,7 +48,7 @@ export function weekStartOf(date: string, weekStartDay = 0): string {
 }
 
 /** The time of a spot `offset` pixels down the grid, rounded to 15 minutes ("HH:MM", at most 23:45). */
-export function timeAt(offset: number, hourHeight = kHourHeight): string {
+export function timeAt(offset: number, hourHeight = kDefaultHourHeight): string {
   const minutes = Math.min(23 * 60 + 45, Math.max(0, Math.round(((offset / hourHeight) * 60) / 15) * 15));
   return `${String(Math.floor(minutes / 60)).padStart(2, "0")}:${String(minutes % 60).padStart(2, "0")}`;
 }
@@ -44,13 +62,17 @@ const timeOf = (minutes: number) =>
  * there, rounded to 15 minutes, and the end keeping its length (an entry without times gets 30
  * minutes, starting at 23:30 at the latest); within the day.
  */
-export function droppedTimes(entry: CalendarEntry, offset: number): { timeStart: string; timeEnd?: string } {
+export function droppedTimes(
+  entry: CalendarEntry,
+  offset: number,
+  hourHeight = kDefaultHourHeight,
+): { timeStart: string; timeEnd?: string } {
   if (!entry.timeStart) {
-    const start = Math.min(minutesOf(timeAt(offset)), 23 * 60 + 30);
+    const start = Math.min(minutesOf(timeAt(offset, hourHeight)), 23 * 60 + 30);
     return { timeStart: timeOf(start), timeEnd: timeOf(Math.min(start + 30, 23 * 60 + 59)) };
   }
   const length = entry.timeEnd ? minutesOf(entry.timeEnd) - minutesOf(entry.timeStart) : 0;
-  let start = minutesOf(timeAt(offset));
+  let start = minutesOf(timeAt(offset, hourHeight));
   if (length > 0) start = Math.min(start, 23 * 60 + 59 - length);
   return length > 0
     ? { timeStart: timeOf(start), timeEnd: timeOf(start + length) }
@@ -75,7 +97,7 @@ interface GridPoint {
 }
 
 /** The minute a spot `offset` pixels down the grid stands at, not rounded, within the day. */
-export function minuteAt(offset: number, hourHeight = kHourHeight): number {
+export function minuteAt(offset: number, hourHeight = kDefaultHourHeight): number {
   return Math.min(23 * 60 + 59, Math.max(0, Math.round((offset / hourHeight) * 60)));
 }
 
@@ -127,10 +149,16 @@ export function resizedTimes(
 }
 
 /** Moves an entry dropped on a day of the grid to that day and the time it landed at. */
-async function dropOnGrid(store: PageStore, entry: CalendarEntry, date: string, offset: number): Promise<void> {
+async function dropOnGrid(
+  store: PageStore,
+  entry: CalendarEntry,
+  date: string,
+  offset: number,
+  hourHeight: number,
+): Promise<void> {
   if (entry.dateEnd) return moveEntry(store, entry, date);
   await moveEntry(store, entry, date);
-  const times = droppedTimes(entry, offset);
+  const times = droppedTimes(entry, offset, hourHeight);
   if (times.timeStart !== entry.timeStart || times.timeEnd !== entry.timeEnd) {
     await store.op("updateEntryTime", { entryId: entry.id, ...times });
   }
@@ -177,14 +205,39 @@ export function CalendarWeek({
     });
   }, [days, weekStartDay]);
   useEffect(() => onDateChange?.(start), [start, onDateChange]);
-  const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, `${start}/${days}`, () =>
-    store.calendarTimeGrid(start, days, kHourHeight),
+  // Zoomed with Ctrl (or Cmd) and the wheel over the grid; kept while the window is open.
+  const [hourHeight, setHourHeight] = useState(() => store.calendarPlace.hourHeight ?? kDefaultHourHeight);
+  useEffect(() => {
+    store.calendarPlace = { ...store.calendarPlace, hourHeight };
+  }, [store, hourHeight]);
+  const { answer: week, failure } = useCalendarRead<CalendarTimeGrid>(store, `${start}/${days}/${hourHeight}`, () =>
+    store.calendarTimeGrid(start, days, hourHeight),
   );
   const grid = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
-    if (grid.current) grid.current.scrollTop = kOpensAtHour * kHourHeight;
+    const element = grid.current;
+    if (!element) return;
+    // A kept height smaller than the view's whole day is raised to it.
+    const fitting = element.clientHeight / 24;
+    const shown = hourHeight < fitting ? Math.min(kMaxHourHeight, Math.ceil(fitting)) : hourHeight;
+    if (shown !== hourHeight) setHourHeight(shown);
+    element.scrollTop = kOpensAtHour * shown;
+    // Only when the grid first shows.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+  // The wheel zooms with Ctrl held, keeping the minute under the pointer where it is.
+  useWheelZoom(grid, (zoomIn, event) => {
+    const element = grid.current!;
+    const next = zoomedHourHeight(hourHeight, zoomIn, element.clientHeight / 24);
+    if (next === hourHeight) return;
+    const pointer = event.clientY - element.getBoundingClientRect().top;
+    const minute = ((element.scrollTop + pointer) / hourHeight) * 60;
+    setHourHeight(next);
+    requestAnimationFrame(() => {
+      element.scrollTop = (minute / 60) * next - pointer;
+    });
+  });
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
@@ -207,7 +260,7 @@ export function CalendarWeek({
     let times = { timeStart, timeEnd };
     followPointer(
       (move) => {
-        times = resizedTimes(timeStart, timeEnd, edge, ((move.clientY - startY) / kHourHeight) * 60);
+        times = resizedTimes(timeStart, timeEnd, edge, ((move.clientY - startY) / hourHeight) * 60);
         setResizing({ id: tile.id, ...times });
       },
       () => {
@@ -230,14 +283,17 @@ export function CalendarWeek({
     });
     const date = column?.dataset.date;
     if (!column || !date) return null;
-    return { date, minute: minuteAt(clientY - column.getBoundingClientRect().top) };
+    return { date, minute: minuteAt(clientY - column.getBoundingClientRect().top, hourHeight) };
   };
   const onGridPress = (date: string) => (event: MouseEvent<HTMLDivElement>) => {
     if (event.button !== 0 || event.target !== event.currentTarget) return;
     // No text is selected while sweeping; a sweep let go over another day left no click behind.
     event.preventDefault();
     swept.current = false;
-    const pressed = { date, minute: minuteAt(event.clientY - event.currentTarget.getBoundingClientRect().top) };
+    const pressed = {
+      date,
+      minute: minuteAt(event.clientY - event.currentTarget.getBoundingClientRect().top, hourHeight),
+    };
     const startX = event.clientX;
     const startY = event.clientY;
     let reached: GridPoint | null = null;
@@ -264,7 +320,7 @@ export function CalendarWeek({
     }
     if (event.target !== event.currentTarget) return;
     const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
-    void createOnDay(store, date, timeAt(offset));
+    void createOnDay(store, date, timeAt(offset, hourHeight));
   };
   const now = today();
   const dates = Array.from({ length: days }, (_, index) => addDays(start, index));
@@ -333,10 +389,10 @@ export function CalendarWeek({
         ))}
       </div>
       <div className="week-grid" ref={grid}>
-        <div className="week-grid-inner" style={{ height: 24 * kHourHeight }}>
+        <div className="week-grid-inner" style={{ height: 24 * hourHeight }}>
           <div className="week-gutter week-hours">
             {Array.from({ length: 24 }, (_, hour) => (
-              <span key={hour} style={{ top: hour * kHourHeight }}>
+              <span key={hour} style={{ top: hour * hourHeight }}>
                 {hour === 0 ? "" : `${String(hour).padStart(2, "0")}:00`}
               </span>
             ))}
@@ -361,7 +417,7 @@ export function CalendarWeek({
                 const template = draggedTemplate(event.dataTransfer);
                 if (template) {
                   const offset = event.clientY - event.currentTarget.getBoundingClientRect().top;
-                  void makeFromTemplate(store, template, day, timeAt(offset));
+                  void makeFromTemplate(store, template, day, timeAt(offset, hourHeight));
                   return;
                 }
                 const dragged = event.dataTransfer.getData(kEntryDragType);
@@ -371,17 +427,17 @@ export function CalendarWeek({
                 const grabbed = entry.timeStart ? Number(event.dataTransfer.getData(kGrabOffsetType)) || 0 : 0;
                 const offset = event.clientY - event.currentTarget.getBoundingClientRect().top - grabbed;
                 void (event.altKey
-                  ? copyEntry(store, entry, day, entry.dateEnd ? undefined : droppedTimes(entry, offset))
-                  : dropOnGrid(store, entry, day, offset));
+                  ? copyEntry(store, entry, day, entry.dateEnd ? undefined : droppedTimes(entry, offset, hourHeight))
+                  : dropOnGrid(store, entry, day, offset, hourHeight));
               }}
             >
-              {sweep && <SweepShade day={day} sweep={sweep} />}
+              {sweep && <SweepShade day={day} sweep={sweep} hourHeight={hourHeight} />}
               {(week?.days[column]?.tiles ?? []).map((tile) => {
                 // A tile being resized shows where its edges would land.
                 const resized = resizing?.id === tile.id ? resizing : null;
-                const top = resized ? (minutesOf(resized.timeStart) * kHourHeight) / 60 : tile.top;
+                const top = resized ? (minutesOf(resized.timeStart) * hourHeight) / 60 : tile.top;
                 const height = resized
-                  ? Math.max(28, ((minutesOf(resized.timeEnd) - minutesOf(resized.timeStart)) * kHourHeight) / 60)
+                  ? Math.max(28, ((minutesOf(resized.timeEnd) - minutesOf(resized.timeStart)) * hourHeight) / 60)
                   : tile.height;
                 return (
                   <EntryChip
@@ -409,7 +465,15 @@ export function CalendarWeek({
 }
 
 /** The part of a day's column a sweep covers, shaded while the pointer moves. */
-function SweepShade({ day, sweep }: { day: string; sweep: { pressed: GridPoint; reached: GridPoint } }) {
+function SweepShade({
+  day,
+  sweep,
+  hourHeight,
+}: {
+  day: string;
+  sweep: { pressed: GridPoint; reached: GridPoint };
+  hourHeight: number;
+}) {
   const { date, timeStart, timeEnd, dateEnd } = sweptEntry(sweep.pressed, sweep.reached);
   const last = dateEnd ?? date;
   if (day < date || day > last) return null;
@@ -419,7 +483,7 @@ function SweepShade({ day, sweep }: { day: string; sweep: { pressed: GridPoint; 
     <div
       className="week-sweep"
       data-testid="week-sweep"
-      style={{ top: (top * kHourHeight) / 60, height: Math.max(2, ((bottom - top) * kHourHeight) / 60) }}
+      style={{ top: (top * hourHeight) / 60, height: Math.max(2, ((bottom - top) * hourHeight) / 60) }}
     />
   );
 }

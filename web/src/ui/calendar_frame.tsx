@@ -1,7 +1,7 @@
 // What the calendar's views share: day arithmetic, the weekday names and the height of a lane of
 // bars, reading their answer from the engine again whenever entries or notes change, and the header
 // with the view switch and the moves between periods.
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { usePageState, type PageStore } from "../app/store";
 
 export const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
@@ -38,6 +38,26 @@ export function daysBetween(from: string, to: string): number {
 export async function rememberCreation(store: PageStore, made: unknown, wasNewNote: boolean): Promise<void> {
   const entryId = (made as { entryId?: unknown } | undefined)?.entryId;
   if (typeof entryId === "string" && entryId) await store.op("rememberCalendarCreation", { entryId, wasNewNote });
+}
+
+/**
+ * Calls `zoom` for each turn of the wheel over the element while Ctrl (or Cmd) is held: true to
+ * zoom in. The listener is not passive, so the web view's own zoom does not take the gesture.
+ */
+export function useWheelZoom(element: RefObject<HTMLElement>, zoom: (zoomIn: boolean, event: WheelEvent) => void) {
+  const latest = useRef(zoom);
+  latest.current = zoom;
+  useEffect(() => {
+    const target = element.current;
+    if (!target) return;
+    const onWheel = (event: WheelEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || event.deltaY === 0) return;
+      event.preventDefault();
+      latest.current(event.deltaY < 0, event);
+    };
+    target.addEventListener("wheel", onWheel, { passive: false });
+    return () => target.removeEventListener("wheel", onWheel);
+  }, [element]);
 }
 
 /**
