@@ -29,6 +29,9 @@ constexpr std::string_view kLaunchViewKey = "launch-view";
 constexpr std::array<std::string_view, 4> kLaunchViewRequests = {"state", "tree", "tags", "properties"};
 // The page's own settings live beside the engine's under this prefix.
 constexpr std::string_view kPageSettingPrefix = "page:";
+constexpr std::string_view kUserPrefsKey = "user-prefs";
+// The day this device first ran the app, from which the date colours turn.
+constexpr std::string_view kFirstRunDateKey = "device-first-run";
 // This device's list of the notes the calendar leaves out, as a JSON array of ids.
 
 base::Json ok(base::Json value = base::Json::object()) {
@@ -136,7 +139,17 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         outbox_->setOwner(std::string(model::kLocalOwner));
         store_ = std::make_unique<model::Store>(loop_, outbox_.get());
         store_->onLog(log_);
+        // Without an account the user's preferences live on this device.
+        if (const auto kept = storage_->get(kUserPrefsKey)) {
+            store_->setUserPrefs(model::UserPrefs::fromJson(base::Json::parse(*kept, nullptr, false)));
+        }
         store_->subscribe([this](model::CollectionMask mask) {
+            if ((mask & model::kUserPrefsCollection) != 0) {
+                if (const auto error =
+                        storage_->set(kUserPrefsKey, store_->data().userPrefs->toJson().dump())) {
+                    log_("[prefs] couldn’t keep the preferences: " + *error);
+                }
+            }
             for (unsigned bit = 1; bit != 0 && bit <= model::kUserPrefsCollection; bit <<= 1) {
                 if ((mask & bit) != 0) {
                     collections_.insert(collectionName(bit));
@@ -611,8 +624,9 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
 
 std::optional<base::Json> EngineService::dispatchCalendar(const std::string& method, const base::Json& args) {
     if (method == "calendarMonth") {
+        const model::DateColors colors = dateColors();
         auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows(),
-                                              calendarSettings_->weekStart());
+                                              calendarSettings_->weekStart(), &colors);
         return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
     }
     if (method == "setNotesHidden") {
@@ -635,7 +649,9 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
     if (method == "calendarYear") {
         const auto found = args.find("year");
         const int year = found != args.end() && found->is_number_integer() ? found->get<int>() : 0;
-        auto shown = model::calendarYearJson(*store_, year, calendarShows(), calendarSettings_->weekStart());
+        const model::DateColors colors = dateColors();
+        auto shown =
+            model::calendarYearJson(*store_, year, calendarShows(), calendarSettings_->weekStart(), &colors);
         return shown ? ok(std::move(*shown)) : fail("the year must be a number from 1 to 9999");
     }
     if (method == "calendarWeek") {
@@ -652,7 +668,8 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
             return fail(
                 "the time grid takes a start (YYYY-MM-DD), 1 to 10 days and an hour height of 16 to 400");
         }
-        return ok(model::calendarWeekJson(*store_, *start, days, hourHeight, calendarShows()));
+        const model::DateColors colors = dateColors();
+        return ok(model::calendarWeekJson(*store_, *start, days, hourHeight, calendarShows(), &colors));
     }
     if (method == "calendar" || method == "notesInRange") {
         const auto from = base::CalendarDate::parse(stringArg(args, "from"));
@@ -666,6 +683,9 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
         }
         return ok(model::calendarJson(*store_, model::entriesOnDays(*store_, *from, *to, calendarShows())));
     }
+    if (method == "userPrefs") {
+        return ok(store_->data().userPrefs->toJson());
+    }
     if (method == "calendarSettings") {
         return ok(calendarSettings_->toJson());
     }
@@ -676,6 +696,21 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
         return ok(calendarSettings_->toJson());
     }
     return std::nullopt;
+}
+
+model::DateColors EngineService::dateColors() {
+    if (!firstRunDate_) {
+        const auto kept = storage_->get(kFirstRunDateKey);
+        firstRunDate_ = kept ? base::CalendarDate::parse(*kept) : std::nullopt;
+        if (!firstRunDate_) {
+            // A device that has not said yet counts from today, and keeps that.
+            firstRunDate_ = store_->clock().today();
+            if (const auto error = storage_->set(kFirstRunDateKey, firstRunDate_->toString())) {
+                log_("[calendar] couldn’t keep the first day: " + *error);
+            }
+        }
+    }
+    return model::DateColors(*store_->data().userPrefs, *firstRunDate_);
 }
 
 std::function<bool(std::string_view)> EngineService::calendarShows() {

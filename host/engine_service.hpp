@@ -73,6 +73,8 @@ class EngineService {
     void sendChanges();
     /// The test the calendar's queries put a note to: this device's hidden list and filter.
     std::function<bool(std::string_view)> calendarShows();
+    /// The date colours by the user's preference, counted from this device's first day.
+    model::DateColors dateColors();
     /// The calendar's queries and this device's calendar settings; nothing for another method.
     std::optional<base::Json> dispatchCalendar(const std::string& method, const base::Json& args);
 
@@ -92,6 +94,8 @@ class EngineService {
     std::function<void(const std::string&)> log_;
     /// The calendar's preferences on this device, kept in storage_.
     std::unique_ptr<model::CalendarSettings> calendarSettings_;
+    /// The day the date colours turn from, once read.
+    std::optional<base::CalendarDate> firstRunDate_;
     bool stopped_ = false;
     // The last session's view, shown until the vaults have opened (empty from then on); guarded by
     // launchMutex_.

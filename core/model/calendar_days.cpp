@@ -192,6 +192,11 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
 
 namespace {
 
+// A date's colour, or null where the theme's text colour shows.
+base::Json colorJson(const std::optional<std::string>& color) {
+    return color ? base::Json(*color) : base::Json();
+}
+
 base::Json entryJson(const Store& store, const EntryPtr& entry) {
     const NotePtr note = store.noteById(entry->noteId);
     const std::string noteTitle = note ? note->title : entry->noteId;
@@ -255,7 +260,8 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
 }
 
 base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int dayCount, double hourHeight,
-                            const std::function<bool(std::string_view)>& showsNote) {
+                            const std::function<bool(std::string_view)>& showsNote,
+                            const DateColors* colors) {
     const base::CalendarDate last = start.addDays(std::max(dayCount, 1) - 1);
     const std::vector<CalendarDay> days = entriesOnDays(store, start, last, showsNote);
     const long long startDay = start.toDays();
@@ -294,8 +300,12 @@ base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int da
             json["z"] = tile.z;
             tiles.push_back(std::move(json));
         }
-        columns.push_back(
-            {{"date", day.date.toString()}, {"untimed", std::move(untimed)}, {"tiles", std::move(tiles)}});
+        base::Json column{
+            {"date", day.date.toString()}, {"untimed", std::move(untimed)}, {"tiles", std::move(tiles)}};
+        if (colors != nullptr) {
+            column["color"] = colorJson(colors->day(day.date));
+        }
+        columns.push_back(std::move(column));
     }
     return {{"start", start.toString()},
             {"days", std::move(columns)},
@@ -304,7 +314,7 @@ base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int da
 
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote,
-                                            WeekStart weekStart) {
+                                            WeekStart weekStart, const DateColors* colors) {
     const auto first =
         month.size() == 7 ? base::CalendarDate::parse(std::string(month) + "-01") : std::nullopt;
     if (!first) {
@@ -344,17 +354,31 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
             cells.push_back(std::move(cell));
         }
         const WeekBars laid = layoutWeekBars(spans);
-        weeks.push_back({{"days", std::move(dates)},
-                         {"cells", std::move(cells)},
-                         {"bars", barsJson(store, laid.bars, spanning)},
-                         {"lanes", laid.lanesInColumn}});
+        base::Json row{{"days", std::move(dates)},
+                       {"cells", std::move(cells)},
+                       {"bars", barsJson(store, laid.bars, spanning)},
+                       {"lanes", laid.lanesInColumn}};
+        if (colors != nullptr) {
+            base::Json dayColors = base::Json::array();
+            for (int column = 0; column < 7; ++column) {
+                dayColors.push_back(column < inFirst || column > inLast
+                                        ? base::Json()
+                                        : colorJson(colors->day(rowStart.addDays(column))));
+            }
+            row["dayColors"] = std::move(dayColors);
+        }
+        weeks.push_back(std::move(row));
     }
-    return base::Json{{"month", std::string(month)}, {"weeks", std::move(weeks)}};
+    base::Json answer{{"month", std::string(month)}, {"weeks", std::move(weeks)}};
+    if (colors != nullptr) {
+        answer["color"] = colorJson(colors->month(first->year, first->month));
+    }
+    return answer;
 }
 
 std::optional<base::Json> calendarYearJson(const Store& store, int year,
                                            const std::function<bool(std::string_view)>& showsNote,
-                                           WeekStart weekStart) {
+                                           WeekStart weekStart, const DateColors* colors) {
     if (year < 1 || year > 9999) {
         return std::nullopt;
     }
@@ -383,13 +407,25 @@ std::optional<base::Json> calendarYearJson(const Store& store, int year,
                         dots.push_back(std::move(color));
                     }
                 }
-                row.push_back({{"date", date.toString()}, {"dots", dots}});
+                base::Json cell{{"date", date.toString()}, {"dots", dots}};
+                if (colors != nullptr) {
+                    cell["color"] = colorJson(colors->day(date));
+                }
+                row.push_back(std::move(cell));
             }
             weeks.push_back(std::move(row));
         }
-        months.push_back({{"month", start.toString().substr(0, 7)}, {"weeks", std::move(weeks)}});
+        base::Json shown{{"month", start.toString().substr(0, 7)}, {"weeks", std::move(weeks)}};
+        if (colors != nullptr) {
+            shown["color"] = colorJson(colors->month(year, month));
+        }
+        months.push_back(std::move(shown));
     }
-    return base::Json{{"year", year}, {"months", std::move(months)}};
+    base::Json answer{{"year", year}, {"months", std::move(months)}};
+    if (colors != nullptr) {
+        answer["color"] = colorJson(colors->year(year));
+    }
+    return answer;
 }
 
 } // namespace tamble::model

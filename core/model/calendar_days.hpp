@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/calendar_date.hpp"
+#include "core/model/date_colors.hpp"
 #include "core/model/store.hpp"
 
 #include <functional>
@@ -77,10 +78,12 @@ base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days
 /// × 7], cells: [[entry…] × 7], bars: [{entry…, firstColumn, lastColumn, lane}], lanes: [n × 7]}]},
 /// where cells hold the single-day entries of each day of the month and bars its multi-day ones,
 /// clipped to the month's days in the row; entries are as in calendarJson. Nothing for a month that
-/// is none ("YYYY-MM").
+/// is none ("YYYY-MM"). With `colors`, the month has its `color` and each row its `dayColors` (null
+/// where a date takes the theme's colour, or outside the month).
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote,
-                                            WeekStart weekStart = WeekStart::Sunday);
+                                            WeekStart weekStart = WeekStart::Sunday,
+                                            const DateColors* colors = nullptr);
 
 /// How many colour dots a day of the year view shows at most.
 inline constexpr std::size_t kDotsPerDay = 3;
@@ -88,15 +91,19 @@ inline constexpr std::size_t kDotsPerDay = 3;
 /// A year of small months, weeks starting on `weekStart`: {year, months: [{month, weeks: [[{date, dots:
 /// [colour…]} or null × 7]]}]}, where a day's dots are the distinct colours of the entries covering
 /// it, at most kDotsPerDay, in the order the day lists them. Nothing for a year outside 1–9999.
+/// With `colors`, the year, each month and each day have their `color`.
 std::optional<base::Json> calendarYearJson(const Store& store, int year,
                                            const std::function<bool(std::string_view)>& showsNote,
-                                           WeekStart weekStart = WeekStart::Sunday);
+                                           WeekStart weekStart = WeekStart::Sunday,
+                                           const DateColors* colors = nullptr);
 
 /// The time grid of `dayCount` days from `start` at `hourHeight` pixels an hour: {start, days: [{date,
 /// untimed: [entry…], tiles: [{entry…, top, height, left, width, z}]}], bars: [{entry…, firstColumn,
 /// lastColumn, lane}]}, where untimed holds a day's single-day entries without a time, tiles its timed
-/// ones (see layoutDayTiles) and bars the entries of several days across the columns.
+/// ones (see layoutDayTiles) and bars the entries of several days across the columns. With `colors`,
+/// each day has its `color`.
 base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int dayCount, double hourHeight,
-                            const std::function<bool(std::string_view)>& showsNote);
+                            const std::function<bool(std::string_view)>& showsNote,
+                            const DateColors* colors = nullptr);
 
 } // namespace tamble::model

@@ -1,5 +1,6 @@
 #include "core/model/operation_calls.hpp"
 
+#include "core/model/change_event.hpp"
 #include "core/model/entry_duplication.hpp"
 #include "core/model/entry_operations.hpp"
 #include "core/model/enum_names.hpp"
@@ -583,6 +584,32 @@ const std::map<std::string, Operation, std::less<>>& modelOperations() {
                       setEntryProperty(store, args.text("entryId"), args.text("propertyId"),
                                        args.value("value"));
                       return done();
+                  }}},
+
+                // Preferences that follow the user (the date colours among them): only fields a
+                // preference takes count, and a call none takes is refused.
+                {"updateUserPrefs",
+                 {{{"fields", ArgKind::Object}},
+                  [](Store& store, const Args& args) -> Answer {
+                      const Json fields = args.value("fields");
+                      Json merged = store.data().userPrefs->toJson();
+                      for (const auto& [key, value] : fields.items()) {
+                          merged[key] = value;
+                      }
+                      UserPrefs next = UserPrefs::fromJson(merged);
+                      const Json after = next.toJson();
+                      Json taken = Json::object();
+                      for (const auto& [key, value] : fields.items()) {
+                          if (after.contains(key) && after[key] == value) {
+                              taken[key] = value;
+                          }
+                      }
+                      if (taken.empty()) {
+                          return base::Error{"no preference takes " + fields.dump()};
+                      }
+                      store.setUserPrefs(std::move(next));
+                      store.emitMutation(events::userPrefsUpdated(taken));
+                      return Json{{"prefs", after}};
                   }}},
 
                 // The entry setting "Is template": on makes the entry a pattern for new entries, off

@@ -222,6 +222,31 @@ TEST_F(EngineServiceTest, ATemplateIsKeptInTheVaultAndListedWithItsNote) {
     EXPECT_TRUE(okOf("templates")["templates"].empty());
 }
 
+TEST_F(EngineServiceTest, TheDateColoursFollowThePreferenceKeptOnTheDevice) {
+    okOf("useFolder");
+    const base::Json spectrum = okOf("calendarMonth", {{"month", "2026-02"}});
+    ASSERT_TRUE(spectrum["color"].is_string()) << spectrum.dump();
+    // February 2026 starts on a Sunday: the first row's first day has a colour of its own.
+    EXPECT_TRUE(spectrum["weeks"][0]["dayColors"][0].is_string());
+    EXPECT_NE(spectrum["weeks"][0]["dayColors"][0], spectrum["weeks"][0]["dayColors"][1]);
+
+    okOf("op", {{"op", "updateUserPrefs"},
+                {"fields", {{"dateColorMode", "custom"}, {"dateColorCustom", "#112233"}}}});
+    EXPECT_EQ(okOf("calendarMonth", {{"month", "2026-02"}})["weeks"][1]["dayColors"][3], "#112233");
+    // A value no preference takes is refused.
+    EXPECT_TRUE(
+        ask("op", {{"op", "updateUserPrefs"}, {"fields", {{"dateColorMode", "rainbow"}}}}).contains("error"));
+
+    service->stop();
+    service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
+    ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
+    EXPECT_EQ(okOf("userPrefs")["dateColorMode"], "custom");
+    EXPECT_EQ(okOf("calendarYear", {{"year", 2026}})["color"], "#112233");
+    okOf("op", {{"op", "updateUserPrefs"}, {"fields", {{"dateColorMode", "neutral"}}}});
+    const base::Json neutral = okOf("calendarWeek", {{"start", "2026-02-01"}});
+    EXPECT_TRUE(neutral["days"][0]["color"].is_null()) << neutral["days"][0].dump();
+}
+
 TEST_F(EngineServiceTest, AnOutsideEditReachesThePageAsAChangeOfThatNote) {
     okOf("useFolder");
     const std::string noteId = okOf("op", {{"op", "createNote"}})["noteId"];

@@ -1078,3 +1078,49 @@ test("an entry made a template is dragged from the sidebar onto the week's grid"
   await page.click("[data-testid=menu-template]");
   await template.waitFor({ state: "detached" });
 });
+
+test("the dates take their colours from Settings, and the pen puts a new entry into the open note", async () => {
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  const other = localToday().endsWith("-21") ? `${month}-22` : `${month}-21`;
+  const numberColor = () =>
+    page
+      .locator(`[data-testid=calendar-day-${other}] .calendar-day-number`)
+      .evaluate((element) => element.style.color);
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
+  // Each day's number has a hue of its own by default.
+  await eventually(async () => (await numberColor()) !== "", "a coloured day");
+  await page.click("text=Settings");
+  await page.selectOption("[data-testid=date-color-mode]", "neutral");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector("[data-testid=settings]", { state: "detached" });
+  await eventually(async () => (await numberColor()) === "", "neutral days");
+
+  await openNote("Pool");
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-pen]");
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=calendar-pen]")?.textContent ===
+      "Pen: Pool",
+  );
+  await page.click("[data-testid=calendar-view-month]");
+  const day = page.locator(`[data-testid=calendar-day-${other}]`);
+  const box = await day.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height - 6);
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Pool",
+  );
+  await eventually(
+    () => new RegExp(`\\*\\*${other}\\b`).test(read("Pool.md") ?? ""),
+    "the entry in the pen's note",
+  );
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-pen]");
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=calendar-pen]")?.textContent ===
+      "Pen",
+  );
+});

@@ -59,6 +59,8 @@ export class MemoryEngine implements Engine {
   settings: Record<string, string | null> = {};
   calendar: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in", penActive: false };
   templates: TemplateRecord[] = [];
+  /** The colour every date of a month takes, as the engine gives date colours; none by default. */
+  dateColor: string | null = null;
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
@@ -201,9 +203,9 @@ export class MemoryEngine implements Engine {
           const lanes = days.map((_, column) =>
             bars.some((bar) => bar.firstColumn <= column && column <= bar.lastColumn) ? 1 : 0,
           );
-          weeks.push({ days, cells, bars, lanes });
+          weeks.push({ days, cells, bars, lanes, dayColors: days.map((date) => (date ? this.dateColor : null)) });
         }
-        return answer({ month, weeks });
+        return answer({ month, weeks, color: this.dateColor });
       }
       case "templates":
         return answer({ templates: this.templates });

@@ -6,9 +6,9 @@ import { useSyncExternalStore } from "react";
 import type {
   Body,
   CalendarDayRecord,
+  CalendarMonthAnswer,
   CalendarSettings,
   CalendarTimeGrid,
-  CalendarWeek,
   CalendarYear,
   ChangeBatch,
   DocNode,
@@ -21,6 +21,7 @@ import type {
   PropertyDefRecord,
   TagRecord,
   TemplateRecord,
+  UserPrefs,
 } from "../engine/engine";
 import { mergeBodies } from "./merge_bodies";
 
@@ -50,6 +51,8 @@ export interface PageState {
   calendarSettings: CalendarSettings;
   /** The entries kept as patterns for new ones. */
   templates: TemplateRecord[];
+  /** The user's preferences the page reads. */
+  userPrefs: UserPrefs;
 }
 
 /** The calendar's settings before the engine has told them: weeks from Sunday, nothing picked. */
@@ -142,6 +145,7 @@ const initialState: PageState = {
   entriesRevision: 0,
   calendarSettings: kDefaultCalendarSettings,
   templates: [],
+  userPrefs: { dateColorMode: "spectrum", dateColorCustom: "#7800F0" },
 };
 
 const silentReporter: StoreReporter = {
@@ -266,8 +270,8 @@ export class PageStore {
   }
 
   /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
-  calendarMonth(month: string): Promise<CalendarWeek[]> {
-    return this.engine.request("calendarMonth", { month }).then((answer) => answer.weeks);
+  calendarMonth(month: string): Promise<CalendarMonthAnswer> {
+    return this.engine.request("calendarMonth", { month });
   }
 
   /** Leaves notes off this device's calendar, or shows them on it again. */
@@ -411,9 +415,11 @@ export class PageStore {
       this.set({ engineState: { ...this.state.engineState, vaults: batch.vaults } });
     }
     const collections = new Set(batch.collections ?? []);
-    if (collections.has("notes") || collections.has("entries")) {
+    // The date colours are in the calendar's answers, which are read again with the entries'.
+    if (collections.has("notes") || collections.has("entries") || collections.has("userPrefs")) {
       this.set({ entriesRevision: this.state.entriesRevision + 1 });
     }
+    if (collections.has("userPrefs")) reads.push(this.readUserPrefs());
     if (collections.has("notes")) reads.push(this.readTree());
     if (collections.has("tags")) reads.push(this.readTags());
     // A template shows its note's title and colour and leaves with its entry, so while there are
@@ -522,7 +528,24 @@ export class PageStore {
       this.readProperties(),
       this.readCalendarSettings(),
       this.readTemplates(),
+      this.readUserPrefs(),
     ]);
+  }
+
+  private async readUserPrefs(): Promise<void> {
+    try {
+      const prefs = await this.engine.request("userPrefs", {});
+      const mode = prefs?.dateColorMode;
+      if (mode !== "spectrum" && mode !== "custom" && mode !== "neutral") return;
+      this.set({ userPrefs: { dateColorMode: mode, dateColorCustom: String(prefs.dateColorCustom) } });
+    } catch (error) {
+      console.warn("[store] couldn’t read the preferences:", messageOf(error));
+    }
+  }
+
+  /** Changes some of the user's preferences; what the engine took comes back in its batch. */
+  async updateUserPrefs(fields: Partial<UserPrefs>): Promise<void> {
+    await this.op("updateUserPrefs", { fields });
   }
 
   private async readTemplates(): Promise<void> {

@@ -120,7 +120,12 @@ export interface CalendarDayRecord {
 /** A year of small months: each day with the colours of the entries on it, three at most. */
 export interface CalendarYear {
   year: number;
-  months: { month: string; weeks: ({ date: string; dots: string[] } | null)[][] }[];
+  color?: DateColor;
+  months: {
+    month: string;
+    color?: DateColor;
+    weeks: ({ date: string; dots: string[]; color?: DateColor } | null)[][];
+  }[];
 }
 
 /** An entry kept as a pattern for new ones, as the sidebar lists it. */
@@ -136,6 +141,12 @@ export interface TemplateRecord {
   noteTitle: string;
   /** Its note's colour. */
   color: string;
+}
+
+/** The user's preferences the page reads. */
+export interface UserPrefs {
+  dateColorMode: "spectrum" | "custom" | "neutral";
+  dateColorCustom: string;
 }
 
 /** The calendar's settings on this device: the day weeks start on and the filter's picks and mode. */
@@ -163,7 +174,19 @@ export interface CalendarWeek {
   cells: CalendarEntry[][];
   bars: CalendarBar[];
   lanes: number[];
+  /** Each day's colour by the user's date colours; null where the theme's colour shows. */
+  dayColors?: (string | null)[];
 }
+
+/** A month as its view lays it out, with the month's colour. */
+export interface CalendarMonthAnswer {
+  month: string;
+  weeks: CalendarWeek[];
+  color?: DateColor;
+}
+
+/** A date's colour by the user's "Date colors"; null (or absent) where the theme's text colour shows. */
+export type DateColor = string | null | undefined;
 
 /** A timed entry of the time grid where it is drawn: pixels down, percent across its day. */
 export interface CalendarTile extends CalendarEntry {
@@ -177,7 +200,7 @@ export interface CalendarTile extends CalendarEntry {
 /** The time grid's days from `start`: each day's untimed entries and tiles, and the bars across them. */
 export interface CalendarTimeGrid {
   start: string;
-  days: { date: string; untimed: CalendarEntry[]; tiles: CalendarTile[] }[];
+  days: { date: string; untimed: CalendarEntry[]; tiles: CalendarTile[]; color?: DateColor }[];
   bars: CalendarBar[];
 }
 
@@ -258,10 +281,12 @@ export interface EngineRequests {
   /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   /** A month's weeks from the week start as its view lays them out. */
-  calendarMonth: [{ month: string }, { month: string; weeks: CalendarWeek[] }];
+  calendarMonth: [{ month: string }, CalendarMonthAnswer];
   calendarYear: [{ year: number }, CalendarYear];
   setNotesHidden: [{ ids: string[]; hidden: boolean }, { changed: number }];
   calendarSettings: [Record<string, never>, CalendarSettings];
+  /** The preferences that follow the user; the page uses the date colours. */
+  userPrefs: [Record<string, never>, UserPrefs];
   /** Changes some of the settings; answers all of them. */
   setCalendarSettings: [Partial<CalendarSettings>, CalendarSettings];
   /** The notes with an entry on a day of the range, whatever the filter says (at most 400 days). */

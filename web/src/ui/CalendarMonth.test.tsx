@@ -194,6 +194,16 @@ describe("the calendar's month", () => {
     expect(column).toBe((new Date(`${month}-01T12:00:00Z`).getUTCDay() + 6) % 7);
   });
 
+  it("colours the month's title and its day numbers by the date colours, today's number aside", async () => {
+    engine.dateColor = "#112233";
+    await act(async () => store.receive({ collections: ["userPrefs"], noteIds: [], notifications: [] }));
+    expect($("calendar-title")!.style.color).toBe("rgb(17, 34, 51)");
+    const other = today().endsWith("-15") ? `${month}-16` : `${month}-15`;
+    const number = (date: string) => $(`calendar-day-${date}`)!.querySelector(".calendar-day-number") as HTMLElement;
+    expect(number(other).style.color).toBe("rgb(17, 34, 51)");
+    expect(number(today()).style.color).toBe("");
+  });
+
   it("moves between months and reads each", async () => {
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);

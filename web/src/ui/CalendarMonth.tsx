@@ -19,6 +19,7 @@ import { usePageState, type PageState, type PageStore } from "../app/store";
 import {
   addDays,
   CalendarHeader,
+  dateColorStyle,
   daysBetween,
   kLaneHeight,
   kWeekdays,
@@ -310,7 +311,7 @@ export function CalendarMonth({
   }, [store, rowHeight]);
   const gridRef = useRef<HTMLDivElement>(null);
   useWheelZoom(gridRef, (zoomIn) => setRowHeight((height) => zoomedRowHeight(height, zoomIn)));
-  const weeks: CalendarWeek[] = answer ?? [];
+  const weeks: CalendarWeek[] = answer?.weeks ?? [];
 
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
@@ -323,6 +324,7 @@ export function CalendarMonth({
     <section className="calendar" data-testid="calendar" tabIndex={-1} onKeyDown={onKeyDown}>
       <CalendarHeader
         title={monthTitle(month)}
+        titleColor={answer?.color}
         unit="month"
         switcher={switcher}
         move={(by) => setMonth(by === 0 ? now.slice(0, 7) : shiftMonth(month, by))}
@@ -365,7 +367,12 @@ export function CalendarMonth({
                     (template) => void makeFromTemplate(store, template, date),
                   )}
                 >
-                  <span className="calendar-day-number">{Number(date.slice(8))}</span>
+                  <span
+                    className="calendar-day-number"
+                    style={date === now ? undefined : dateColorStyle(week.dayColors?.[column])}
+                  >
+                    {Number(date.slice(8))}
+                  </span>
                   <CellEntries
                     store={store}
                     entries={cellOrder(week.cells[column] ?? [])}

@@ -10,6 +10,7 @@ import { usePageState, type PageStore } from "../app/store";
 import {
   addDays,
   CalendarHeader,
+  dateColorStyle,
   firstWeekday,
   kLaneHeight,
   kWeekdays,
@@ -346,9 +347,15 @@ export function CalendarWeek({
       />
       <div className="week-head">
         <div className="week-gutter" />
-        {dates.map((day) => (
+        {dates.map((day, column) => (
           <div key={day} className={`week-day-name${day === now ? " today" : ""}`}>
-            {weekday(day)} <span className="calendar-day-number">{Number(day.slice(8))}</span>
+            {weekday(day)}{" "}
+            <span
+              className="calendar-day-number"
+              style={day === now ? undefined : dateColorStyle(week?.days[column]?.color)}
+            >
+              {Number(day.slice(8))}
+            </span>
           </div>
         ))}
       </div>

@@ -2,7 +2,7 @@
 // entries on it. A month's name opens the month view on it.
 import { usePageState, type PageStore } from "../app/store";
 import type { CalendarYear as YearAnswer } from "../engine/engine";
-import { CalendarHeader, useCalendarRead, weekdayOrder } from "./calendar_frame";
+import { CalendarHeader, dateColorStyle, useCalendarRead, weekdayOrder } from "./calendar_frame";
 import { today } from "./CommitField";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 
@@ -44,15 +44,21 @@ export function CalendarYear({
     <section className="calendar calendar-year" data-testid="calendar-year" tabIndex={-1}>
       <CalendarHeader
         title={String(year)}
+        titleColor={answer?.year === year ? answer.color : undefined}
         unit="year"
         switcher={switcher}
         move={(by) => setYear(by === 0 ? Number(now.slice(0, 4)) : year + by)}
         failure={failure}
       />
       <div className="year-months">
-        {months.map(({ month, weeks }) => (
+        {months.map(({ month, weeks, color }) => (
           <div key={month} className="year-month" data-testid={`year-month-${month}`}>
-            <button className="year-month-name" data-testid={`open-month-${month}`} onClick={() => onOpenMonth(month)}>
+            <button
+              className="year-month-name"
+              data-testid={`open-month-${month}`}
+              style={dateColorStyle(color)}
+              onClick={() => onOpenMonth(month)}
+            >
               {monthName.format(new Date(`${month}-01T12:00:00Z`))}
             </button>
             <div className="year-month-grid" role="grid" aria-label={month}>
@@ -69,6 +75,7 @@ export function CalendarYear({
                     role="gridcell"
                     data-testid={`year-day-${day.date}`}
                     title={day.dots.length > 0 ? "Has entries" : undefined}
+                    style={day.date === now ? undefined : dateColorStyle(day.color)}
                   >
                     {Number(day.date.slice(8))}
                     <span className="year-dots">

@@ -100,9 +100,16 @@ const kWeekStarts = [
   { day: 6, name: "Saturday" },
 ];
 
-/** What the calendar keeps on this device: the day its weeks start on. */
+const kDateColorModes = [
+  { mode: "spectrum", name: "Spectrum" },
+  { mode: "custom", name: "One colour" },
+  { mode: "neutral", name: "Neutral" },
+] as const;
+
+/** The calendar's settings: the day weeks start on (this device's) and the date colours (the user's). */
 function CalendarSettingsPanel({ store }: { store: PageStore }) {
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  const { dateColorMode, dateColorCustom } = usePageState(store, (state) => state.userPrefs);
   return (
     <>
       <h3>Calendar</h3>
@@ -122,6 +129,37 @@ function CalendarSettingsPanel({ store }: { store: PageStore }) {
           </select>
         </label>
       </div>
+      <div className="settings-row">
+        <label>
+          Date colors{" "}
+          <select
+            data-testid="date-color-mode"
+            value={dateColorMode}
+            onChange={(event) =>
+              void store.updateUserPrefs({ dateColorMode: event.target.value as typeof dateColorMode })
+            }
+          >
+            {kDateColorModes.map(({ mode, name }) => (
+              <option key={mode} value={mode}>
+                {name}
+              </option>
+            ))}
+          </select>
+        </label>
+        {dateColorMode === "custom" && (
+          <input
+            type="color"
+            aria-label="Date colour"
+            data-testid="date-color-custom"
+            value={dateColorCustom.toLowerCase()}
+            onChange={(event) => void store.updateUserPrefs({ dateColorCustom: event.target.value })}
+          />
+        )}
+      </div>
+      <p className="settings-hint">
+        Spectrum gives each day, month and year a hue that turns with time; One colour shows every date in the colour
+        chosen; Neutral in the text’s colour.
+      </p>
     </>
   );
 }

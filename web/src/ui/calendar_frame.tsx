@@ -16,6 +16,11 @@ export function weekdayOrder(weekStartDay: number): number[] {
   const first = firstWeekday(weekStartDay);
   return Array.from({ length: 7 }, (_, index) => (first + index) % 7);
 }
+/** The style of a date's text in its date colour; none where the theme's colour shows. */
+export function dateColorStyle(color: string | null | undefined): { color: string } | undefined {
+  return color ? { color } : undefined;
+}
+
 /** The height of a lane of bars, in pixels. */
 export const kLaneHeight = 22;
 
@@ -95,12 +100,15 @@ export function useCalendarRead<T>(
 /** The view's title, the view switch and the buttons to the previous period, today and the next. */
 export function CalendarHeader({
   title,
+  titleColor,
   unit,
   switcher,
   move,
   failure,
 }: {
   title: string;
+  /** The period's date colour, when it has one. */
+  titleColor?: string | null;
   /** "month" or "week", for the buttons' names. */
   unit: string;
   switcher?: ReactNode;
@@ -111,7 +119,9 @@ export function CalendarHeader({
   return (
     <>
       <header className="calendar-header">
-        <h1 data-testid="calendar-title">{title}</h1>
+        <h1 data-testid="calendar-title" style={titleColor ? { color: titleColor } : undefined}>
+          {title}
+        </h1>
         <div className="calendar-moves">
           {switcher}
           <button aria-label={`Previous ${unit}`} data-testid="calendar-previous" onClick={() => move(-1)}>
