@@ -392,7 +392,7 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     }
     if (method == "note") {
         const std::string noteId = stringArg(args, "noteId");
-        auto note = model::noteWithEntries(*store_, noteId);
+        auto note = model::noteWithEntries(*store_, noteId, stringArg(args, "showEntryId"));
         if (!note) {
             return fail(note.error());
         }

@@ -59,7 +59,8 @@ base::Json noteTreeSummary(const Store& store) {
     return notes;
 }
 
-base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId) {
+base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId,
+                                         std::string_view shownEntryId) {
     const NotePtr note = store.noteById(noteId);
     if (!note) {
         return base::Error{"no note " + std::string(noteId)};
@@ -75,7 +76,7 @@ base::Result<base::Json> noteWithEntries(const Store& store, std::string_view no
     // year of empty entries.
     base::Json entries = base::Json::array();
     for (const EntryPtr& entry : orderedEntries(store, noteId)) {
-        if (!isEngineOwnedEntry(*entry)) {
+        if (!isEngineOwnedEntry(*entry) || (!shownEntryId.empty() && entry->id == shownEntryId)) {
             entries.push_back(entry->toJson());
         }
     }

@@ -13,8 +13,10 @@ namespace tamble::model {
 base::Json noteTreeSummary(const Store& store);
 
 /// One note with its body and its entries in the order they are shown:
-/// `{note: {…, childIds}, entries: […], handOrder}`. An error for an unknown note.
-base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId);
+/// `{note: {…, childIds}, entries: […], handOrder}`. Repeats nobody wrote in are left out, but for
+/// `shownEntryId`, a repeat opened to be written in. An error for an unknown note.
+base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId,
+                                         std::string_view shownEntryId = {});
 
 /// Every tag, and every property definition, as JSON arrays.
 base::Json tagList(const Store& store);

@@ -157,6 +157,26 @@ void reconcileAllRecurringEntries(Store& store) {
     apply(store, plannedOccurrences(store));
 }
 
+base::Result<std::string> ensureOccurrence(Store& store, std::string_view noteId, std::string_view date) {
+    const std::string id = occurrenceId(noteId, date);
+    if (store.entryById(id)) {
+        return id;
+    }
+    const NotePtr note = store.noteById(noteId);
+    if (!note || !note->recurrence) {
+        return base::Error{"no repeating note " + std::string(noteId)};
+    }
+    OccurrenceChanges plan;
+    planNote(store, noteId, note->recurrence, plan);
+    for (Entry& added : plan.added) {
+        if (added.id == id) {
+            store.putEntry(std::move(added));
+            return id;
+        }
+    }
+    return base::Error{"the note does not repeat on " + std::string(date)};
+}
+
 OccurrenceChanges plannedOccurrences(const Store& store) {
     OccurrenceChanges plan;
     const std::function<void(const NoteTree&)> walk = [&](const NoteTree& level) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/result.hpp"
 #include "core/model/recurrence.hpp"
 #include "core/model/store.hpp"
 
@@ -24,6 +25,13 @@ std::vector<std::string> recurrenceDates(const Recurrence& rule, base::CalendarD
 void reconcileRecurringEntries(Store& store, std::string_view noteId);
 /// The same for every note that has a rule, all changes at once.
 void reconcileAllRecurringEntries(Store& store);
+
+/// Puts the note's occurrence on a date into the store when it is not there yet, as its rule makes
+/// it and nobody has written in it (so announced to no one), for the person to write in; the first
+/// change to it announces it whole. Answers its id; fails when the note has no rule, the rule does
+/// not fall on that date, or an ordinary entry of the note is on it.
+[[nodiscard]] base::Result<std::string> ensureOccurrence(Store& store, std::string_view noteId,
+                                                         std::string_view date);
 
 /// What reconcileAllRecurringEntries would change, without changing the store: the unwritten
 /// occurrences it would remove, those it would re-time and the new ones. The calendar shows the

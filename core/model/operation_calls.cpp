@@ -5,6 +5,7 @@
 #include "core/model/entry_operations.hpp"
 #include "core/model/enum_names.hpp"
 #include "core/model/note_operations.hpp"
+#include "core/model/occurrences.hpp"
 #include "core/model/operation_arguments.hpp"
 #include "core/model/property_operations.hpp"
 #include "core/model/property_rules.hpp"
@@ -610,6 +611,18 @@ const std::map<std::string, Operation, std::less<>>& modelOperations() {
                       store.setUserPrefs(std::move(next));
                       store.emitMutation(events::userPrefsUpdated(taken));
                       return Json{{"prefs", after}};
+                  }}},
+
+                // A repeat on the calendar opened to be written in: its occurrence is kept from then
+                // on, and announced once something is written.
+                {"ensureOccurrence",
+                 {{{"noteId"}, {"date", ArgKind::Date}},
+                  [](Store& store, const Args& args) -> Answer {
+                      auto id = ensureOccurrence(store, args.text("noteId"), args.text("date"));
+                      if (!id) {
+                          return base::Error{id.error()};
+                      }
+                      return Json{{"entryId", id.value()}};
                   }}},
 
                 // The entry setting "Is template": on makes the entry a pattern for new entries, off

@@ -164,6 +164,41 @@ TEST_F(OccurrencesTest, the_note_lists_written_repeats_and_its_heading_says_the_
     EXPECT_EQ(answer.value()["repeatHeading"], "Every Tu from May 6 until May 27");
 }
 
+// A rule read from a file makes no stored occurrences: the calendar lays them over. One opened to
+// be written in is put into the store, unwritten, and is announced whole once written in.
+TEST_F(OccurrencesTest, an_occurrence_opened_to_write_in_is_kept_and_announced_once_written) {
+    Note yoga = *findNoteInTree("n1", store.notes());
+    Recurrence weekly = rule(RecurrenceFreq::Weekly, "2025-05-06");
+    weekly.timeStart = "09:00";
+    yoga.recurrence = weekly;
+    store.setNotes({makeNote(yoga)});
+    store.putEntry(makeEntry("ordinary", "n1", "2025-05-20"));
+    ASSERT_TRUE(store.entriesOfNote("n1").size() == 1);
+
+    const auto opened = ensureOccurrence(store, "n1", "2025-05-13");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value(), "n1__recur__2025-05-13");
+    const EntryPtr entry = store.entryById(opened.value());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->timeStart, "09:00");
+    EXPECT_EQ(entry->generated, true);
+    EXPECT_TRUE(store.mutationEvents().empty()) << "an unwritten occurrence is sent nowhere";
+    // Asked again, the same one; the note's answer shows it only when asked to.
+    EXPECT_EQ(ensureOccurrence(store, "n1", "2025-05-13").value(), opened.value());
+    EXPECT_EQ(noteWithEntries(store, "n1").value()["entries"].size(), 1u);
+    EXPECT_EQ(noteWithEntries(store, "n1", opened.value()).value()["entries"].size(), 2u);
+
+    // Not on the rule, on a day an ordinary entry holds, or of a note without a rule: refused.
+    EXPECT_FALSE(ensureOccurrence(store, "n1", "2025-05-14").ok());
+    EXPECT_FALSE(ensureOccurrence(store, "n1", "2025-05-20").ok());
+    EXPECT_FALSE(ensureOccurrence(store, "missing", "2025-05-13").ok());
+
+    updateEntryContent(store, opened.value(), Body("felt good"));
+    ASSERT_EQ(store.mutationEvents().size(), 1u);
+    EXPECT_EQ(store.mutationEvents()[0].toJson()["type"], "entryCreated");
+    EXPECT_EQ(store.mutationEvents()[0].toJson()["entry"]["id"], opened.value());
+}
+
 TEST(RecurrenceHeading, says_the_rule_in_a_few_words) {
     const CalendarDate today{2026, 12, 15};
     const auto make = [](RecurrenceFreq freq, std::string start, std::vector<int> days = {}) {

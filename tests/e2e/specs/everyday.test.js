@@ -827,6 +827,29 @@ test("a note made to repeat keeps its rule in its file and shows on the calendar
       .textContent(),
     /^07:00Gym$/,
   );
+  // Clicked, a repeat opens its note with its card ready to write in; once written, the file
+  // keeps it.
+  await page
+    .locator(
+      `[data-testid=week-column-${day}] [data-testid=calendar-entry].repeat`,
+    )
+    .first()
+    .click();
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Gym",
+  );
+  await page.locator("[data-testid^=entry-header-]").waitFor();
+  assert.equal(await page.locator("[data-testid^=entry-header-]").count(), 1);
+  await page.waitForFunction(() =>
+    document.activeElement?.closest("[data-testid^=entry-body-]"),
+  );
+  await page.keyboard.type("Felt strong");
+  await eventually(
+    () =>
+      read("Gym.md")?.includes("Felt strong") &&
+      read("Gym.md").includes(`**${day}`),
+    "the repeat written in, in the file",
+  );
 });
 
 test("the year shows a dot on each day with entries, and a month's name opens it", async () => {

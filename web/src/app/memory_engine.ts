@@ -81,7 +81,7 @@ export class MemoryEngine implements Engine {
           dateEnd: entry.dateEnd,
           timeStart: entry.timeStart,
           timeEnd: entry.timeEnd,
-          generated: false,
+          generated: Boolean(entry.generated),
         })),
       );
   }
@@ -114,6 +114,10 @@ export class MemoryEngine implements Engine {
           content?: DocNode;
         };
         if (op === "updateNoteContent" && noteId) this.notes[noteId].note.content = content;
+        if (op === "ensureOccurrence") {
+          const { date } = args as { date: string };
+          return answer({ entryId: `${noteId}__recur__${date}` });
+        }
         if (op === "createNote") {
           const id = `made-${Object.keys(this.notes).length}`;
           this.notes[id] = { note: { id, title: "Blank", childIds: [] }, entries: [], handOrder: false };

@@ -37,6 +37,8 @@ export interface PageState {
   tags: TagRecord[];
   properties: PropertyDefRecord[];
   openNoteId: string | null;
+  /** An entry of the open note to bring into view and write in: a repeat opened from the calendar. */
+  shownEntryId: string | null;
   /** The open note as the engine last answered it; null while it loads or when it is gone. */
   open: NoteWithEntries | null;
   /** Bumped when the open note's text was replaced from outside, so its editors start over. */
@@ -138,6 +140,7 @@ const initialState: PageState = {
   tags: [],
   properties: [],
   openNoteId: null,
+  shownEntryId: null,
   open: null,
   revision: 0,
   guardNotice: null,
@@ -299,13 +302,17 @@ export class PageStore {
   }
 
   /** Opens a note on the page (null shows none); the next start opens it again. */
-  async openNote(noteId: string | null): Promise<void> {
+  async openNote(noteId: string | null, shownEntryId: string | null = null): Promise<void> {
     if (noteId === this.state.openNoteId) {
-      if (this.state.mainView !== "note") this.set({ mainView: "note" });
+      if (this.state.mainView !== "note" || shownEntryId !== this.state.shownEntryId) {
+        this.set({ mainView: "note", shownEntryId });
+        // A repeat nobody wrote in is in the note's answer only once asked for.
+        if (shownEntryId) await this.readOpenNote();
+      }
       return;
     }
     await this.flushEdits();
-    this.set({ openNoteId: noteId, open: null, mainView: "note" });
+    this.set({ openNoteId: noteId, shownEntryId, open: null, mainView: "note" });
     this.engine.request("setSetting", { key: kOpenNoteKey, value: noteId }).catch((error: unknown) => {
       console.warn("[store] couldn’t remember the open note:", messageOf(error));
     });
@@ -598,7 +605,8 @@ export class PageStore {
     if (!noteId) return;
     const read = ++this.noteReads;
     try {
-      const arrival = await this.engine.request("note", { noteId });
+      const shown = this.state.shownEntryId;
+      const arrival = await this.engine.request("note", shown ? { noteId, showEntryId: shown } : { noteId });
       if (read !== this.noteReads || noteId !== this.state.openNoteId) return;
       this.rememberBases(arrival);
       this.set({ open: keepUnchanged(this.state.open, arrival) });

@@ -93,6 +93,8 @@ export interface EntryRecord {
   properties?: Record<string, unknown>;
   createdAt?: string;
   updatedAt?: string;
+  /** A repeat of its note's rule. */
+  generated?: boolean;
 }
 
 /** One entry as the calendar shows it; `generated` marks a repeat of a note's rule. */
@@ -274,7 +276,8 @@ export interface ChangeBatch {
 export interface EngineRequests {
   state: [Record<string, never>, EngineState];
   tree: [Record<string, never>, { notes: NoteNode[] }];
-  note: [{ noteId: string }, NoteWithEntries];
+  /** `showEntryId` takes in a repeat nobody wrote in yet, opened to be written in. */
+  note: [{ noteId: string; showEntryId?: string }, NoteWithEntries];
   tags: [Record<string, never>, { tags: TagRecord[] }];
   /** The templates whose entry is still there. */
   templates: [Record<string, never>, { templates: TemplateRecord[] }];

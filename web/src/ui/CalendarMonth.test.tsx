@@ -150,6 +150,28 @@ describe("the calendar's month", () => {
     expect(store.getState().openNoteId).toBe("b");
   });
 
+  it("opens a repeat's note with the repeat kept to be written in", async () => {
+    engine.notes.b.entries.push({
+      id: `b__recur__${month}-25`,
+      noteId: "b",
+      date: `${month}-25`,
+      content: "",
+      generated: true,
+    });
+    await act(async () => store.receive({ collections: ["entries"], noteIds: [], notifications: [] }));
+    const chip = $(`calendar-day-${month}-25`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    expect(chip.getAttribute("draggable")).toBe("false");
+    await act(async () => chip.click());
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual([{ op: "ensureOccurrence", noteId: "b", date: `${month}-25` }]);
+    expect(store.getState().openNoteId).toBe("b");
+    expect(store.getState().shownEntryId).toBe(`b__recur__${month}-25`);
+    expect(engine.log.filter(({ method }) => method === "note").at(-1)?.args).toEqual({
+      noteId: "b",
+      showEntryId: `b__recur__${month}-25`,
+    });
+  });
+
   it("moves an entry dragged to another day, keeping its span", async () => {
     const chip = $(`calendar-day-${month}-10`)!.parentElement!.querySelector(":scope > [data-testid=calendar-entry]")!;
     const data = new Map<string, string>();

@@ -168,6 +168,13 @@ export async function createOnDay(
   await store.openNote(noteId);
 }
 
+/** Opens a repeat's note with the repeat's card in view, kept from now on so it can be written in. */
+export async function openRepeat(store: PageStore, entry: CalendarEntry): Promise<void> {
+  const made = await store.op("ensureOccurrence", { noteId: entry.noteId, date: entry.date });
+  const entryId = typeof made?.entryId === "string" ? made.entryId : null;
+  await store.openNote(entry.noteId, entryId);
+}
+
 // The room above the first lane of bars, below the day's number, in pixels.
 const kBarsTop = 28;
 
@@ -184,7 +191,8 @@ export function EntryChip({
   onPress?: (event: ReactMouseEvent<HTMLButtonElement>) => boolean;
 }) {
   const name = entry.title;
-  // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it.
+  // A repeat nobody wrote in is not stored anywhere yet: it stays where its rule puts it, and
+  // opens with its card to write in.
   const movable = !entry.generated;
   const taken = useRef(false);
   return (
@@ -215,7 +223,7 @@ export function EntryChip({
           taken.current = false;
           return;
         }
-        void store.openNote(entry.noteId);
+        void (entry.generated ? openRepeat(store, entry) : store.openNote(entry.noteId));
       }}
     >
       {entry.timeStart && <span className="calendar-time">{entry.timeStart}</span>}

@@ -58,6 +58,18 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   // A long note shows its first cards at once and the rest a chunk per task, so the page
   // answers while they appear.
   const shownEntries = useGrowingCount(entries.length);
+  // A repeat opened from the calendar is brought into view with the caret in its body, once its
+  // card is there.
+  const shownEntryId = usePageState(store, (state) => state.shownEntryId);
+  const broughtIn = useRef<string | null>(null);
+  useEffect(() => {
+    if (!shownEntryId || broughtIn.current === shownEntryId) return;
+    const card = document.querySelector(`[data-testid="entry-${shownEntryId}"]`);
+    if (!card) return;
+    broughtIn.current = shownEntryId;
+    card.scrollIntoView?.({ block: "center" });
+    focusBody(card, `entry-body-${shownEntryId}`);
+  }, [shownEntryId, entries, shownEntries]);
   const page = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (titleToSelect !== noteId) return;
