@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tamble::model {
@@ -15,6 +17,7 @@ constexpr std::string_view kPicksKey = "mobile-cal-solo";
 constexpr std::string_view kModeKey = "mobile-cal-solo-mode";
 constexpr std::string_view kWeekStartKey = "cal-week-start-day";
 constexpr std::string_view kPenKey = "cal-pen-active";
+constexpr std::string_view kPinnedKey = "day-panel-pinned";
 
 std::set<std::string> idsIn(const base::Json& list) {
     std::set<std::string> ids;
@@ -52,6 +55,7 @@ void CalendarSettings::load() {
     const base::Json day = storedJson(storage_, kWeekStartKey);
     weekStart_ = day.is_number_integer() ? weekStartFromDay(day.get<long long>()) : WeekStart::Sunday;
     penActive_ = storedJson(storage_, kPenKey) == true;
+    dayPanelPinned_ = storedJson(storage_, kPinnedKey) == true;
 }
 
 const std::set<std::string>& CalendarSettings::hidden() {
@@ -83,7 +87,8 @@ base::Json CalendarSettings::toJson() {
     return {{"weekStartDay", weekStartDay(weekStart_)},
             {"picks", std::vector<std::string>(picks_.begin(), picks_.end())},
             {"filterMode", mode_ == SoloMode::Out ? "out" : "in"},
-            {"penActive", penActive_}};
+            {"penActive", penActive_},
+            {"dayPanelPinned", dayPanelPinned_}};
 }
 
 std::optional<std::string> CalendarSettings::update(const base::Json& change) {
@@ -95,6 +100,7 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
     std::optional<std::set<std::string>> picks;
     std::optional<SoloMode> mode;
     std::optional<bool> pen;
+    std::optional<bool> pinned;
     if (const auto found = change.find("weekStartDay"); found != change.end()) {
         if (!found->is_number_integer()) {
             return "weekStartDay must be 0 (Sunday), 1 (Monday) or 6 (Saturday)";
@@ -114,11 +120,13 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
         }
         mode = *found == "out" ? SoloMode::Out : SoloMode::In;
     }
-    if (const auto found = change.find("penActive"); found != change.end()) {
-        if (!found->is_boolean()) {
-            return "penActive must be true or false";
+    for (const auto& [key, flag] : {std::pair{"penActive", &pen}, std::pair{"dayPanelPinned", &pinned}}) {
+        if (const auto found = change.find(key); found != change.end()) {
+            if (!found->is_boolean()) {
+                return std::string(key) + " must be true or false";
+            }
+            *flag = found->get<bool>();
         }
-        pen = found->get<bool>();
     }
     // Stored one by one; what is kept follows only what the storage took.
     if (weekStart) {
@@ -139,11 +147,14 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
         }
         mode_ = *mode;
     }
-    if (pen) {
-        if (auto error = storage_.set(kPenKey, *pen ? "true" : "false")) {
-            return error;
+    for (const auto& [key, flag, kept] :
+         {std::tuple{kPenKey, pen, &penActive_}, std::tuple{kPinnedKey, pinned, &dayPanelPinned_}}) {
+        if (flag) {
+            if (auto error = storage_.set(key, *flag ? "true" : "false")) {
+                return error;
+            }
+            *kept = *flag;
         }
-        penActive_ = *pen;
     }
     return std::nullopt;
 }

@@ -27,11 +27,11 @@ class CalendarSettings {
     CalendarFilter filter();
     WeekStart weekStart();
 
-    /// {weekStartDay, picks, filterMode ("in" or "out"), penActive}.
+    /// {weekStartDay, picks, filterMode ("in" or "out"), penActive, dayPanelPinned}.
     base::Json toJson();
-    /// Takes any of weekStartDay (a whole number), picks (note ids), filterMode ("in" or "out") and
-    /// penActive (true or false); a value of another kind refuses the whole change. An error text
-    /// when refused.
+    /// Takes any of weekStartDay (a whole number), picks (note ids), filterMode ("in" or "out"),
+    /// penActive and dayPanelPinned (true or false); a value of another kind refuses the whole
+    /// change. An error text when refused.
     std::optional<std::string> update(const base::Json& change);
 
   private:
@@ -44,6 +44,7 @@ class CalendarSettings {
     SoloMode mode_ = SoloMode::In;
     WeekStart weekStart_ = WeekStart::Sunday;
     bool penActive_ = false;
+    bool dayPanelPinned_ = false;
 };
 
 } // namespace tamble::model

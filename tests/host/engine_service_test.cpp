@@ -156,7 +156,8 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     EXPECT_EQ(okOf("calendarSettings"), (base::Json{{"weekStartDay", 0},
                                                     {"picks", base::Json::array()},
                                                     {"filterMode", "in"},
-                                                    {"penActive", false}}));
+                                                    {"penActive", false},
+                                                    {"dayPanelPinned", false}}));
     const std::string work = okOf("op", {{"op", "createNote"}})["noteId"];
     const std::string home = okOf("op", {{"op", "createNote"}})["noteId"];
     okOf("op", {{"op", "createEntry"}, {"noteId", work}, {"date", "2026-02-10"}});
@@ -175,7 +176,8 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
 
     okOf("setCalendarSettings", {{"picks", {work}}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{work});
-    okOf("setCalendarSettings", {{"filterMode", "out"}, {"weekStartDay", 1}, {"penActive", true}});
+    okOf("setCalendarSettings",
+         {{"filterMode", "out"}, {"weekStartDay", 1}, {"penActive", true}, {"dayPanelPinned", true}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{home});
     // February 2026 starts on a Sunday: the last column of a week from Monday.
     EXPECT_EQ(okOf("calendarMonth", {{"month", "2026-02"}})["weeks"][0]["days"][6], "2026-02-01");
@@ -189,9 +191,11 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     service->stop();
     service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
     ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
-    EXPECT_EQ(
-        okOf("calendarSettings"),
-        (base::Json{{"weekStartDay", 1}, {"picks", {work}}, {"filterMode", "out"}, {"penActive", true}}));
+    EXPECT_EQ(okOf("calendarSettings"), (base::Json{{"weekStartDay", 1},
+                                                    {"picks", {work}},
+                                                    {"filterMode", "out"},
+                                                    {"penActive", true},
+                                                    {"dayPanelPinned", true}}));
 }
 
 TEST_F(EngineServiceTest, ATemplateIsKeptInTheVaultAndListedWithItsNote) {

@@ -1147,3 +1147,23 @@ test("the dates take their colours from Settings, and the pen puts a new entry i
       "Pen",
   );
 });
+
+test("the day's panel pinned stays beside the month, showing the day whose number was clicked", async () => {
+  const now = new Date();
+  const month = `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, "0")}`;
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-day]");
+  await page.click("[data-testid=day-panel-pin]");
+  await page.click("[data-testid=calendar-view-month]");
+  const panel = page.locator("[data-testid=calendar-day-panel]");
+  await panel.waitFor();
+  await page.click(`[data-testid=calendar-day-number-${month}-16]`);
+  await page
+    .locator("[data-testid=calendar-day-panel] [data-testid=calendar-entry]", {
+      hasText: "Budget review",
+    })
+    .waitFor();
+  await page.screenshot({ path: join(outDir, "calendar-pinned.png") });
+  await page.click("[data-testid=day-panel-pin]");
+  await panel.waitFor({ state: "detached" });
+});

@@ -57,7 +57,13 @@ export class MemoryEngine implements Engine {
   };
 
   settings: Record<string, string | null> = {};
-  calendar: CalendarSettings = { weekStartDay: 0, picks: [], filterMode: "in", penActive: false };
+  calendar: CalendarSettings = {
+    weekStartDay: 0,
+    picks: [],
+    filterMode: "in",
+    penActive: false,
+    dayPanelPinned: false,
+  };
   templates: TemplateRecord[] = [];
   /** The colour every date of a month takes, as the engine gives date colours; none by default. */
   dateColor: string | null = null;

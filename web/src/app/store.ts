@@ -63,6 +63,7 @@ export const kDefaultCalendarSettings: CalendarSettings = {
   picks: [],
   filterMode: "in",
   penActive: false,
+  dayPanelPinned: false,
 };
 
 // The settings an answer gives, each field checked: what is missing or of another kind stays as it was.
@@ -76,6 +77,7 @@ function calendarSettingsOf(answer: unknown, before: CalendarSettings): Calendar
         : before.picks,
     filterMode: given.filterMode === "in" || given.filterMode === "out" ? given.filterMode : before.filterMode,
     penActive: typeof given.penActive === "boolean" ? given.penActive : before.penActive,
+    dayPanelPinned: typeof given.dayPanelPinned === "boolean" ? given.dayPanelPinned : before.dayPanelPinned,
   };
 }
 
@@ -165,6 +167,8 @@ export interface CalendarPlace {
   /** The month view's month ("YYYY-MM") and the year view's year. */
   month?: string;
   year?: number;
+  /** The day chosen in a view, which the pinned day panel shows. */
+  selected?: string;
   /** Pixels an hour of the time grid and a week row of the month take, as zoomed. */
   hourHeight?: number;
   monthRowHeight?: number;

@@ -160,6 +160,8 @@ export interface CalendarSettings {
   filterMode: "in" | "out";
   /** New entries made on the calendar go into the open note instead of a new one. */
   penActive: boolean;
+  /** The day's panel stays beside the week, month and year. */
+  dayPanelPinned: boolean;
 }
 
 /** An entry of several days drawn across a week row of the month, in its lane. */

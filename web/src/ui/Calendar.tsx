@@ -40,8 +40,15 @@ function lastOfMonth(month: string): string {
  * The days a view shows, for the filter's list: the month of the month view, the days of the week
  * or the day view; the year, which would list too much, gives this month.
  */
-export function visibleRange(view: View, shown: string, month: string | undefined, now: string): VisibleRange {
-  if (view === "week" || view === "day") return { from: shown, to: addDays(shown, view === "day" ? 1 : 6) };
+export function visibleRange(
+  view: View,
+  shown: string,
+  month: string | undefined,
+  now: string,
+  weekDays = 7,
+): VisibleRange {
+  if (view === "week" || view === "day")
+    return { from: shown, to: addDays(shown, (view === "day" ? 2 : weekDays) - 1) };
   const chosen = view === "month" && month ? month : now.slice(0, 7);
   return { from: `${chosen}-01`, to: lastOfMonth(chosen) };
 }
@@ -55,10 +62,14 @@ export function Calendar({ store }: { store: PageStore }) {
   // The month the month view opens on: this one, the one it was left on or the one chosen in the year.
   const [month, setMonth] = useState<string | undefined>(place.month);
   const [year, setYear] = useState<number | undefined>(place.year);
+  // The day chosen in a view; the pinned panel shows it (else today).
+  const [selected, setSelected] = useState<string | undefined>(place.selected);
   useEffect(() => {
-    store.calendarPlace = { ...store.calendarPlace, view, date: shown, month, year };
-  }, [store, view, shown, month, year]);
+    store.calendarPlace = { ...store.calendarPlace, view, date: shown, month, year, selected };
+  }, [store, view, shown, month, year, selected]);
   const [filterOpen, setFilterOpen] = useState(false);
+  const pinned = usePageState(store, (state) => state.calendarSettings.dayPanelPinned);
+  const panelShown = view === "day" || pinned;
   const picked = usePageState(store, (state) => state.calendarSettings.picks.length);
   const penActive = usePageState(store, (state) => state.calendarSettings.penActive);
   const penNoteTitle = usePageState(store, (state) => {
@@ -138,7 +149,7 @@ export function Calendar({ store }: { store: PageStore }) {
   );
   return (
     <div className={`calendar-frame${filterOpen ? " with-filter" : ""}`}>
-      <div className="calendar-frame-view">
+      <div className={`calendar-frame-view${panelShown ? " calendar-with-panel" : ""}`}>
         {view === "year" ? (
           <CalendarYear
             store={store}
@@ -151,23 +162,38 @@ export function Calendar({ store }: { store: PageStore }) {
             }}
           />
         ) : view === "month" ? (
-          <CalendarMonth store={store} switcher={switcher} initialMonth={month} onMonthChange={setMonth} />
+          <CalendarMonth
+            store={store}
+            switcher={switcher}
+            initialMonth={month}
+            onMonthChange={setMonth}
+            selectedDate={selected}
+            onSelectDate={setSelected}
+          />
         ) : (
-          <div className={view === "day" ? "calendar-with-panel" : undefined}>
-            <CalendarWeek
-              // A view of other days starts afresh.
-              key={view}
-              store={store}
-              switcher={switcher}
-              days={view === "day" ? 2 : 7}
-              date={shown}
-              onDateChange={setShown}
-            />
-            {view === "day" && <CalendarDayPanel store={store} date={shown} />}
-          </div>
+          <CalendarWeek
+            // A view of other days starts afresh.
+            key={view}
+            store={store}
+            switcher={switcher}
+            // The pinned panel takes the place of no day: the week shows one more.
+            days={view === "day" ? 2 : pinned ? 8 : 7}
+            date={shown}
+            onDateChange={setShown}
+            selectedDate={selected}
+            onSelectDate={setSelected}
+          />
+        )}
+        {panelShown && (
+          <CalendarDayPanel
+            store={store}
+            date={view === "day" ? shown : (selected ?? today())}
+            pinned={pinned}
+            onPin={(pin) => void store.updateCalendarSettings({ dayPanelPinned: pin })}
+          />
         )}
       </div>
-      {filterOpen && <CalendarFilter store={store} range={visibleRange(view, shown, month, today())} />}
+      {filterOpen && <CalendarFilter store={store} range={visibleRange(view, shown, month, today(), pinned ? 8 : 7)} />}
     </div>
   );
 }

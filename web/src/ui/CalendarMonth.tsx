@@ -297,6 +297,8 @@ export function CalendarMonth({
   switcher,
   initialMonth,
   onMonthChange,
+  selectedDate,
+  onSelectDate,
 }: {
   store: PageStore;
   switcher?: ReactNode;
@@ -304,6 +306,9 @@ export function CalendarMonth({
   initialMonth?: string;
   /** Hears of each month shown. */
   onMonthChange?: (month: string) => void;
+  /** The day chosen by its number, and who hears of a choice. */
+  selectedDate?: string;
+  onSelectDate?: (date: string) => void;
 }) {
   const [month, setMonth] = useState(() => initialMonth ?? today().slice(0, 7));
   useEffect(() => onMonthChange?.(month), [month, onMonthChange]);
@@ -376,7 +381,10 @@ export function CalendarMonth({
                   )}
                 >
                   <span
-                    className="calendar-day-number"
+                    className={`calendar-day-number${date === selectedDate ? " selected" : ""}`}
+                    data-testid={`calendar-day-number-${date}`}
+                    title="Show this day"
+                    onClick={() => onSelectDate?.(date)}
                     style={date === now ? undefined : dateColorStyle(week.dayColors?.[column])}
                   >
                     {Number(date.slice(8))}

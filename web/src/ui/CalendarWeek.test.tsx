@@ -364,6 +364,23 @@ describe("the calendar's week", () => {
     expect(heights().at(-1)).toBe(64);
   });
 
+  it("keeps the day's panel beside the week once pinned, of the day chosen, the week one day wider", async () => {
+    await act(async () => $("calendar-view-day")!.click());
+    await act(async () => $("day-panel-pin")!.click());
+    expect(engine.calendar.dayPanelPinned).toBe(true);
+    await act(async () => $("calendar-view-week")!.click());
+    const reads = () => engine.log.filter(({ method }) => method === "calendarWeek");
+    expect(reads().at(-1)?.args).toMatchObject({ start: weekStartOf(day), days: 8 });
+    expect($("calendar-day-panel")).not.toBeNull();
+    const next = addDays(weekStartOf(day), 3);
+    await act(async () => $(`week-day-name-${next}`)!.click());
+    expect(engine.log.filter(({ method }) => method === "calendar").at(-1)?.args).toEqual({ from: next, to: next });
+    await act(async () => $("calendar-view-month")!.click());
+    expect($("calendar-day-panel")).not.toBeNull();
+    await act(async () => $("day-panel-pin")!.click());
+    expect($("calendar-day-panel")).toBeNull();
+  });
+
   it("moves a week at a time", async () => {
     await act(async () => $("calendar-next")!.click());
     expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(

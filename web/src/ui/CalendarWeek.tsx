@@ -174,9 +174,9 @@ async function dropUntimed(store: PageStore, entry: CalendarEntry, date: string)
   if (entry.timeStart && !entry.dateEnd) await store.op("updateEntryTime", { entryId: entry.id, clearTime: true });
 }
 
-/** The first day a span of `days` days shows for a date: its week's start for a week, else the date itself. */
+/** The first day a span of `days` days shows for a date: its week's start for a week (or more), else the date itself. */
 function spanStartOf(date: string, days: number, weekStartDay: number): string {
-  return days === 7 ? weekStartOf(date, weekStartDay) : date;
+  return days >= 7 ? weekStartOf(date, weekStartDay) : date;
 }
 
 export function CalendarWeek({
@@ -185,21 +185,26 @@ export function CalendarWeek({
   days = 7,
   date,
   onDateChange,
+  selectedDate,
+  onSelectDate,
 }: {
   store: PageStore;
   switcher?: ReactNode;
-  /** 7 for the week; 2 for the day view, which moves a day at a time. */
-  days?: 7 | 2;
+  /** 7 for the week (8 beside the pinned panel), moving a week at a time; 2 for the day view, which moves a day at a time. */
+  days?: number;
   /** A day the view shows at first (today when not given), and who hears of the day it moves to. */
   date?: string;
   onDateChange?: (date: string) => void;
+  /** The day chosen by its heading, and who hears of a choice. */
+  selectedDate?: string;
+  onSelectDate?: (date: string) => void;
 }) {
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
   const [start, setStart] = useState(() => spanStartOf(date ?? today(), days, weekStartDay));
-  const step = days === 7 ? 7 : 1;
+  const step = days >= 7 ? 7 : 1;
   // A week shown when the week start changes moves onto the new start, keeping today when it held it.
   useEffect(() => {
-    if (days !== 7) return;
+    if (days < 7) return;
     setStart((shown) => {
       const now = today();
       return weekStartOf(now >= shown && now <= addDays(shown, 6) ? now : shown, weekStartDay);
@@ -348,7 +353,12 @@ export function CalendarWeek({
       <div className="week-head">
         <div className="week-gutter" />
         {dates.map((day, column) => (
-          <div key={day} className={`week-day-name${day === now ? " today" : ""}`}>
+          <div
+            key={day}
+            className={`week-day-name${day === now ? " today" : ""}${day === selectedDate ? " selected" : ""}`}
+            data-testid={`week-day-name-${day}`}
+            onClick={() => onSelectDate?.(day)}
+          >
             {weekday(day)}{" "}
             <span
               className="calendar-day-number"
