@@ -206,6 +206,23 @@ try {
     await window.tamble.engine("calendarMonth", { month });
     return performance.now() - started;
   });
+  // The same month from a page at rest: the calendar left, a small note opened, a pause, then back.
+  await page.click(`[data-testid=note-title-${listId}]`);
+  await page.waitForSelector("[data-testid=note-title]");
+  await page.waitForTimeout(1500);
+  const restedStarted = Date.now();
+  await page.click("[data-testid=nav-calendar]");
+  await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
+  const restedMs = Date.now() - restedStarted;
+  // What the engine takes for one edit of the 1 MB note sent whole, as the page sends typing.
+  const editMs = await page.evaluate(async (noteId) => {
+    const { note } = await window.tamble.engine("note", { noteId });
+    const content = structuredClone(note.content);
+    content.content.push({ type: "paragraph", content: [{ type: "text", text: "one more line" }] });
+    const started = performance.now();
+    await window.tamble.engine("op", { op: "updateNoteContent", noteId, content });
+    return performance.now() - started;
+  }, journalId);
   await launched.browser.close().catch(() => {});
   await stop(launched.child);
 
@@ -216,8 +233,9 @@ try {
     `open the note with 1,000 entries: first screen ${firstScreenMs} ms, every header ${openMs} ms, last entry editable after scrolling ${reachMs} ms; longest task ${longest.toFixed(0)} ms`,
   );
   console.log(
-    `the calendar's month with 2,000 entries (${shownChips} drawn, the rest as +N more): ${calendarMs} ms from the click, ${backMs} ms back from the next month (the engine's answer alone: ${queryMs.toFixed(0)} ms)`,
+    `the calendar's month with 2,000 entries (${shownChips} drawn, the rest as +N more): ${calendarMs} ms from the click just after typing in the 1 MB note, ${restedMs} ms from a page at rest, ${backMs} ms back from the next month (the engine's answer alone: ${queryMs.toFixed(0)} ms)`,
   );
+  console.log(`one edit of the 1 MB note sent whole, as typing is, until the engine has taken it: ${editMs.toFixed(0)} ms`);
   console.log(
     `keystroke to screen in the 1 MB note: median ${median(latencies).toFixed(1)} ms, p90 ${percentile(latencies, 0.9).toFixed(1)} ms over ${latencies.length} keys`,
   );

@@ -625,8 +625,23 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
 std::optional<base::Json> EngineService::dispatchCalendar(const std::string& method, const base::Json& args) {
     if (method == "calendarMonth") {
         const model::DateColors colors = dateColors();
-        auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows(),
-                                              calendarSettings_->weekStart(), &colors);
+        model::MonthLayoutOptions options;
+        options.weekStart = calendarSettings_->weekStart();
+        options.colors = &colors;
+        // The page asks for what its cells show; the rest is counted.
+        if (const auto limit = args.find("cellLimit"); limit != args.end()) {
+            if (!limit->is_number_unsigned() || limit->get<std::uint64_t>() > 1000) {
+                return fail("cellLimit must be a whole number from 0 to 1000");
+            }
+            options.cellLimit = limit->get<std::size_t>();
+        }
+        if (args.contains("fullDay")) {
+            options.fullDay = base::CalendarDate::parse(stringArg(args, "fullDay"));
+            if (!options.fullDay) {
+                return fail("fullDay must be a date (YYYY-MM-DD)");
+            }
+        }
+        auto month = model::calendarMonthJson(*store_, stringArg(args, "month"), calendarShows(), options);
         return month ? ok(std::move(*month)) : fail("the month must be given as YYYY-MM");
     }
     if (method == "setNotesHidden") {

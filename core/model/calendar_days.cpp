@@ -192,6 +192,24 @@ std::vector<CalendarDay> entriesOnDays(const Store& store, base::CalendarDate fi
 
 namespace {
 
+// A day's single-day entries in the order its month cell lists them: timed entries that are no
+// tasks, timed tasks, untimed tasks, the other untimed ones; then by start time, the day's own
+// order kept among equals.
+void sortForCell(std::vector<EntryPtr>& entries) {
+    const auto kind = [](const Entry& entry) {
+        const bool task = entry.isTask.value_or(false);
+        return entry.timeStart ? (task ? 1 : 0) : (task ? 2 : 3);
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const EntryPtr& left, const EntryPtr& right) {
+        const int leftKind = kind(*left);
+        const int rightKind = kind(*right);
+        if (leftKind != rightKind) {
+            return leftKind < rightKind;
+        }
+        return left->timeStart.value_or("") < right->timeStart.value_or("");
+    });
+}
+
 // A date's colour, or null where the theme's text colour shows.
 base::Json colorJson(const std::optional<std::string>& color) {
     return color ? base::Json(*color) : base::Json();
@@ -314,7 +332,8 @@ base::Json calendarWeekJson(const Store& store, base::CalendarDate start, int da
 
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote,
-                                            WeekStart weekStart, const DateColors* colors) {
+                                            const MonthLayoutOptions& options) {
+    const DateColors* colors = options.colors;
     const auto first =
         month.size() == 7 ? base::CalendarDate::parse(std::string(month) + "-01") : std::nullopt;
     if (!first) {
@@ -324,38 +343,50 @@ std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view
     const std::vector<CalendarDay> days = entriesOnDays(store, *first, last, showsNote);
     base::Json weeks = base::Json::array();
     // Rows from the week start on or before the 1st.
-    for (base::CalendarDate rowStart = startOfWeek(*first, weekStart); rowStart <= last;
+    for (base::CalendarDate rowStart = startOfWeek(*first, options.weekStart); rowStart <= last;
          rowStart = rowStart.addDays(7)) {
         const long long rowDay = rowStart.toDays();
         const int inFirst = static_cast<int>(std::max<long long>(0, first->toDays() - rowDay));
         const int inLast = static_cast<int>(std::min<long long>(6, last.toDays() - rowDay));
         base::Json dates = base::Json::array();
         base::Json cells = base::Json::array();
+        base::Json more = base::Json::array();
         std::vector<SpanItem> spans;
         std::map<std::string, EntryPtr> spanning;
         for (int column = 0; column < 7; ++column) {
             if (column < inFirst || column > inLast) {
                 dates.push_back(nullptr);
                 cells.push_back(base::Json::array());
+                more.push_back(0);
                 continue;
             }
             const CalendarDay& day = days[static_cast<std::size_t>(rowDay + column - first->toDays())];
             dates.push_back(day.date.toString());
-            base::Json cell = base::Json::array();
+            std::vector<EntryPtr> single;
             for (const EntryPtr& entry : day.entries) {
                 if (!isMultiDay(*entry)) {
-                    cell.push_back(entryJson(store, entry));
+                    single.push_back(entry);
                 } else if (spanning.emplace(entry->id, entry).second) {
                     const auto span = coveredSpan(*entry);
                     spans.push_back({entry->id, std::max<long long>(span->first.toDays() - rowDay, inFirst),
                                      std::min<long long>(span->second.toDays() - rowDay, inLast)});
                 }
             }
+            sortForCell(single);
+            const std::size_t kept = options.cellLimit && options.fullDay != day.date
+                                         ? std::min(*options.cellLimit, single.size())
+                                         : single.size();
+            base::Json cell = base::Json::array();
+            for (std::size_t entry_idx = 0; entry_idx < kept; ++entry_idx) {
+                cell.push_back(entryJson(store, single[entry_idx]));
+            }
             cells.push_back(std::move(cell));
+            more.push_back(single.size() - kept);
         }
         const WeekBars laid = layoutWeekBars(spans);
         base::Json row{{"days", std::move(dates)},
                        {"cells", std::move(cells)},
+                       {"more", std::move(more)},
                        {"bars", barsJson(store, laid.bars, spanning)},
                        {"lanes", laid.lanesInColumn}};
         if (colors != nullptr) {

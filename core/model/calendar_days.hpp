@@ -74,16 +74,29 @@ inline constexpr long long kLongestCalendarRange = 400;
 /// label, or its note's title when the label is empty or only says the date.
 base::Json calendarJson(const Store& store, const std::vector<CalendarDay>& days);
 
-/// A month as its view lays it out, weeks starting on `weekStart`: {month, weeks: [{days: [date or null
-/// × 7], cells: [[entry…] × 7], bars: [{entry…, firstColumn, lastColumn, lane}], lanes: [n × 7]}]},
-/// where cells hold the single-day entries of each day of the month and bars its multi-day ones,
-/// clipped to the month's days in the row; entries are as in calendarJson. Nothing for a month that
-/// is none ("YYYY-MM"). With `colors`, the month has its `color` and each row its `dayColors` (null
-/// where a date takes the theme's colour, or outside the month).
+/// How the month view asks for its month: the day weeks start on, the date colours, and how much
+/// of each day it shows.
+struct MonthLayoutOptions {
+    WeekStart weekStart = WeekStart::Sunday;
+    /// With colours, the month has its `color` and each row its `dayColors` (null where a date takes
+    /// the theme's colour, or outside the month).
+    const DateColors* colors = nullptr;
+    /// At most this many entries of each day (the first in the cell's order); the others are
+    /// counted in the row's `more`. All of them when not given.
+    std::optional<std::size_t> cellLimit;
+    /// A day whose cell holds all its entries whatever the limit (the one opened).
+    std::optional<base::CalendarDate> fullDay;
+};
+
+/// A month as its view lays it out: {month, weeks: [{days: [date or null × 7], cells: [[entry…] × 7],
+/// more: [n × 7], bars: [{entry…, firstColumn, lastColumn, lane}], lanes: [n × 7]}]}, where cells
+/// hold the single-day entries of each day of the month in the cell's order (timed entries that are
+/// no tasks, timed tasks, untimed tasks, the other untimed; then by start time) and bars its
+/// multi-day ones, clipped to the month's days in the row; entries are as in calendarJson. Nothing
+/// for a month that is none ("YYYY-MM").
 std::optional<base::Json> calendarMonthJson(const Store& store, std::string_view month,
                                             const std::function<bool(std::string_view)>& showsNote,
-                                            WeekStart weekStart = WeekStart::Sunday,
-                                            const DateColors* colors = nullptr);
+                                            const MonthLayoutOptions& options = {});
 
 /// How many colour dots a day of the year view shows at most.
 inline constexpr std::size_t kDotsPerDay = 3;

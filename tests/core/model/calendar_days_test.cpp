@@ -298,7 +298,10 @@ TEST_F(CalendarDaysTest, months_and_years_lay_out_from_the_week_start) {
         {"2026-06", WeekStart::Sunday, 5, 1},
     };
     for (const Case& c : cases) {
-        const auto month = calendarMonthJson(store, c.month, calNoteFilter(store, {}), c.start);
+        const auto month = calendarMonthJson(
+            store, c.month, calNoteFilter(store, {}),
+            MonthLayoutOptions{
+                .weekStart = c.start, .colors = nullptr, .cellLimit = std::nullopt, .fullDay = std::nullopt});
         ASSERT_TRUE(month);
         EXPECT_EQ((*month)["weeks"].size(), c.rows) << c.month;
         const Json& days = (*month)["weeks"][0]["days"];
@@ -309,6 +312,39 @@ TEST_F(CalendarDaysTest, months_and_years_lay_out_from_the_week_start) {
         EXPECT_EQ(small.size(), c.rows) << c.month;
         EXPECT_EQ(small[0][static_cast<std::size_t>(c.firstColumn)]["date"], std::string(c.month) + "-01");
     }
+}
+
+TEST_F(CalendarDaysTest, a_months_cell_lists_timed_then_tasks_then_untimed_and_sends_what_it_shows) {
+    const auto entry = [](std::string id, std::optional<std::string> time, bool task) {
+        Entry made = makeEntry(std::move(id), "home", "2025-03-12");
+        made.timeStart = std::move(time);
+        made.isTask = task ? std::optional(true) : std::nullopt;
+        return made;
+    };
+    setEntries({entry("untimed", std::nullopt, false), entry("untimed task", std::nullopt, true),
+                entry("task at 8", "08:00", true), entry("at 10", "10:00", false),
+                entry("at 9", "09:00", false)});
+    const auto cellIds = [&](const MonthLayoutOptions& options) {
+        const auto month = calendarMonthJson(store, "2025-03", calNoteFilter(store, {}), options);
+        // March 12, 2025 is a Wednesday in the third row.
+        const Json& row = (*month)["weeks"][2];
+        std::vector<std::string> ids;
+        for (const Json& shown : row["cells"][3]) {
+            ids.push_back(shown["id"].get<std::string>());
+        }
+        return std::make_pair(ids, row["more"][3].get<std::size_t>());
+    };
+    MonthLayoutOptions all;
+    EXPECT_EQ(cellIds(all), std::make_pair(std::vector<std::string>{"at 9", "at 10", "task at 8",
+                                                                    "untimed task", "untimed"},
+                                           std::size_t{0}));
+    MonthLayoutOptions limited;
+    limited.cellLimit = 2;
+    EXPECT_EQ(cellIds(limited), std::make_pair(std::vector<std::string>{"at 9", "at 10"}, std::size_t{3}));
+    // The day opened shows all, whatever the limit.
+    limited.fullDay = base::CalendarDate{2025, 3, 12};
+    EXPECT_EQ(cellIds(limited).second, 0u);
+    EXPECT_EQ(cellIds(limited).first.size(), 5u);
 }
 
 TEST_F(CalendarDaysTest, the_notes_in_a_range_are_those_with_an_entry_on_its_days_each_once) {

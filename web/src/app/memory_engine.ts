@@ -197,11 +197,21 @@ export class MemoryEngine implements Engine {
       }
       case "calendarMonth": {
         // Weeks from Sunday; every entry of a single day in its cell, every longer one a bar in lane 0.
-        const { month } = args as { month: string };
+        const { month, cellLimit, fullDay } = args as { month: string; cellLimit?: number; fullDay?: string };
         const all = this.calendarEntries();
         const weeks = [];
+        // In the cell's order: timed entries, timed tasks, untimed tasks, the other untimed; then by time.
+        const kind = (entry: CalendarEntry) => (entry.timeStart ? (entry.isTask ? 1 : 0) : entry.isTask ? 2 : 3);
+        const inOrder = (entries: CalendarEntry[]) =>
+          [...entries].sort((a, b) => kind(a) - kind(b) || (a.timeStart ?? "").localeCompare(b.timeStart ?? ""));
         for (const days of monthRows(month, this.calendar.weekStartDay)) {
-          const cells = days.map((date) => (date ? all.filter((entry) => !entry.dateEnd && entry.date === date) : []));
+          const whole = days.map((date) =>
+            date ? inOrder(all.filter((entry) => !entry.dateEnd && entry.date === date)) : [],
+          );
+          const cells = whole.map((entries, column) =>
+            cellLimit === undefined || days[column] === fullDay ? entries : entries.slice(0, cellLimit),
+          );
+          const more = whole.map((entries, column) => entries.length - cells[column].length);
           const bars = all
             .filter(
               (entry) => entry.dateEnd && days.some((date) => date && entry.date <= date && date <= entry.dateEnd!),
@@ -213,7 +223,7 @@ export class MemoryEngine implements Engine {
           const lanes = days.map((_, column) =>
             bars.some((bar) => bar.firstColumn <= column && column <= bar.lastColumn) ? 1 : 0,
           );
-          weeks.push({ days, cells, bars, lanes, dayColors: days.map((date) => (date ? this.dateColor : null)) });
+          weeks.push({ days, cells, more, bars, lanes, dayColors: days.map((date) => (date ? this.dateColor : null)) });
         }
         return answer({ month, weeks, color: this.dateColor });
       }

@@ -276,9 +276,16 @@ export class PageStore {
     return this.engine.request("notesInRange", { from, to }).then((answer) => answer.noteIds);
   }
 
-  /** Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"). */
-  calendarMonth(month: string): Promise<CalendarMonthAnswer> {
-    return this.engine.request("calendarMonth", { month });
+  /**
+   * Asks the engine for a month's weeks as the calendar lays them out ("YYYY-MM"): at most
+   * `cellLimit` entries a day, but for `fullDay`, with the rest counted.
+   */
+  calendarMonth(month: string, cellLimit?: number, fullDay?: string): Promise<CalendarMonthAnswer> {
+    return this.engine.request("calendarMonth", {
+      month,
+      ...(cellLimit !== undefined ? { cellLimit } : {}),
+      ...(fullDay ? { fullDay } : {}),
+    });
   }
 
   /** Leaves notes off this device's calendar, or shows them on it again. */

@@ -178,6 +178,8 @@ export interface CalendarWeek {
   cells: CalendarEntry[][];
   bars: CalendarBar[];
   lanes: number[];
+  /** How many more single-day entries each day has than its cell holds. */
+  more?: number[];
   /** Each day's colour by the user's date colours; null where the theme's colour shows. */
   dayColors?: (string | null)[];
 }
@@ -286,7 +288,7 @@ export interface EngineRequests {
   /** Every day from `from` through `to` (at most 400 days) with the entries and repeats on it. */
   calendar: [{ from: string; to: string }, { from: string; to: string; days: CalendarDayRecord[] }];
   /** A month's weeks from the week start as its view lays them out. */
-  calendarMonth: [{ month: string }, CalendarMonthAnswer];
+  calendarMonth: [{ month: string; cellLimit?: number; fullDay?: string }, CalendarMonthAnswer];
   calendarYear: [{ year: number }, CalendarYear];
   setNotesHidden: [{ ids: string[]; hidden: boolean }, { changed: number }];
   calendarSettings: [Record<string, never>, CalendarSettings];

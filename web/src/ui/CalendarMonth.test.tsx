@@ -4,8 +4,7 @@ import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
-import type { CalendarEntry } from "../engine/engine";
-import { CalendarMonth, cellOrder, shiftMonth, shownPerCell, zoomedRowHeight } from "./CalendarMonth";
+import { CalendarMonth, shiftMonth, shownPerCell, zoomedRowHeight } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -36,30 +35,6 @@ describe("zooming the month's rows", () => {
     [192, 10],
   ])("a row of %i pixels shows %i entries a day", (height, shown) => {
     expect(shownPerCell(height)).toBe(shown);
-  });
-});
-
-describe("a day's cell", () => {
-  it("lists timed entries, then timed tasks, untimed tasks and the other untimed, then by time", () => {
-    const entry = (id: string, timeStart?: string, isTask?: boolean): CalendarEntry => ({
-      id,
-      noteId: "n",
-      noteTitle: "N",
-      label: id,
-      title: id,
-      date: "2026-12-01",
-      timeStart,
-      isTask,
-      generated: false,
-    });
-    const order = cellOrder([
-      entry("untimed"),
-      entry("untimed task", undefined, true),
-      entry("task at 8", "08:00", true),
-      entry("at 10", "10:00"),
-      entry("at 9", "09:00"),
-    ]);
-    expect(order.map(({ id }) => id)).toEqual(["at 9", "at 10", "task at 8", "untimed task", "untimed"]);
   });
 });
 
@@ -117,7 +92,11 @@ describe("the calendar's month", () => {
     const chips = () => [...cell().querySelectorAll("[data-testid=calendar-entry]")].map((chip) => chip.textContent);
     expect(chips()).toEqual(["10:00Slot 0", "11:00Slot 1", "12:00Slot 2", "13:00Slot 3"]);
     expect(cell().querySelector("[data-testid=calendar-more]")?.textContent).toBe("+4 more");
+    // Only what a cell shows is asked for; the day opened is asked for whole.
+    const reads = () => engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args);
+    expect(reads().at(-1)).toEqual({ month, cellLimit: 5 });
     await act(async () => (cell().querySelector("[data-testid=calendar-more]") as HTMLButtonElement).click());
+    expect(reads().at(-1)).toEqual({ month, cellLimit: 5, fullDay: `${month}-25` });
     expect(chips()).toHaveLength(8);
     expect(cell().querySelector("[data-testid=calendar-more]")).toBeNull();
   });

@@ -83,17 +83,6 @@ export function entryDropTarget(
   };
 }
 
-/**
- * A day's entries as its cell lists them: timed entries that are no tasks, timed tasks, untimed
- * tasks, the other untimed ones; then by start time.
- */
-export function cellOrder(entries: CalendarEntry[]): CalendarEntry[] {
-  const kind = (entry: CalendarEntry) => (entry.timeStart ? (entry.isTask ? 1 : 0) : entry.isTask ? 2 : 3);
-  return [...entries].sort(
-    (left, right) => kind(left) - kind(right) || (left.timeStart ?? "").localeCompare(right.timeStart ?? ""),
-  );
-}
-
 /** Moves an entry to another day, its span kept. */
 export async function moveEntry(store: PageStore, entry: CalendarEntry, to: string): Promise<void> {
   if (to === entry.date) return;
@@ -261,23 +250,29 @@ export function shownPerCell(rowHeight: number): number {
   return Math.max(1, Math.round((kShownPerCell * rowHeight) / kDefaultMonthRowHeight));
 }
 
-/** A day's entries as far as they fit, and how many more there are; all of them once opened. */
+/**
+ * A day's entries as far as they fit, and how many more there are; all of them once opened. The
+ * engine sends them in the cell's order, as many as a cell shows, and counts the rest (`more`).
+ */
 function CellEntries({
   store,
   entries,
+  more,
   room,
   open,
   onOpen,
 }: {
   store: PageStore;
   entries: CalendarEntry[];
+  more: number;
   room: number;
   open: boolean;
   onOpen: () => void;
 }) {
+  const total = entries.length + more;
   // "+N more" takes the place of one entry.
-  const shown = open || entries.length <= Math.max(room, 1) ? entries : entries.slice(0, Math.max(room - 1, 0));
-  const hidden = entries.length - shown.length;
+  const shown = open || total <= Math.max(room, 1) ? entries : entries.slice(0, Math.max(room - 1, 0));
+  const hidden = total - shown.length;
   return (
     <>
       {shown.map((entry) => (
@@ -316,9 +311,14 @@ export function CalendarMonth({
   // The day whose cell shows all its entries, not only those that fit.
   const [openDay, setOpenDay] = useState<string | null>(null);
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
-  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}`, () => store.calendarMonth(month));
   // Zoomed with Ctrl (or Cmd) and the wheel over the month; kept while the window is open.
   const [rowHeight, setRowHeight] = useState(() => store.calendarPlace.monthRowHeight ?? kDefaultMonthRowHeight);
+  // Only what the cells show comes from the engine: a month of thousands of entries sends a few
+  // hundred, and a day opened by "+N more" all of its own.
+  const cellLimit = shownPerCell(rowHeight);
+  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}/${cellLimit}/${openDay ?? ""}`, () =>
+    store.calendarMonth(month, cellLimit, openDay ?? undefined),
+  );
   useEffect(() => {
     store.calendarPlace = { ...store.calendarPlace, monthRowHeight: rowHeight };
   }, [store, rowHeight]);
@@ -391,7 +391,8 @@ export function CalendarMonth({
                   </span>
                   <CellEntries
                     store={store}
-                    entries={cellOrder(week.cells[column] ?? [])}
+                    entries={week.cells[column] ?? []}
+                    more={week.more?.[column] ?? 0}
                     room={shownPerCell(rowHeight) - (week.lanes[column] ?? 0)}
                     open={openDay === date}
                     onOpen={() => setOpenDay(date)}

@@ -40,6 +40,7 @@ describe("the calendar's year", () => {
     expect(mounted.$("calendar")).not.toBeNull();
     expect(engine.log.filter(({ method }) => method === "calendarMonth").at(-1)?.args).toEqual({
       month: `${year + 1}-03`,
+      cellLimit: 5,
     });
   });
 });
