@@ -32,7 +32,6 @@ constexpr std::string_view kPageSettingPrefix = "page:";
 constexpr std::string_view kUserPrefsKey = "user-prefs";
 // The day this device first ran the app, from which the date colours turn.
 constexpr std::string_view kFirstRunDateKey = "device-first-run";
-// This device's list of the notes the calendar leaves out, as a JSON array of ids.
 
 base::Json ok(base::Json value = base::Json::object()) {
     return base::Json{{"ok", std::move(value)}};

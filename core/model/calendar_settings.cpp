@@ -10,8 +10,8 @@ namespace tamble::model {
 
 namespace {
 
-// The keys a web page of the notebook keeps the same preferences under, so a device's storage
-// reads the same either way.
+// Where the device's storage keeps each preference; the hidden list's key is the one it has always
+// had, so a device keeps the notes it hid.
 constexpr std::string_view kHiddenKey = "notes-hidden";
 constexpr std::string_view kPicksKey = "mobile-cal-solo";
 constexpr std::string_view kModeKey = "mobile-cal-solo-mode";
