@@ -167,6 +167,8 @@ export interface CalendarPlace {
   /** The month view's month ("YYYY-MM") and the year view's year. */
   month?: string;
   year?: number;
+  /** The days the week view shows once narrowed or widened; a whole week when not. */
+  daysInView?: number;
   /** The day chosen in a view, which the pinned day panel shows. */
   selected?: string;
   /** Pixels an hour of the time grid and a week row of the month take, as zoomed. */

@@ -24,6 +24,16 @@ const kViews: { name: View; label: string; key: string }[] = [
   { name: "day", label: "Day", key: "d" },
 ];
 
+/** The fewest and most days the week view shows; beside the pinned panel, at most a week and a day. */
+export const kDaysInViewMin = 2;
+export const kDaysInViewMax = 10;
+export const kDaysInViewWeekPinned = 8;
+
+/** The days the week view shows, kept within its bounds. */
+export function clampDaysInView(days: number, pinned: boolean): number {
+  return Math.min(pinned ? kDaysInViewWeekPinned : kDaysInViewMax, Math.max(kDaysInViewMin, Math.round(days)));
+}
+
 /** The day the day view opens on after the week that starts at `weekStart`. */
 export function dayAfterWeek(weekStart: string, now: string): string {
   const offset = daysBetween(weekStart, now);
@@ -77,11 +87,33 @@ export function Calendar({ store }: { store: PageStore }) {
     return pen ? findNote(state.tree, pen)?.title || "Untitled" : null;
   });
 
+  // How many days the week view shows: a week (a day more beside the pinned panel) until narrowed
+  // or widened; kept while the window is open.
+  const [weekDays, setWeekDays] = useState<number | undefined>(place.daysInView);
+  const daysShown = clampDaysInView(weekDays ?? (pinned ? 8 : 7), pinned);
+  useEffect(() => {
+    store.calendarPlace = { ...store.calendarPlace, daysInView: weekDays };
+  }, [store, weekDays]);
+
   const choose = (next: View) => {
     if (next === view) return;
     if (next === "day") setShown((start) => (view === "week" ? dayAfterWeek(start, today()) : today()));
+    // Choosing the week shows a whole week again.
+    if (next === "week") setWeekDays(undefined);
     setView(next);
   };
+  // Fewer or more days in the week view; narrowed past the least it becomes the day view.
+  const widen = (by: -1 | 1) => {
+    if (view !== "week") return;
+    const next = daysShown + by;
+    if (next < kDaysInViewMin) {
+      choose("day");
+      return;
+    }
+    setWeekDays(clampDaysInView(next, pinned));
+  };
+  const widenRef = useRef(widen);
+  widenRef.current = widen;
   // The keys work wherever the focus is while the calendar shows (a view's switch replaces the
   // button clicked), except where they are typed into a field or a dialog.
   const chooseRef = useRef(choose);
@@ -98,6 +130,11 @@ export function Calendar({ store }: { store: PageStore }) {
         return;
       }
       if (event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.key === "-" || event.key === "=" || event.key === "+") {
+        event.preventDefault();
+        widenRef.current(event.key === "-" ? -1 : 1);
+        return;
+      }
       const chosen = kViews.find((item) => item.key === event.key.toLowerCase());
       if (!chosen) return;
       event.preventDefault();
@@ -131,6 +168,27 @@ export function Calendar({ store }: { store: PageStore }) {
       >
         {picked > 0 ? `Filter (${picked})` : "Filter"}
       </button>
+      {view === "week" && (
+        <span className="calendar-days-in-view" role="group" aria-label="Days shown">
+          <button
+            aria-label="Fewer days"
+            title="Fewer days (−)"
+            data-testid="calendar-fewer-days"
+            onClick={() => widen(-1)}
+          >
+            −
+          </button>
+          <button
+            aria-label="More days"
+            title="More days (+)"
+            data-testid="calendar-more-days"
+            disabled={daysShown >= (pinned ? kDaysInViewWeekPinned : kDaysInViewMax)}
+            onClick={() => widen(1)}
+          >
+            +
+          </button>
+        </span>
+      )}
       <span className="calendar-views" role="group" aria-label="Calendar view">
         {kViews.map(({ name, label, key }) => (
           <button
@@ -177,7 +235,7 @@ export function Calendar({ store }: { store: PageStore }) {
             store={store}
             switcher={switcher}
             // The pinned panel takes the place of no day: the week shows one more.
-            days={view === "day" ? 2 : pinned ? 8 : 7}
+            days={view === "day" ? 2 : daysShown}
             date={shown}
             onDateChange={setShown}
             selectedDate={selected}
@@ -193,7 +251,7 @@ export function Calendar({ store }: { store: PageStore }) {
           />
         )}
       </div>
-      {filterOpen && <CalendarFilter store={store} range={visibleRange(view, shown, month, today(), pinned ? 8 : 7)} />}
+      {filterOpen && <CalendarFilter store={store} range={visibleRange(view, shown, month, today(), daysShown)} />}
     </div>
   );
 }

@@ -381,6 +381,29 @@ describe("the calendar's week", () => {
     expect($("calendar-day-panel")).toBeNull();
   });
 
+  it("shows fewer or more days by the buttons or - and +, a day at a time below a week", async () => {
+    const reads = () => engine.log.filter(({ method }) => method === "calendarWeek").map(({ args }) => args);
+    const key = (name: string) =>
+      act(async () => document.body.dispatchEvent(new KeyboardEvent("keydown", { key: name, bubbles: true })));
+    await act(async () => $("calendar-more-days")!.click());
+    expect(reads().at(-1)).toMatchObject({ start: weekStartOf(day), days: 8 });
+    await key("+");
+    await key("=");
+    expect(reads().at(-1)).toMatchObject({ days: 10 });
+    expect(($("calendar-more-days") as HTMLButtonElement).disabled).toBe(true);
+    for (let step = 0; step < 7; step++) await key("-");
+    expect(reads().at(-1)).toMatchObject({ start: weekStartOf(day), days: 3 });
+    await act(async () => $("calendar-next")!.click());
+    expect(reads().at(-1)).toMatchObject({ start: addDays(weekStartOf(day), 1), days: 3 });
+    // Narrowed past two days, it is the day view beside its panel.
+    await key("-");
+    await key("-");
+    expect($("calendar-day-panel")).not.toBeNull();
+    // Chosen again, the week is a whole week.
+    await act(async () => $("calendar-view-week")!.click());
+    expect(reads().at(-1)).toMatchObject({ days: 7 });
+  });
+
   it("moves a week at a time", async () => {
     await act(async () => $("calendar-next")!.click());
     expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(
