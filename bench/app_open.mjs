@@ -182,7 +182,7 @@ try {
     if (pair !== null) latencies.push(pair);
   }
   // The calendar's month of 2,000 entries: from the click to every day shown full (each then says
-  // how many more it holds), then a month away and back.
+  // how many more it holds), then from half a year away and back.
   const daysInMonth = new Date(new Date().getFullYear(), new Date().getMonth() + 1, 0).getDate();
   const monthShown = (days) => document.querySelectorAll("[data-testid=calendar-more]").length >= days;
   const calendarStarted = Date.now();
@@ -191,13 +191,17 @@ try {
   await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
   const calendarMs = Date.now() - calendarStarted;
   const shownChips = await page.evaluate(() => document.querySelectorAll("[data-testid=calendar-entry]").length);
-  await page.click("[data-testid=calendar-next]");
-  await page.waitForFunction((days) => document.querySelectorAll("[data-testid=calendar-more]").length < days, daysInMonth, {
+  // Half a year away, this month is no longer drawn; "Today" brings it back.
+  const thisMonth = `${new Date().getFullYear()}-${String(new Date().getMonth() + 1).padStart(2, "0")}`;
+  for (let step = 0; step < 6; step++) await page.click("[data-testid=calendar-next]");
+  await page.waitForFunction((month) => !document.querySelector(`[data-testid=month-heading-${month}]`), thisMonth, {
     timeout: 120000,
     polling: 5,
   });
+  // A look at where the list went, so the months passed on the way are read before coming back.
+  await page.waitForTimeout(500);
   const backStarted = Date.now();
-  await page.click("[data-testid=calendar-previous]");
+  await page.click("[data-testid=calendar-today]");
   await page.waitForFunction(monthShown, daysInMonth, { timeout: 120000, polling: 5 });
   const backMs = Date.now() - backStarted;
   const queryMs = await page.evaluate(async () => {
@@ -233,7 +237,7 @@ try {
     `open the note with 1,000 entries: first screen ${firstScreenMs} ms, every header ${openMs} ms, last entry editable after scrolling ${reachMs} ms; longest task ${longest.toFixed(0)} ms`,
   );
   console.log(
-    `the calendar's month with 2,000 entries (${shownChips} drawn, the rest as +N more): ${calendarMs} ms from the click just after typing in the 1 MB note, ${restedMs} ms from a page at rest, ${backMs} ms back from the next month (the engine's answer alone: ${queryMs.toFixed(0)} ms)`,
+    `the calendar's month with 2,000 entries (${shownChips} drawn, the rest as +N more): ${calendarMs} ms from the click just after typing in the 1 MB note, ${restedMs} ms from a page at rest, ${backMs} ms back to it by "Today" from half a year away (the engine's whole month alone: ${queryMs.toFixed(0)} ms)`,
   );
   console.log(`one edit of the 1 MB note sent whole, as typing is, until the engine has taken it: ${editMs.toFixed(0)} ms`);
   console.log(

@@ -4,7 +4,7 @@ import type { Root } from "react-dom/client";
 import { MemoryEngine } from "../app/memory_engine";
 import type { PageStore } from "../app/store";
 import { dragEvent, mountCalendar } from "./calendar_test_support";
-import { CalendarMonth, shiftMonth, shownPerCell, zoomedRowHeight } from "./CalendarMonth";
+import { CalendarMonth, monthRowCount, shiftMonth, shownPerCell, zoomedRowHeight } from "./CalendarMonth";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -30,9 +30,10 @@ describe("zooming the month's rows", () => {
   });
 
   it.each([
-    [96, 5],
-    [64, 3],
-    [192, 10],
+    [120, 4],
+    [96, 3],
+    [64, 1],
+    [192, 7],
   ])("a row of %i pixels shows %i entries a day", (height, shown) => {
     expect(shownPerCell(height)).toBe(shown);
   });
@@ -90,13 +91,17 @@ describe("the calendar's month", () => {
     await act(async () => store.receive({ collections: ["entries"], noteIds: [], notifications: [] }));
     const cell = () => $(`calendar-day-${month}-25`)!;
     const chips = () => [...cell().querySelectorAll("[data-testid=calendar-entry]")].map((chip) => chip.textContent);
-    expect(chips()).toEqual(["10:00Slot 0", "11:00Slot 1", "12:00Slot 2", "13:00Slot 3"]);
-    expect(cell().querySelector("[data-testid=calendar-more]")?.textContent).toBe("+4 more");
+    // A row of 120 pixels holds four entries: three and "+N more".
+    expect(chips()).toEqual(["10:00Slot 0", "11:00Slot 1", "12:00Slot 2"]);
+    expect(cell().querySelector("[data-testid=calendar-more]")?.textContent).toBe("+5 more");
     // Only what a cell shows is asked for; the day opened is asked for whole.
-    const reads = () => engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args);
-    expect(reads().at(-1)).toEqual({ month, cellLimit: 5 });
+    const reads = () =>
+      engine.log
+        .filter(({ method, args }) => method === "calendarMonth" && args.month === month)
+        .map(({ args }) => args);
+    expect(reads().at(-1)).toEqual({ month, cellLimit: 4 });
     await act(async () => (cell().querySelector("[data-testid=calendar-more]") as HTMLButtonElement).click());
-    expect(reads().at(-1)).toEqual({ month, cellLimit: 5, fullDay: `${month}-25` });
+    expect(reads().at(-1)).toEqual({ month, cellLimit: 4, fullDay: `${month}-25` });
     expect(chips()).toHaveLength(8);
     expect(cell().querySelector("[data-testid=calendar-more]")).toBeNull();
   });
@@ -195,22 +200,43 @@ describe("the calendar's month", () => {
     expect(column).toBe((new Date(`${month}-01T12:00:00Z`).getUTCDay() + 6) % 7);
   });
 
-  it("colours the month's title and its day numbers by the date colours, today's number aside", async () => {
+  it("colours the month's heading and its day numbers by the date colours, today's number aside", async () => {
     engine.dateColor = "#112233";
     await act(async () => store.receive({ collections: ["userPrefs"], noteIds: [], notifications: [] }));
-    expect($("calendar-title")!.style.color).toBe("rgb(17, 34, 51)");
+    expect($(`month-heading-${month}`)!.style.color).toBe("rgb(17, 34, 51)");
     const other = today().endsWith("-15") ? `${month}-16` : `${month}-15`;
     const number = (date: string) => $(`calendar-day-${date}`)!.querySelector(".calendar-day-number") as HTMLElement;
     expect(number(other).style.color).toBe("rgb(17, 34, 51)");
     expect(number(today()).style.color).toBe("");
   });
 
-  it("moves between months and reads each", async () => {
+  it("lists months one after another, reading those near the one shown, and moves between them", async () => {
+    const read = () =>
+      new Set(engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args.month));
+    // The month shown and its neighbours are drawn; the list holds a year before and more after.
+    expect(read()).toEqual(new Set([shiftMonth(month, -1), month, shiftMonth(month, 1)]));
+    expect($(`month-heading-${shiftMonth(month, -1)}`)).not.toBeNull();
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);
-    expect(engine.log.filter(({ method }) => method === "calendarMonth").at(-1)?.args.month).toBe(next);
+    expect($("calendar-title")!.textContent).toBe($(`month-heading-${next}`)!.textContent);
+    expect(read().has(shiftMonth(month, 2))).toBe(true);
     expect($(`calendar-day-${next}-01`)).not.toBeNull();
+    // Far away, the list grows to hold the month asked for.
+    for (let step = 0; step < 16; step++) await act(async () => $("calendar-next")!.click());
+    expect($(`month-heading-${shiftMonth(month, 17)}`)).not.toBeNull();
     await act(async () => $("calendar-today")!.click());
     expect($(`calendar-day-${month}-10`)?.parentElement?.textContent).toContain("Alpha");
+    // Left at once, the calendar comes back on the month it showed.
+    await act(async () => $("calendar-next")!.click());
+    expect(store.calendarPlace.month).toBe(next);
+  });
+
+  it.each([
+    ["2026-02", 0, 4],
+    ["2026-02", 1, 5],
+    ["2026-03", 1, 6],
+    ["2026-06", 0, 5],
+  ])("%s with weeks from weekday %i takes %i rows", (shown, weekStartDay, rows) => {
+    expect(monthRowCount(shown, weekStartDay)).toBe(rows);
   });
 });

@@ -1,11 +1,12 @@
-// The calendar's month: the weeks of a month as rows of seven days from the week start, as the
-// engine lays them out: each day with its entries and repeats, an entry of several days a bar across
-// them in its lane. Today is
-// marked; the arrows, "Today" and the keys Page Up and Page Down move between months; an entry
-// opens its note. Clicking an empty part of a day makes an entry on it in a new note, which opens;
-// dragging an entry to another day moves it there, its span kept.
+// The calendar's month: a scrolling list of months, each its weeks as rows of seven days from the
+// week start, as the engine lays them out: each day with its entries and repeats, an entry of
+// several days a bar across them in its lane. Today is marked; the arrows, "Today" and the keys
+// Page Up and Page Down go from month to month; an entry opens its note. Clicking an empty part of
+// a day makes an entry on it in a new note, which opens; dragging an entry to another day moves it
+// there, its span kept.
 import {
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   type CSSProperties,
@@ -21,6 +22,7 @@ import {
   CalendarHeader,
   dateColorStyle,
   daysBetween,
+  firstWeekday,
   kLaneHeight,
   kWeekdays,
   rememberCreation,
@@ -231,11 +233,10 @@ function barStyle(bar: CalendarBar): CSSProperties {
   };
 }
 
-// How many entries a day's cell shows before "+N more", bars counted among them, at the rows'
-// height before zooming.
-const kShownPerCell = 5;
-/** Pixels a week row of the month takes at least until it is zoomed, and how far it zooms. */
-export const kDefaultMonthRowHeight = 96;
+// The height an entry takes in a day's cell, in pixels.
+const kChipHeight = 20;
+/** Pixels a week row of the month takes until it is zoomed, and how far it zooms. */
+export const kDefaultMonthRowHeight = 120;
 const kMinMonthRowHeight = 64;
 const kMaxMonthRowHeight = 420;
 
@@ -245,9 +246,9 @@ export function zoomedRowHeight(current: number, zoomIn: boolean): number {
   return Math.min(kMaxMonthRowHeight, Math.max(kMinMonthRowHeight, next));
 }
 
-/** How many entries fit a day's cell of a row so high. */
+/** How many entries fit a day's cell of a row so high, below its number. */
 export function shownPerCell(rowHeight: number): number {
-  return Math.max(1, Math.round((kShownPerCell * rowHeight) / kDefaultMonthRowHeight));
+  return Math.max(1, Math.floor((rowHeight - kBarsTop - 6) / kChipHeight));
 }
 
 /**
@@ -287,6 +288,35 @@ function CellEntries({
   );
 }
 
+/** The months from `first`, `count` of them ("YYYY-MM"). */
+export function monthsFrom(first: string, count: number): string[] {
+  return Array.from({ length: count }, (_, index) => shiftMonth(first, index));
+}
+
+/** How many week rows a month takes with weeks from `weekStartDay`. */
+export function monthRowCount(month: string, weekStartDay: number): number {
+  const [year, number] = month.split("-").map(Number);
+  const days = new Date(Date.UTC(year, number, 0)).getUTCDate();
+  const lead = (new Date(Date.UTC(year, number - 1, 1)).getUTCDay() - firstWeekday(weekStartDay) + 7) % 7;
+  return Math.ceil((lead + days) / 7);
+}
+
+// The height of a month's heading in the scrolling list, in pixels.
+const kMonthHeading = 36;
+// How many months the list holds before and after the month it opens on, how many it grows by
+// when scrolled near either end, and how near (in rows) that is.
+const kMonthsBefore = 12;
+const kMonthsAfter = 15;
+const kMonthsAdded = 6;
+const kRowsFromEnd = 6;
+// How long the list rests before the month at its top counts as the month shown.
+const kSettleMs = 300;
+
+/**
+ * The calendar's month: a scrolling list of months, each a heading and its weeks, read from the
+ * engine as they come near; the month at the top of the list is the one the title names. The
+ * arrows, "Today" and Page Up and Down go from month to month.
+ */
 export function CalendarMonth({
   store,
   switcher,
@@ -299,57 +329,114 @@ export function CalendarMonth({
   switcher?: ReactNode;
   /** The month shown at first ("YYYY-MM"); this month when not given. */
   initialMonth?: string;
-  /** Hears of each month shown. */
+  /** Hears of the month shown once the list has rested on it. */
   onMonthChange?: (month: string) => void;
   /** The day chosen by its number, and who hears of a choice. */
   selectedDate?: string;
   onSelectDate?: (date: string) => void;
 }) {
-  const [month, setMonth] = useState(() => initialMonth ?? today().slice(0, 7));
-  useEffect(() => onMonthChange?.(month), [month, onMonthChange]);
-  const [dropDay, setDropDay] = useState<string | null>(null);
-  // The day whose cell shows all its entries, not only those that fit.
-  const [openDay, setOpenDay] = useState<string | null>(null);
+  const now = today();
+  const [visible, setVisible] = useState(() => initialMonth ?? now.slice(0, 7));
+  const [first, setFirst] = useState(() => shiftMonth(visible, -kMonthsBefore));
+  const [count, setCount] = useState(kMonthsBefore + 1 + kMonthsAfter);
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
   // Zoomed with Ctrl (or Cmd) and the wheel over the month; kept while the window is open.
   const [rowHeight, setRowHeight] = useState(() => store.calendarPlace.monthRowHeight ?? kDefaultMonthRowHeight);
-  // Only what the cells show comes from the engine: a month of thousands of entries sends a few
-  // hundred, and a day opened by "+N more" all of its own.
-  const cellLimit = shownPerCell(rowHeight);
-  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}/${cellLimit}/${openDay ?? ""}`, () =>
-    store.calendarMonth(month, cellLimit, openDay ?? undefined),
-  );
   useEffect(() => {
     store.calendarPlace = { ...store.calendarPlace, monthRowHeight: rowHeight };
   }, [store, rowHeight]);
-  const gridRef = useRef<HTMLDivElement>(null);
-  useWheelZoom(gridRef, (zoomIn) => setRowHeight((height) => zoomedRowHeight(height, zoomIn)));
-  const weeks: CalendarWeek[] = answer?.weeks ?? [];
+  const scroller = useRef<HTMLDivElement>(null);
+  useWheelZoom(scroller, (zoomIn) => setRowHeight((height) => zoomedRowHeight(height, zoomIn)));
 
+  const months = monthsFrom(first, count);
+  const offsets: number[] = [];
+  let total = 0;
+  for (const month of months) {
+    offsets.push(total);
+    total += kMonthHeading + monthRowCount(month, weekStartDay) * rowHeight;
+  }
+  const visibleIndex = Math.max(0, months.indexOf(visible));
+
+  // The list scrolls to a month once it is laid out; months added above keep what shows in place.
+  const scrollTarget = useRef<string | null>(visible);
+  const shiftBy = useRef(0);
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    if (shiftBy.current !== 0) {
+      element.scrollTop += shiftBy.current;
+      shiftBy.current = 0;
+    }
+    if (scrollTarget.current) {
+      const index = months.indexOf(scrollTarget.current);
+      if (index >= 0) element.scrollTop = offsets[index];
+      scrollTarget.current = null;
+    }
+  });
+
+  // The month shown counts once the list rests on it; the calendar, left before then, still comes
+  // back on it.
+  useEffect(() => {
+    store.calendarPlace = { ...store.calendarPlace, month: visible };
+    const timer = setTimeout(() => onMonthChange?.(visible), kSettleMs);
+    return () => clearTimeout(timer);
+  }, [store, visible, onMonthChange]);
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (!element) return;
+    const top = element.scrollTop;
+    let index = 0;
+    while (index + 1 < offsets.length && offsets[index + 1] <= top + 1) index++;
+    if (months[index] !== visible) setVisible(months[index]);
+    // Near either end the list grows by half a year on that side.
+    if (top < kRowsFromEnd * rowHeight) {
+      const added = monthsFrom(shiftMonth(first, -kMonthsAdded), kMonthsAdded);
+      shiftBy.current = added.reduce(
+        (height, month) => height + kMonthHeading + monthRowCount(month, weekStartDay) * rowHeight,
+        0,
+      );
+      setFirst(shiftMonth(first, -kMonthsAdded));
+      setCount(count + kMonthsAdded);
+    } else if (top + element.clientHeight > total - kRowsFromEnd * rowHeight) {
+      setCount(count + kMonthsAdded);
+    }
+  };
+
+  // To a month from the arrows, Today or the keys: the list grows to hold it and scrolls there.
+  const goTo = (month: string) => {
+    if (month < first) {
+      setCount(count + monthsBetween(month, first) + kMonthsAdded);
+      setFirst(shiftMonth(month, -kMonthsAdded));
+    } else if (month > shiftMonth(first, count - 1)) {
+      setCount(monthsBetween(first, month) + 1 + kMonthsAdded);
+    }
+    scrollTarget.current = month;
+    setVisible(month);
+  };
   const onKeyDown = (event: KeyboardEvent<HTMLElement>) => {
     if (event.key === "PageUp" || event.key === "PageDown") {
       event.preventDefault();
-      setMonth((shown) => shiftMonth(shown, event.key === "PageUp" ? -1 : 1));
+      goTo(shiftMonth(visible, event.key === "PageUp" ? -1 : 1));
     }
   };
-  const now = today();
+  // The months near the one at the top are drawn and read; the others keep their place empty.
+  const viewport = scroller.current?.clientHeight ?? 0;
+  const scrollTop = scroller.current?.scrollTop ?? 0;
+  const drawn = (index: number) =>
+    Math.abs(index - visibleIndex) <= 1 ||
+    (offsets[index] < scrollTop + 2 * viewport &&
+      offsets[index] + (offsets[index + 1] ?? total) - offsets[index] > scrollTop - viewport);
   return (
     <section className="calendar" data-testid="calendar" tabIndex={-1} onKeyDown={onKeyDown}>
       <CalendarHeader
-        title={monthTitle(month)}
-        titleColor={answer?.color}
+        title={monthTitle(visible)}
         unit="month"
         switcher={switcher}
-        move={(by) => setMonth(by === 0 ? now.slice(0, 7) : shiftMonth(month, by))}
-        failure={failure}
+        move={(by) => goTo(by === 0 ? now.slice(0, 7) : shiftMonth(visible, by))}
+        failure={null}
       />
-      <div
-        className="calendar-grid"
-        role="grid"
-        aria-label={monthTitle(month)}
-        ref={gridRef}
-        style={{ ["--month-row-height" as string]: `${rowHeight}px` }}
-      >
+      <div className="calendar-grid month-list-frame">
         <div className="calendar-row calendar-weekdays" role="row">
           {weekdayOrder(weekStartDay).map((weekday) => (
             <div key={weekday} className="calendar-weekday" role="columnheader">
@@ -357,57 +444,136 @@ export function CalendarMonth({
             </div>
           ))}
         </div>
-        {weeks.map((week, index) => (
-          <div key={index} className="calendar-row" role="row">
-            {week.days.map((date, column) =>
-              date ? (
-                <div
-                  key={date}
-                  className={`calendar-day${date === now ? " today" : ""}${dropDay === date ? " drop-target" : ""}`}
-                  role="gridcell"
-                  data-testid={`calendar-day-${date}`}
-                  aria-current={date === now ? "date" : undefined}
-                  title="Click to add an entry"
-                  style={{ paddingTop: kBarsTop + kLaneHeight * (week.lanes[column] ?? 0) }}
-                  onClick={(event) => {
-                    if (event.target === event.currentTarget) void createOnDay(store, date, undefined, undefined, true);
-                  }}
-                  {...entryDropTarget(
-                    date,
-                    dropDay,
-                    setDropDay,
-                    (entry, altKey) => void (altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date)),
-                    (template) => void makeFromTemplate(store, template, date),
-                  )}
-                >
-                  <span
-                    className={`calendar-day-number${date === selectedDate ? " selected" : ""}`}
-                    data-testid={`calendar-day-number-${date}`}
-                    title="Show this day"
-                    onClick={() => onSelectDate?.(date)}
-                    style={date === now ? undefined : dateColorStyle(week.dayColors?.[column])}
-                  >
-                    {Number(date.slice(8))}
-                  </span>
-                  <CellEntries
-                    store={store}
-                    entries={week.cells[column] ?? []}
-                    more={week.more?.[column] ?? 0}
-                    room={shownPerCell(rowHeight) - (week.lanes[column] ?? 0)}
-                    open={openDay === date}
-                    onOpen={() => setOpenDay(date)}
-                  />
-                </div>
-              ) : (
-                <div key={`empty-${column}`} className="calendar-day empty" role="gridcell" />
-              ),
+        <div
+          className="month-list"
+          data-testid="month-list"
+          ref={scroller}
+          onScroll={onScroll}
+          style={{ ["--month-row-height" as string]: `${rowHeight}px` }}
+        >
+          <div style={{ position: "relative", height: total }}>
+            {months.map((month, index) =>
+              drawn(index) ? (
+                <MonthBlock
+                  key={month}
+                  store={store}
+                  month={month}
+                  top={offsets[index]}
+                  rowHeight={rowHeight}
+                  weekStartDay={weekStartDay}
+                  selectedDate={selectedDate}
+                  onSelectDate={onSelectDate}
+                />
+              ) : null,
             )}
-            {week.bars.map((bar) => (
-              <EntryChip key={bar.id} store={store} entry={bar} style={barStyle(bar)} />
-            ))}
           </div>
-        ))}
+        </div>
       </div>
     </section>
+  );
+}
+
+/** The whole months from one to another (negative when `to` is earlier). */
+function monthsBetween(from: string, to: string): number {
+  const index = (month: string) => Number(month.slice(0, 4)) * 12 + Number(month.slice(5, 7));
+  return index(to) - index(from);
+}
+
+/** One month of the list: its heading and its weeks, as the engine lays them out. */
+function MonthBlock({
+  store,
+  month,
+  top,
+  rowHeight,
+  weekStartDay,
+  selectedDate,
+  onSelectDate,
+}: {
+  store: PageStore;
+  month: string;
+  top: number;
+  rowHeight: number;
+  weekStartDay: number;
+  selectedDate?: string;
+  onSelectDate?: (date: string) => void;
+}) {
+  const [dropDay, setDropDay] = useState<string | null>(null);
+  // The day whose cell shows all its entries, not only those that fit.
+  const [openDay, setOpenDay] = useState<string | null>(null);
+  // Only what the cells show comes from the engine: a month of thousands of entries sends a few
+  // hundred, and a day opened by "+N more" all of its own.
+  const cellLimit = shownPerCell(rowHeight);
+  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}/${cellLimit}/${openDay ?? ""}`, () =>
+    store.calendarMonth(month, cellLimit, openDay ?? undefined),
+  );
+  const weeks: CalendarWeek[] = answer?.month === month ? answer.weeks : [];
+  const now = today();
+  return (
+    <div className="month-block" role="grid" aria-label={monthTitle(month)} style={{ top }}>
+      <h2
+        className="month-heading"
+        data-testid={`month-heading-${month}`}
+        style={dateColorStyle(answer?.month === month ? answer.color : undefined)}
+      >
+        {monthTitle(month)}
+      </h2>
+      {failure && (
+        <div className="page-failure" role="alert">
+          Couldn’t read {monthTitle(month)}: {failure}
+        </div>
+      )}
+      {weeks.map((week, index) => (
+        <div key={index} className="calendar-row" role="row">
+          {week.days.map((date, column) =>
+            date ? (
+              <div
+                key={date}
+                className={`calendar-day${date === now ? " today" : ""}${dropDay === date ? " drop-target" : ""}${
+                  openDay === date ? " open" : ""
+                }`}
+                role="gridcell"
+                data-testid={`calendar-day-${date}`}
+                aria-current={date === now ? "date" : undefined}
+                title="Click to add an entry"
+                style={{ paddingTop: kBarsTop + kLaneHeight * (week.lanes[column] ?? 0) }}
+                onClick={(event) => {
+                  if (event.target === event.currentTarget) void createOnDay(store, date, undefined, undefined, true);
+                }}
+                {...entryDropTarget(
+                  date,
+                  dropDay,
+                  setDropDay,
+                  (entry, altKey) => void (altKey ? copyEntry(store, entry, date) : moveEntry(store, entry, date)),
+                  (template) => void makeFromTemplate(store, template, date),
+                )}
+              >
+                <span
+                  className={`calendar-day-number${date === selectedDate ? " selected" : ""}`}
+                  data-testid={`calendar-day-number-${date}`}
+                  title="Show this day"
+                  onClick={() => onSelectDate?.(date)}
+                  style={date === now ? undefined : dateColorStyle(week.dayColors?.[column])}
+                >
+                  {Number(date.slice(8))}
+                </span>
+                <CellEntries
+                  store={store}
+                  entries={week.cells[column] ?? []}
+                  more={week.more?.[column] ?? 0}
+                  room={cellLimit - (week.lanes[column] ?? 0)}
+                  open={openDay === date}
+                  onOpen={() => setOpenDay(date)}
+                />
+              </div>
+            ) : (
+              <div key={`empty-${column}`} className="calendar-day empty" role="gridcell" />
+            ),
+          )}
+          {week.bars.map((bar) => (
+            <EntryChip key={bar.id} store={store} entry={bar} style={barStyle(bar)} />
+          ))}
+        </div>
+      ))}
+    </div>
   );
 }

@@ -38,9 +38,10 @@ describe("the calendar's year", () => {
     expect(mounted.$("calendar-title")!.textContent).toBe(String(year + 1));
     await act(async () => mounted.$(`open-month-${year + 1}-03`)!.click());
     expect(mounted.$("calendar")).not.toBeNull();
-    expect(engine.log.filter(({ method }) => method === "calendarMonth").at(-1)?.args).toEqual({
+    expect(mounted.$("calendar-title")!.textContent).toBe(mounted.$(`month-heading-${year + 1}-03`)!.textContent);
+    expect(engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args)).toContainEqual({
       month: `${year + 1}-03`,
-      cellLimit: 5,
+      cellLimit: 4,
     });
   });
 });
