@@ -3,6 +3,7 @@ import { act } from "react";
 import { MemoryEngine } from "../app/memory_engine";
 import { mountCalendar, type MountedCalendar } from "./calendar_test_support";
 import { Calendar } from "./Calendar";
+import { listedYears } from "./CalendarYear";
 import { today } from "./CommitField";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -25,15 +26,21 @@ describe("the calendar's year", () => {
     mounted.host.remove();
   });
 
-  it("shows twelve months, today's entry as a dot on its day", () => {
-    expect(engine.log.filter(({ method }) => method === "calendarYear").at(-1)?.args).toEqual({ year });
-    expect(mounted.host.querySelectorAll(".year-month")).toHaveLength(12);
+  it("lists the years around this one, twelve months each, today's entry as a dot on its day", () => {
+    const read = engine.log.filter(({ method }) => method === "calendarYear").map(({ args }) => args.year);
+    expect(read).toEqual(listedYears(year, year));
+    expect(listedYears(year, year)).toEqual(Array.from({ length: 9 }, (_, index) => year - 4 + index));
+    expect(mounted.$(`year-${year}`)!.querySelectorAll(".year-month")).toHaveLength(12);
     const shown = mounted.$(`year-day-${day}`)!;
     expect(shown.classList.contains("today")).toBe(true);
     expect(shown.querySelectorAll(".year-dot")).toHaveLength(1);
   });
 
-  it("moves a year at a time and opens a month chosen in it", async () => {
+  it("moves a year at a time, further than it holds too, and opens a month chosen in it", async () => {
+    for (let step = 0; step < 5; step++) await act(async () => mounted.$("calendar-next")!.click());
+    expect(mounted.$("calendar-title")!.textContent).toBe(String(year + 5));
+    expect(mounted.$(`year-${year + 9}`)).not.toBeNull();
+    await act(async () => mounted.$("calendar-today")!.click());
     await act(async () => mounted.$("calendar-next")!.click());
     expect(mounted.$("calendar-title")!.textContent).toBe(String(year + 1));
     await act(async () => mounted.$(`open-month-${year + 1}-03`)!.click());
