@@ -1,8 +1,10 @@
 #include "core/model/model_queries.hpp"
 
+#include "core/model/calendar_days.hpp"
 #include "core/model/entry_operations.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/recurrence.hpp"
+#include "core/model/time_note.hpp"
 
 #include <algorithm>
 
@@ -75,14 +77,34 @@ base::Result<base::Json> noteWithEntries(const Store& store, std::string_view no
     // A repeat nobody wrote in stays on the calendar: a daily rule would fill the note with a
     // year of empty entries.
     base::Json entries = base::Json::array();
-    for (const EntryPtr& entry : orderedEntries(store, noteId)) {
-        if (!isEngineOwnedEntry(*entry) || (!shownEntryId.empty() && entry->id == shownEntryId)) {
-            entries.push_back(entry->toJson());
+    const auto keeps = [&](const Entry& entry) {
+        return !isEngineOwnedEntry(entry) || (!shownEntryId.empty() && entry.id == shownEntryId);
+    };
+    // A day's note holds no entries of its own: it lists every entry covering its day, whatever
+    // note it is in, untimed first, then by time, then by label.
+    const auto timeId = parseTimeNoteId(noteId);
+    const bool listsDay = timeId && timeId->level == TimeLevel::Day;
+    if (listsDay) {
+        const base::CalendarDate day{timeId->year, timeId->month, timeId->day};
+        for (const CalendarDay& covered :
+             entriesOnDays(store, day, day, [](std::string_view) { return true; })) {
+            for (const EntryPtr& entry : covered.entries) {
+                if (keeps(*entry)) {
+                    entries.push_back(entry->toJson());
+                }
+            }
+        }
+    } else {
+        for (const EntryPtr& entry : orderedEntries(store, noteId)) {
+            if (keeps(*entry)) {
+                entries.push_back(entry->toJson());
+            }
         }
     }
     return base::Json{{"note", std::move(noteJson)},
                       {"entries", std::move(entries)},
-                      {"handOrder", usesHandOrder(store, noteId)},
+                      {"handOrder", !listsDay && usesHandOrder(store, noteId)},
+                      {"listsDay", listsDay},
                       {"repeatHeading", recurrenceHeading(note->recurrence, store.clock().today())}};
 }
 

@@ -13,8 +13,9 @@ namespace tamble::model {
 base::Json noteTreeSummary(const Store& store);
 
 /// One note with its body and its entries in the order they are shown:
-/// `{note: {…, childIds}, entries: […], handOrder}`. Repeats nobody wrote in are left out, but for
-/// `shownEntryId`, a repeat opened to be written in. An error for an unknown note.
+/// `{note: {…, childIds}, entries: […], handOrder, listsDay}`. A day's note lists every entry
+/// covering its day (`listsDay`). Repeats nobody wrote in are left out, but for `shownEntryId`, a
+/// repeat opened to be written in. An error for an unknown note.
 base::Result<base::Json> noteWithEntries(const Store& store, std::string_view noteId,
                                          std::string_view shownEntryId = {});
 

@@ -1,5 +1,6 @@
 #include "core/model/calendar_days.hpp"
 
+#include "core/model/model_queries.hpp"
 #include "model_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,26 @@ TEST_F(CalendarDaysTest, a_months_cell_lists_timed_then_tasks_then_untimed_and_s
     limited.fullDay = base::CalendarDate{2025, 3, 12};
     EXPECT_EQ(cellIds(limited).second, 0u);
     EXPECT_EQ(cellIds(limited).first.size(), 5u);
+}
+
+TEST_F(CalendarDaysTest, a_days_note_lists_every_entry_covering_its_day_whatever_note_it_is_in) {
+    Entry late = makeEntry("late", "work", "2025-05-06");
+    late.timeStart = "15:00";
+    Entry early = makeEntry("early", "home", "2025-05-06");
+    early.timeStart = "08:00";
+    Entry trip = makeEntry("trip", "sub", "2025-05-05");
+    trip.dateEnd = "2025-05-07";
+    setEntries({late, early, trip, makeEntry("other day", "home", "2025-05-07")});
+    const auto answer = noteWithEntries(store, "time-2025-05-06");
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    std::vector<std::string> ids;
+    for (const Json& entry : answer.value()["entries"]) {
+        ids.push_back(entry["id"].get<std::string>());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"trip", "early", "late"}));
+    EXPECT_EQ(answer.value()["listsDay"], true);
+    EXPECT_EQ(answer.value()["handOrder"], false);
+    EXPECT_EQ(noteWithEntries(store, "work").value()["listsDay"], false);
 }
 
 TEST_F(CalendarDaysTest, the_notes_in_a_range_are_those_with_an_entry_on_its_days_each_once) {

@@ -1166,4 +1166,19 @@ test("the day's panel pinned stays beside the month, showing the day whose numbe
   await page.screenshot({ path: join(outDir, "calendar-pinned.png") });
   await page.click("[data-testid=day-panel-pin]");
   await panel.waitFor({ state: "detached" });
+  // With Ctrl, a day's number opens the day's note, which lists what is on the day by its notes.
+  await page.click(`[data-testid=calendar-day-number-${month}-16]`, {
+    modifiers: ["Control"],
+  });
+  await page
+    .locator("[data-testid^=entry-note-]", { hasText: "Reviews" })
+    .waitFor();
+  await page.screenshot({ path: join(outDir, "day-note.png") });
+  await page
+    .locator("[data-testid^=entry-note-]", { hasText: "Reviews" })
+    .click();
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-testid=note-title]")?.value === "Reviews",
+  );
 });

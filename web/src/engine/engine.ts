@@ -216,6 +216,8 @@ export interface NoteWithEntries {
   entries: EntryRecord[];
   /** Whether the entries keep the order they were dragged into rather than by date. */
   handOrder: boolean;
+  /** A day's note: its entries are every entry covering the day, each in a note of its own. */
+  listsDay?: boolean;
   /** The repeat rule in a few words ("Every Mo/We 6pm"), or "Repeat" without one. */
   repeatHeading?: string;
   /** Whether this device leaves the note's entries off the calendar. */

@@ -346,8 +346,6 @@ export function CalendarMonth({
     store.calendarPlace = { ...store.calendarPlace, monthRowHeight: rowHeight };
   }, [store, rowHeight]);
   const scroller = useRef<HTMLDivElement>(null);
-  useWheelZoom(scroller, (zoomIn) => setRowHeight((height) => zoomedRowHeight(height, zoomIn)));
-
   const months = monthsFrom(first, count);
   const offsets: number[] = [];
   let total = 0;
@@ -372,6 +370,12 @@ export function CalendarMonth({
       if (index >= 0) element.scrollTop = offsets[index];
       scrollTarget.current = null;
     }
+  });
+
+  // Zooming keeps the month at the top in its place.
+  useWheelZoom(scroller, (zoomIn) => {
+    scrollTarget.current = visible;
+    setRowHeight((height) => zoomedRowHeight(height, zoomIn));
   });
 
   // The month shown counts once the list rests on it; the calendar, left before then, still comes
@@ -550,8 +554,11 @@ function MonthBlock({
                 <span
                   className={`calendar-day-number${date === selectedDate ? " selected" : ""}`}
                   data-testid={`calendar-day-number-${date}`}
-                  title="Show this day"
-                  onClick={() => onSelectDate?.(date)}
+                  title="Show this day (with Ctrl: open its note)"
+                  onClick={(event) => {
+                    if (event.ctrlKey || event.metaKey) void store.openNote(`time-${date}`);
+                    else onSelectDate?.(date);
+                  }}
                   style={date === now ? undefined : dateColorStyle(week.dayColors?.[column])}
                 >
                   {Number(date.slice(8))}

@@ -26,12 +26,14 @@ interface EntryCardProps {
   /** Whether a dragged entry would land here. */
   isDropTarget: boolean;
   setDropIndex: (index: number | null) => void;
+  /** Shown in a day's note: the card names the note it is in and keeps its place. */
+  listedOnDay?: boolean;
 }
 
 /** One entry of the open note: its header, its fields and its body. Rendered again only when
  * its own props change: a long note re-read after an edit leaves the other cards alone. */
 export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
-  const { store, entry, index, revision, tags, tree, draggedEntry, isDropTarget, setDropIndex } = props;
+  const { store, entry, index, revision, tags, tree, draggedEntry, isDropTarget, setDropIndex, listedOnDay } = props;
   const [showFields, setShowFields] = useState(false);
   const [moving, setMoving] = useState(false);
   const card = useRef<HTMLElement>(null);
@@ -80,23 +82,34 @@ export const EntryCard = memo(function EntryCard(props: EntryCardProps) {
       onDrop={onDrop}
     >
       <header className="entry-header" data-testid={`entry-header-${id}`}>
-        <span
-          className="entry-handle"
-          title="Drag to reorder"
-          draggable
-          data-testid={`entry-handle-${id}`}
-          onDragStart={(event) => {
-            draggedEntry.current = id;
-            event.dataTransfer.setData(kEntryDragType, id);
-            event.dataTransfer.effectAllowed = "move";
-          }}
-          onDragEnd={() => {
-            draggedEntry.current = null;
-            setDropIndex(null);
-          }}
-        >
-          ⋮⋮
-        </span>
+        {listedOnDay ? (
+          <button
+            className="entry-home-note"
+            data-testid={`entry-note-${id}`}
+            title="Open the note this entry is in"
+            onClick={() => void store.openNote(entry.noteId)}
+          >
+            {findNote(tree, entry.noteId)?.title || "Untitled"}
+          </button>
+        ) : (
+          <span
+            className="entry-handle"
+            title="Drag to reorder"
+            draggable
+            data-testid={`entry-handle-${id}`}
+            onDragStart={(event) => {
+              draggedEntry.current = id;
+              event.dataTransfer.setData(kEntryDragType, id);
+              event.dataTransfer.effectAllowed = "move";
+            }}
+            onDragEnd={() => {
+              draggedEntry.current = null;
+              setDropIndex(null);
+            }}
+          >
+            ⋮⋮
+          </span>
+        )}
         {entry.isTask && (
           <input
             type="checkbox"

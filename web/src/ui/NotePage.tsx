@@ -209,6 +209,7 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
             draggedEntry={draggedEntry}
             isDropTarget={dropIndex === index}
             setDropIndex={setDropIndex}
+            listedOnDay={open.listsDay}
           />
         ))}
       </section>
