@@ -169,6 +169,23 @@ export async function openRepeat(store: PageStore, entry: CalendarEntry): Promis
 // The room above the first lane of bars, below the day's number, in pixels.
 const kBarsTop = 28;
 
+/**
+ * A tile's drag begun with Ctrl (or Cmd) held, which keeps to the axis it first moved along: down
+ * the grid it changes only the time, across it only the day. Null for any other drag.
+ */
+export let lockedDrag: { x: number; y: number; axis: "x" | "y" | null } | null = null;
+
+/** The axis a drag has moved along once it has gone more than 4 pixels, else none yet. */
+export function firstAxis(dx: number, dy: number): "x" | "y" | null {
+  if (Math.hypot(dx, dy) <= 4) return null;
+  return Math.abs(dx) > Math.abs(dy) ? "x" : "y";
+}
+
+/** Takes the locked drag once its drop has used it. */
+export function endLockedDrag(): void {
+  lockedDrag = null;
+}
+
 export function EntryChip({
   store,
   entry,
@@ -194,6 +211,7 @@ export function EntryChip({
       draggable={movable}
       onMouseDown={(event) => {
         taken.current = movable && (onPress?.(event) ?? false);
+        lockedDrag = event.ctrlKey || event.metaKey ? { x: event.clientX, y: event.clientY, axis: null } : null;
       }}
       onDragStart={(event) => {
         if (taken.current) {

@@ -217,6 +217,33 @@ describe("the calendar's week", () => {
     ]);
   });
 
+  it.each([
+    ["down the grid: only the time", 0, 6 * 64, "y"],
+    ["across it: only the day", 120, 10, "x"],
+  ])("keeps a drag begun with Ctrl to the first axis it moved along, %s", async (_, dx, dy, axis) => {
+    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
+    const next = addDays(day, 1 + (new Date(`${day}T12:00:00Z`).getUTCDay() === 6 ? -2 : 0));
+    const target = $(`week-column-${next}`)!;
+    target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
+    tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
+    const data = new Map<string, string>();
+    const startY = 100 + 9.5 * 64 + 10;
+    await act(async () => {
+      tile.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, clientX: 50, clientY: startY, ctrlKey: true }));
+      tile.dispatchEvent(dragEvent("dragstart", data, startY));
+      const over = dragEvent("dragover", data, startY + dy);
+      Object.defineProperty(over, "clientX", { value: 50 + dx });
+      target.dispatchEvent(over);
+      target.dispatchEvent(dragEvent("drop", data, startY + dy));
+    });
+    const ops = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);
+    expect(ops).toEqual(
+      axis === "y"
+        ? [{ op: "updateEntryTime", entryId: "e1", timeStart: "15:30" }]
+        : [{ op: "updateEntryDate", entryId: "e1", date: next }],
+    );
+  });
+
   it("makes an entry from where a press on the grid started to where it was let go", async () => {
     const start = weekStartOf(day);
     const next = addDays(start, 1);

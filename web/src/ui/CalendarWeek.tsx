@@ -21,9 +21,12 @@ import {
   copyEntry,
   createOnDay,
   EntryChip,
+  endLockedDrag,
   entryDropTarget,
+  firstAxis,
   kEntryDragType,
   kGrabOffsetType,
+  lockedDrag,
   moveEntry,
 } from "./CalendarMonth";
 import { today } from "./CommitField";
@@ -427,6 +430,9 @@ export function CalendarWeek({
                 const types = event.dataTransfer.types;
                 if (!types.includes(kEntryDragType) && !types.includes(kTemplateDragType)) return;
                 event.preventDefault();
+                if (lockedDrag && !lockedDrag.axis) {
+                  lockedDrag.axis = firstAxis(event.clientX - lockedDrag.x, event.clientY - lockedDrag.y);
+                }
                 event.dataTransfer.dropEffect = event.altKey || types.includes(kTemplateDragType) ? "copy" : "move";
               }}
               onDrop={(event) => {
@@ -443,9 +449,17 @@ export function CalendarWeek({
                 // Only a tile keeps where it was grabbed; an untimed entry lands where the pointer is.
                 const grabbed = entry.timeStart ? Number(event.dataTransfer.getData(kGrabOffsetType)) || 0 : 0;
                 const offset = event.clientY - event.currentTarget.getBoundingClientRect().top - grabbed;
+                // A drag locked down the grid keeps the day; one locked across it keeps the times.
+                const axis = entry.timeStart ? lockedDrag?.axis : null;
+                endLockedDrag();
+                const target = axis === "y" ? entry.date : day;
+                if (axis === "x") {
+                  void (event.altKey ? copyEntry(store, entry, day) : moveEntry(store, entry, day));
+                  return;
+                }
                 void (event.altKey
-                  ? copyEntry(store, entry, day, entry.dateEnd ? undefined : droppedTimes(entry, offset, hourHeight))
-                  : dropOnGrid(store, entry, day, offset, hourHeight));
+                  ? copyEntry(store, entry, target, entry.dateEnd ? undefined : droppedTimes(entry, offset, hourHeight))
+                  : dropOnGrid(store, entry, target, offset, hourHeight));
               }}
             >
               {sweep && <SweepShade day={day} sweep={sweep} hourHeight={hourHeight} />}
