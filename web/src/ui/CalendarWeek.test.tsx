@@ -197,12 +197,19 @@ describe("the calendar's week", () => {
     expect(store.getState().mainView).toBe("calendar");
   });
 
-  it("moves a tile dropped on another day to that day and the time its top landed at", async () => {
+  // The standup's tile at 09:30 and the column of a day beside it in the same week, laid out 100
+  // pixels down the page.
+  const standupAndNextDay = () => {
     const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
     const next = addDays(day, 1 + (new Date(`${day}T12:00:00Z`).getUTCDay() === 6 ? -2 : 0));
     const target = $(`week-column-${next}`)!;
     target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
     tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
+    return { tile, next, target };
+  };
+
+  it("moves a tile dropped on another day to that day and the time its top landed at", async () => {
+    const { tile, next, target } = standupAndNextDay();
     const data = new Map<string, string>();
     await act(async () => {
       // Grabbed 10 pixels below its top, let go with its top at 15:00.
@@ -221,11 +228,7 @@ describe("the calendar's week", () => {
     ["down the grid: only the time", 0, 6 * 64, "y"],
     ["across it: only the day", 120, 10, "x"],
   ])("keeps a drag begun with Ctrl to the first axis it moved along, %s", async (_, dx, dy, axis) => {
-    const tile = $(`week-column-${day}`)!.querySelector("[data-testid=calendar-entry]") as HTMLElement;
-    const next = addDays(day, 1 + (new Date(`${day}T12:00:00Z`).getUTCDay() === 6 ? -2 : 0));
-    const target = $(`week-column-${next}`)!;
-    target.getBoundingClientRect = () => new DOMRect(0, 100, 100, 24 * 64);
-    tile.getBoundingClientRect = () => new DOMRect(0, 100 + 9.5 * 64, 100, 28);
+    const { tile, next, target } = standupAndNextDay();
     const data = new Map<string, string>();
     const startY = 100 + 9.5 * 64 + 10;
     await act(async () => {
