@@ -18,6 +18,7 @@ constexpr std::string_view kModeKey = "mobile-cal-solo-mode";
 constexpr std::string_view kWeekStartKey = "cal-week-start-day";
 constexpr std::string_view kPenKey = "cal-pen-active";
 constexpr std::string_view kPinnedKey = "day-panel-pinned";
+constexpr std::string_view kScrollKey = "cal-scroll-pref";
 
 std::set<std::string> idsIn(const base::Json& list) {
     std::set<std::string> ids;
@@ -29,6 +30,39 @@ std::set<std::string> idsIn(const base::Json& list) {
         }
     }
     return ids;
+}
+
+base::Json openingJson(const GridOpening& opening) {
+    return {{"mode", opening.mode == GridOpening::Mode::CurrentTime ? "current-time" : "range"},
+            {"rangeStart", opening.rangeStart},
+            {"rangeEnd", opening.rangeEnd}};
+}
+
+// The opening a JSON value gives, or nothing unless it is one: a mode, and hours 0-23 of a range
+// whose start comes before its end (either missing keeps the default).
+std::optional<GridOpening> openingOf(const base::Json& json) {
+    if (!json.is_object()) {
+        return std::nullopt;
+    }
+    GridOpening opening;
+    const auto mode = json.find("mode");
+    if (mode == json.end() || !mode->is_string() || (*mode != "range" && *mode != "current-time")) {
+        return std::nullopt;
+    }
+    opening.mode = *mode == "current-time" ? GridOpening::Mode::CurrentTime : GridOpening::Mode::Range;
+    for (const auto& [key, hour] :
+         {std::pair{"rangeStart", &opening.rangeStart}, std::pair{"rangeEnd", &opening.rangeEnd}}) {
+        if (const auto found = json.find(key); found != json.end()) {
+            if (!found->is_number_integer() || found->get<int>() < 0 || found->get<int>() > 23) {
+                return std::nullopt;
+            }
+            *hour = found->get<int>();
+        }
+    }
+    if (opening.rangeStart >= opening.rangeEnd) {
+        return std::nullopt;
+    }
+    return opening;
 }
 
 std::string idList(const std::set<std::string>& ids) {
@@ -56,6 +90,7 @@ void CalendarSettings::load() {
     weekStart_ = day.is_number_integer() ? weekStartFromDay(day.get<long long>()) : WeekStart::Sunday;
     penActive_ = storedJson(storage_, kPenKey) == true;
     dayPanelPinned_ = storedJson(storage_, kPinnedKey) == true;
+    gridOpening_ = openingOf(storedJson(storage_, kScrollKey)).value_or(GridOpening{});
 }
 
 const std::set<std::string>& CalendarSettings::hidden() {
@@ -88,7 +123,8 @@ base::Json CalendarSettings::toJson() {
             {"picks", std::vector<std::string>(picks_.begin(), picks_.end())},
             {"filterMode", mode_ == SoloMode::Out ? "out" : "in"},
             {"penActive", penActive_},
-            {"dayPanelPinned", dayPanelPinned_}};
+            {"dayPanelPinned", dayPanelPinned_},
+            {"scrollPreference", openingJson(gridOpening_)}};
 }
 
 std::optional<std::string> CalendarSettings::update(const base::Json& change) {
@@ -101,6 +137,7 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
     std::optional<SoloMode> mode;
     std::optional<bool> pen;
     std::optional<bool> pinned;
+    std::optional<GridOpening> opening;
     if (const auto found = change.find("weekStartDay"); found != change.end()) {
         if (!found->is_number_integer()) {
             return "weekStartDay must be 0 (Sunday), 1 (Monday) or 6 (Saturday)";
@@ -128,6 +165,13 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
             *flag = found->get<bool>();
         }
     }
+    if (const auto found = change.find("scrollPreference"); found != change.end()) {
+        opening = openingOf(*found);
+        if (!opening) {
+            return "scrollPreference takes a mode (\"range\" or \"current-time\") and the hours 0-23 of a "
+                   "range";
+        }
+    }
     // Stored one by one; what is kept follows only what the storage took.
     if (weekStart) {
         if (auto error = storage_.set(kWeekStartKey, std::to_string(weekStartDay(*weekStart)))) {
@@ -146,6 +190,12 @@ std::optional<std::string> CalendarSettings::update(const base::Json& change) {
             return error;
         }
         mode_ = *mode;
+    }
+    if (opening) {
+        if (auto error = storage_.set(kScrollKey, openingJson(*opening).dump())) {
+            return error;
+        }
+        gridOpening_ = *opening;
     }
     for (const auto& [key, flag, kept] :
          {std::tuple{kPenKey, pen, &penActive_}, std::tuple{kPinnedKey, pinned, &dayPanelPinned_}}) {

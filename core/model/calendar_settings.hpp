@@ -10,6 +10,14 @@
 
 namespace tamble::model {
 
+/// Where the time grid opens: at the hour a range starts, or at the present hour.
+struct GridOpening {
+    enum class Mode { Range, CurrentTime };
+    Mode mode = Mode::Range;
+    int rangeStart = 8;
+    int rangeEnd = 20;
+};
+
 /// The calendar's preferences this device keeps in its storage: the notes hidden from the
 /// calendar, the filter's picks and mode, the day weeks start on, and whether the pen is on (new
 /// calendar entries going into the open note). Each is read once and kept;
@@ -27,10 +35,12 @@ class CalendarSettings {
     CalendarFilter filter();
     WeekStart weekStart();
 
-    /// {weekStartDay, picks, filterMode ("in" or "out"), penActive, dayPanelPinned}.
+    /// {weekStartDay, picks, filterMode ("in" or "out"), penActive, dayPanelPinned, scrollPreference:
+    /// {mode ("range" or "current-time"), rangeStart, rangeEnd}}.
     base::Json toJson();
     /// Takes any of weekStartDay (a whole number), picks (note ids), filterMode ("in" or "out"),
-    /// penActive and dayPanelPinned (true or false); a value of another kind refuses the whole
+    /// penActive and dayPanelPinned (true or false) and scrollPreference (its mode and the hours
+    /// 0-23 of its range, the start before the end); a value of another kind refuses the whole
     /// change. An error text when refused.
     std::optional<std::string> update(const base::Json& change);
 
@@ -45,6 +55,7 @@ class CalendarSettings {
     WeekStart weekStart_ = WeekStart::Sunday;
     bool penActive_ = false;
     bool dayPanelPinned_ = false;
+    GridOpening gridOpening_;
 };
 
 } // namespace tamble::model

@@ -153,11 +153,13 @@ TEST_F(EngineServiceTest, ANoteHiddenFromTheCalendarLeavesItsQueriesUntilShownAg
 
 TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     okOf("useFolder");
-    EXPECT_EQ(okOf("calendarSettings"), (base::Json{{"weekStartDay", 0},
-                                                    {"picks", base::Json::array()},
-                                                    {"filterMode", "in"},
-                                                    {"penActive", false},
-                                                    {"dayPanelPinned", false}}));
+    EXPECT_EQ(okOf("calendarSettings"),
+              (base::Json{{"weekStartDay", 0},
+                          {"picks", base::Json::array()},
+                          {"filterMode", "in"},
+                          {"penActive", false},
+                          {"dayPanelPinned", false},
+                          {"scrollPreference", {{"mode", "range"}, {"rangeStart", 8}, {"rangeEnd", 20}}}}));
     const std::string work = okOf("op", {{"op", "createNote"}})["noteId"];
     const std::string home = okOf("op", {{"op", "createNote"}})["noteId"];
     okOf("op", {{"op", "createEntry"}, {"noteId", work}, {"date", "2026-02-10"}});
@@ -176,8 +178,11 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
 
     okOf("setCalendarSettings", {{"picks", {work}}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{work});
-    okOf("setCalendarSettings",
-         {{"filterMode", "out"}, {"weekStartDay", 1}, {"penActive", true}, {"dayPanelPinned", true}});
+    okOf("setCalendarSettings", {{"filterMode", "out"},
+                                 {"weekStartDay", 1},
+                                 {"penActive", true},
+                                 {"dayPanelPinned", true},
+                                 {"scrollPreference", {{"mode", "current-time"}, {"rangeStart", 6}}}});
     EXPECT_EQ(shownNotes(), std::set<std::string>{home});
     // February 2026 starts on a Sunday: the last column of a week from Monday.
     EXPECT_EQ(okOf("calendarMonth", {{"month", "2026-02"}})["weeks"][0]["days"][6], "2026-02-01");
@@ -191,11 +196,14 @@ TEST_F(EngineServiceTest, TheCalendarsSettingsAreKeptAndItsQueriesFollowThem) {
     service->stop();
     service = std::make_unique<EngineService>(root + "/data", root + "/Notes", seam);
     ASSERT_FALSE(service->start([](base::Json) {}, [](const std::string&) {}));
-    EXPECT_EQ(okOf("calendarSettings"), (base::Json{{"weekStartDay", 1},
-                                                    {"picks", {work}},
-                                                    {"filterMode", "out"},
-                                                    {"penActive", true},
-                                                    {"dayPanelPinned", true}}));
+    EXPECT_EQ(
+        okOf("calendarSettings"),
+        (base::Json{{"weekStartDay", 1},
+                    {"picks", {work}},
+                    {"filterMode", "out"},
+                    {"penActive", true},
+                    {"dayPanelPinned", true},
+                    {"scrollPreference", {{"mode", "current-time"}, {"rangeStart", 6}, {"rangeEnd", 20}}}}));
 }
 
 TEST_F(EngineServiceTest, ATemplateIsKeptInTheVaultAndListedWithItsNote) {
@@ -299,6 +307,8 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"setCalendarSettings", {{"weekStartDay", "Monday"}}},
         {"setCalendarSettings", {{"picks", "n1"}}},
         {"setCalendarSettings", {{"penActive", "yes"}}},
+        {"setCalendarSettings", {{"scrollPreference", {{"mode", "range"}, {"rangeStart", 21}}}}},
+        {"setCalendarSettings", {{"scrollPreference", {{"mode", "sometimes"}}}}},
         {"notesInRange", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
         {"state", base::Json::array()},
     };

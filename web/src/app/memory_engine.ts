@@ -63,6 +63,7 @@ export class MemoryEngine implements Engine {
     filterMode: "in",
     penActive: false,
     dayPanelPinned: false,
+    scrollPreference: { mode: "range", rangeStart: 8, rangeEnd: 20 },
   };
   templates: TemplateRecord[] = [];
   /** The colour every date of a month takes, as the engine gives date colours; none by default. */

@@ -64,6 +64,7 @@ export const kDefaultCalendarSettings: CalendarSettings = {
   filterMode: "in",
   penActive: false,
   dayPanelPinned: false,
+  scrollPreference: { mode: "range", rangeStart: 8, rangeEnd: 20 },
 };
 
 // The settings an answer gives, each field checked: what is missing or of another kind stays as it was.
@@ -78,7 +79,15 @@ function calendarSettingsOf(answer: unknown, before: CalendarSettings): Calendar
     filterMode: given.filterMode === "in" || given.filterMode === "out" ? given.filterMode : before.filterMode,
     penActive: typeof given.penActive === "boolean" ? given.penActive : before.penActive,
     dayPanelPinned: typeof given.dayPanelPinned === "boolean" ? given.dayPanelPinned : before.dayPanelPinned,
+    scrollPreference: scrollPreferenceOf(given.scrollPreference) ?? before.scrollPreference,
   };
+}
+
+function scrollPreferenceOf(given: unknown): CalendarSettings["scrollPreference"] | null {
+  const preference = given as Partial<CalendarSettings["scrollPreference"]> | null | undefined;
+  if (preference?.mode !== "range" && preference?.mode !== "current-time") return null;
+  if (typeof preference.rangeStart !== "number" || typeof preference.rangeEnd !== "number") return null;
+  return { mode: preference.mode, rangeStart: preference.rangeStart, rangeEnd: preference.rangeEnd };
 }
 
 /** The body an edit started from, sent with it so the engine can merge three ways. */

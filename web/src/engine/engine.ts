@@ -162,6 +162,8 @@ export interface CalendarSettings {
   penActive: boolean;
   /** The day's panel stays beside the week, month and year. */
   dayPanelPinned: boolean;
+  /** Where the time grid opens: at the hour its range starts, or at the present hour. */
+  scrollPreference: { mode: "range" | "current-time"; rangeStart: number; rangeEnd: number };
 }
 
 /** An entry of several days drawn across a week row of the month, in its lane. */

@@ -434,6 +434,16 @@ describe("the calendar's week", () => {
     expect(reads().at(-1)).toMatchObject({ days: 7 });
   });
 
+  it("opens the grid at the hour the settings say", async () => {
+    const grid = () => host.querySelector(".week-grid") as HTMLElement;
+    expect(grid().scrollTop).toBe(8 * 64);
+    await act(async () =>
+      store.updateCalendarSettings({ scrollPreference: { mode: "range", rangeStart: 6, rangeEnd: 20 } }),
+    );
+    await act(async () => $("calendar-view-day")!.click());
+    expect(grid().scrollTop).toBe(6 * 64);
+  });
+
   it("moves a week at a time", async () => {
     await act(async () => $("calendar-next")!.click());
     expect(engine.log.filter(({ method }) => method === "calendarWeek").at(-1)?.args.start).toBe(

@@ -43,7 +43,6 @@ export function zoomedHourHeight(current: number, zoomIn: boolean, fitting: numb
   const next = Math.round(zoomIn ? current * 1.15 : current / 1.15);
   return Math.min(kMaxHourHeight, Math.max(kMinHourHeight, Math.ceil(fitting), next));
 }
-const kOpensAtHour = 8;
 
 /** The first day of the week holding a date: the Sunday on or before it, or the Monday or Saturday. */
 export function weekStartOf(date: string, weekStartDay = 0): string {
@@ -224,6 +223,9 @@ export function CalendarWeek({
   );
   const grid = useRef<HTMLDivElement>(null);
 
+  // The grid opens at the hour its range starts, or at the present hour, as the settings say.
+  const opening = usePageState(store, (state) => state.calendarSettings.scrollPreference);
+  const opensAt = opening.mode === "current-time" ? new Date().getHours() : opening.rangeStart;
   useEffect(() => {
     const element = grid.current;
     if (!element) return;
@@ -231,7 +233,7 @@ export function CalendarWeek({
     const fitting = element.clientHeight / 24;
     const shown = hourHeight < fitting ? Math.min(kMaxHourHeight, Math.ceil(fitting)) : hourHeight;
     if (shown !== hourHeight) setHourHeight(shown);
-    element.scrollTop = kOpensAtHour * shown;
+    element.scrollTop = opensAt * shown;
     // Only when the grid first shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);

@@ -110,6 +110,7 @@ const kDateColorModes = [
 function CalendarSettingsPanel({ store }: { store: PageStore }) {
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
   const { dateColorMode, dateColorCustom } = usePageState(store, (state) => state.userPrefs);
+  const opening = usePageState(store, (state) => state.calendarSettings.scrollPreference);
   return (
     <>
       <h3>Calendar</h3>
@@ -124,6 +125,35 @@ function CalendarSettingsPanel({ store }: { store: PageStore }) {
             {kWeekStarts.map(({ day, name }) => (
               <option key={day} value={day}>
                 {name}
+              </option>
+            ))}
+          </select>
+        </label>
+      </div>
+      <div className="settings-row">
+        <label>
+          The day’s grid opens at{" "}
+          <select
+            data-testid="grid-opens-at"
+            value={opening.mode === "current-time" ? "now" : String(opening.rangeStart)}
+            onChange={(event) => {
+              const chosen = event.target.value;
+              void store.updateCalendarSettings({
+                scrollPreference:
+                  chosen === "now"
+                    ? { ...opening, mode: "current-time" }
+                    : {
+                        mode: "range",
+                        rangeStart: Number(chosen),
+                        rangeEnd: Math.max(opening.rangeEnd, Number(chosen) + 1),
+                      },
+              });
+            }}
+          >
+            <option value="now">the present hour</option>
+            {Array.from({ length: 23 }, (_, hour) => (
+              <option key={hour} value={hour}>
+                {`${String(hour).padStart(2, "0")}:00`}
               </option>
             ))}
           </select>
