@@ -18,6 +18,8 @@ packages=(
   xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core fonts-noto-color-emoji x11-utils xdotool openbox wmctrl
   chromium
   nodejs
+  # An independent calendar the calendar's tests compare month grids and repeats with.
+  python3 python3-dateutil
   # Markdown written by others, for the round-trip check over real documents (tests/corpus).
   # Not nodejs-doc: it conflicts with the Node.js package the machine has, and removes it.
   docker-doc anarchism libjs-bootstrap5-doc iredis
