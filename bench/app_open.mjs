@@ -210,8 +210,9 @@ try {
     await window.tamble.engine("calendarMonth", { month });
     return performance.now() - started;
   });
-  // The same month from a page at rest: the calendar left, a small note opened, a pause, then back.
-  await page.click(`[data-testid=note-title-${listId}]`);
+  // The same month from a page at rest: the calendar left, a small note (the tree's first) opened,
+  // a pause, then back.
+  await page.locator("[data-testid^=note-title-]").first().click();
   await page.waitForSelector("[data-testid=note-title]");
   await page.waitForTimeout(1500);
   const restedStarted = Date.now();

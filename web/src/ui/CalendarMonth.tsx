@@ -445,10 +445,12 @@ export function CalendarMonth({
   // The months near the one at the top are drawn and read; the others keep their place empty.
   const viewport = scroller.current?.clientHeight ?? 0;
   const scrollTop = scroller.current?.scrollTop ?? 0;
+  // On the way to a month the list is about to scroll to, only that month and its neighbours: the
+  // ones around where the list still is are about to go.
+  const jumping = scrollTarget.current !== null;
   const drawn = (index: number) =>
     Math.abs(index - visibleIndex) <= 1 ||
-    (offsets[index] < scrollTop + 2 * viewport &&
-      offsets[index] + (offsets[index + 1] ?? total) - offsets[index] > scrollTop - viewport);
+    (!jumping && offsets[index] < scrollTop + 2 * viewport && (offsets[index + 1] ?? total) > scrollTop - viewport);
   return (
     <section className="calendar" data-testid="calendar" tabIndex={-1} onKeyDown={onKeyDown}>
       <CalendarHeader
