@@ -106,6 +106,17 @@ describe("the calendar's month", () => {
     expect(cell().querySelector("[data-testid=calendar-more]")).toBeNull();
   });
 
+  it("opens a day's note or the month's with Ctrl and a click on its number or heading", async () => {
+    const ctrlClick = (element: HTMLElement) =>
+      act(async () => element.dispatchEvent(new MouseEvent("click", { bubbles: true, ctrlKey: true })));
+    const opened = () => engine.log.filter(({ method }) => method === "note").map(({ args }) => args.noteId);
+    await ctrlClick($(`calendar-day-number-${month}-12`)!);
+    expect(opened().at(-1)).toBe(`time-${month}-12`);
+    await act(async () => store.showCalendar());
+    await ctrlClick($(`month-heading-${month}`)!);
+    expect(opened().at(-1)).toBe(`time-${month}`);
+  });
+
   it("makes an entry on a day clicked in a new note, and opens it", async () => {
     await act(async () => $(`calendar-day-${month}-20`)!.click());
     const made = engine.log.filter(({ method }) => method === "op").map(({ args }) => args);

@@ -376,6 +376,12 @@ export function CalendarMonth({
   // The list scrolls to a month once it is laid out; months added above keep what shows in place.
   const scrollTarget = useRef<string | null>(visible);
   const shiftBy = useRef(0);
+  // Weeks from another day give months other heights: the month at the top stays there.
+  const laidOutFrom = useRef(weekStartDay);
+  if (laidOutFrom.current !== weekStartDay) {
+    laidOutFrom.current = weekStartDay;
+    scrollTarget.current = visible;
+  }
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
@@ -537,7 +543,11 @@ function MonthBlock({
       <h2
         className="month-heading"
         data-testid={`month-heading-${month}`}
+        title="With Ctrl: open the month's note"
         style={dateColorStyle(answer?.month === month ? answer.color : undefined)}
+        onClick={(event) => {
+          if (event.ctrlKey || event.metaKey) void store.openNote(`time-${month}`);
+        }}
       >
         {monthTitle(month)}
       </h2>
