@@ -222,14 +222,19 @@ describe("the calendar's month", () => {
   });
 
   it("lists months one after another, reading those near the one shown, and moves between them", async () => {
-    const read = () =>
-      new Set(engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args.month));
-    // The month shown and its neighbours are drawn; the list holds a year before and more after.
+    const reads = () => engine.log.filter(({ method }) => method === "calendarMonth").map(({ args }) => args.month);
+    const read = () => new Set(reads());
+    const pause = () => act(() => new Promise((resolve) => setTimeout(resolve, 60)));
+    // The month shown is read first, its neighbours a moment after; the list holds a year before
+    // and more after.
+    expect(reads()[0]).toBe(month);
+    await pause();
     expect(read()).toEqual(new Set([shiftMonth(month, -1), month, shiftMonth(month, 1)]));
     expect($(`month-heading-${shiftMonth(month, -1)}`)).not.toBeNull();
     await act(async () => $("calendar-next")!.click());
     const next = shiftMonth(month, 1);
     expect($("calendar-title")!.textContent).toBe($(`month-heading-${next}`)!.textContent);
+    await pause();
     expect(read().has(shiftMonth(month, 2))).toBe(true);
     expect($(`calendar-day-${next}-01`)).not.toBeNull();
     // Far away, the list grows to hold the month asked for.

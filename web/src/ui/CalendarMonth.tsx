@@ -327,6 +327,8 @@ const kMonthsBefore = 12;
 const kMonthsAfter = 15;
 const kMonthsAdded = 6;
 const kRowsFromEnd = 6;
+// How long a month beside the one in view waits before it is read.
+const kDeferredReadMs = 40;
 // How long the list rests before the month at its top counts as the month shown.
 const kSettleMs = 300;
 
@@ -488,6 +490,8 @@ export function CalendarMonth({
                   key={month}
                   store={store}
                   month={month}
+                  // The month at the top is read first; the others a moment after.
+                  deferred={month !== visible}
                   top={offsets[index]}
                   rowHeight={rowHeight}
                   weekStartDay={weekStartDay}
@@ -513,6 +517,7 @@ function monthsBetween(from: string, to: string): number {
 function MonthBlock({
   store,
   month,
+  deferred,
   top,
   rowHeight,
   weekStartDay,
@@ -521,6 +526,8 @@ function MonthBlock({
 }: {
   store: PageStore;
   month: string;
+  /** Read a moment after it is drawn, so the month in view is answered first. */
+  deferred: boolean;
   top: number;
   rowHeight: number;
   weekStartDay: number;
@@ -533,8 +540,17 @@ function MonthBlock({
   // Only what the cells show comes from the engine: a month of thousands of entries sends a few
   // hundred, and a day opened by "+N more" all of its own.
   const cellLimit = shownPerCell(rowHeight);
-  const { answer, failure } = useCalendarRead(store, `${month}/${weekStartDay}/${cellLimit}/${openDay ?? ""}`, () =>
-    store.calendarMonth(month, cellLimit, openDay ?? undefined),
+  const [waited, setWaited] = useState(!deferred);
+  useEffect(() => {
+    if (waited) return;
+    const timer = setTimeout(() => setWaited(true), kDeferredReadMs);
+    return () => clearTimeout(timer);
+  }, [waited]);
+  const { answer, failure } = useCalendarRead(
+    store,
+    `${month}/${weekStartDay}/${cellLimit}/${openDay ?? ""}`,
+    () => store.calendarMonth(month, cellLimit, openDay ?? undefined),
+    waited || !deferred,
   );
   const weeks: CalendarWeek[] = answer?.month === month ? answer.weeks : [];
   const now = today();

@@ -73,11 +73,14 @@ export function useCalendarRead<T>(
   store: PageStore,
   key: string,
   read: () => Promise<T>,
+  /** False while the view may wait: nothing is read until it is true. */
+  enabled = true,
 ): { answer: T | null; failure: string | null } {
   const [answer, setAnswer] = useState<T | null>(null);
   const [failure, setFailure] = useState<string | null>(null);
   const changes = usePageState(store, (state) => state.entriesRevision);
   useEffect(() => {
+    if (!enabled) return;
     let current = true;
     read()
       .then((value) => {
@@ -93,7 +96,7 @@ export function useCalendarRead<T>(
     };
     // `read` is made anew on every render; `key` says what it reads.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [store, key, changes]);
+  }, [store, key, changes, enabled]);
   return { answer, failure };
 }
 
