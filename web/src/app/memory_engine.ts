@@ -13,6 +13,8 @@ import type {
   NoteWithEntries,
   TemplateRecord,
 } from "../engine/engine";
+import { firstWeekday } from "../ui/calendar_frame";
+import { kDefaultCalendarSettings } from "./store";
 
 export const paragraph = (text: string): DocNode => ({
   type: "doc",
@@ -23,8 +25,7 @@ export const paragraph = (text: string): DocNode => ({
 function monthRows(month: string, weekStartDay: number): (string | null)[][] {
   const [year, number] = month.split("-").map(Number);
   const lastDay = new Date(Date.UTC(year, number, 0)).getUTCDate();
-  const first = weekStartDay === 0 || weekStartDay === 1 ? weekStartDay : 6;
-  const lead = (new Date(Date.UTC(year, number - 1, 1)).getUTCDay() - first + 7) % 7;
+  const lead = (new Date(Date.UTC(year, number - 1, 1)).getUTCDay() - firstWeekday(weekStartDay) + 7) % 7;
   const rows = [];
   for (let start = 1 - lead; start <= lastDay; start += 7) {
     rows.push(
@@ -57,14 +58,7 @@ export class MemoryEngine implements Engine {
   };
 
   settings: Record<string, string | null> = {};
-  calendar: CalendarSettings = {
-    weekStartDay: 0,
-    picks: [],
-    filterMode: "in",
-    penActive: false,
-    dayPanelPinned: false,
-    scrollPreference: { mode: "range", rangeStart: 8, rangeEnd: 20 },
-  };
+  calendar: CalendarSettings = { ...kDefaultCalendarSettings };
   templates: TemplateRecord[] = [];
   /** The colour every date of a month takes, as the engine gives date colours; none by default. */
   dateColor: string | null = null;

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import { usePageState, type PageStore } from "../app/store";
 import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
+import { firstWeekday } from "./calendar_frame";
 import { confirm, DialogFrame } from "./ConfirmDialog";
 import { pickFolder } from "./pick_folder";
 import { LogSettings } from "./LogSettings";
@@ -119,7 +120,7 @@ function CalendarSettingsPanel({ store }: { store: PageStore }) {
           Week starts on{" "}
           <select
             data-testid="week-start-day"
-            value={weekStartDay === 0 || weekStartDay === 1 ? weekStartDay : 6}
+            value={firstWeekday(weekStartDay)}
             onChange={(event) => void store.updateCalendarSettings({ weekStartDay: Number(event.target.value) })}
           >
             {kWeekStarts.map(({ day, name }) => (
