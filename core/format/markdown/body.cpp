@@ -339,14 +339,14 @@ class BodyReader {
             kind = "image";
         if (!isCardType(kind)) {
             Node image = makeNode("image");
-            image.attrs["src"] = path;
+            image.attrs.set("src", path);
             if (!card.label.empty())
-                image.attrs["alt"] = card.label;
+                image.attrs.set("alt", card.label);
             return image;
         }
         Node node = makeNode(kind);
         const std::string mediaId = base::localMediaId(vault_.vaultId(), base::nfc(path));
-        node.attrs["mediaId"] = mediaId;
+        node.attrs.set("mediaId", mediaId);
         result_.cards.push_back({kind, path, mediaId, card.label});
         return node;
     }
@@ -356,7 +356,7 @@ class BodyReader {
     static Node placeholderAsLink(const PendingCard& card) {
         Node paragraph = makeNode("paragraph");
         Mark link = makeMark("link");
-        link.attrs["href"] = card.src;
+        link.attrs.set("href", card.src);
         paragraph.content.push_back(makeTextNode(card.label.empty() ? card.src : card.label, {link}));
         return paragraph;
     }
@@ -400,7 +400,7 @@ class BodyReader {
 
     void resolveInline(Node& node) {
         if (node.type == "noteLink") {
-            std::string title = node.attrs.value("title", std::string());
+            std::string title = node.attrs.text("title");
             std::string shown;
             std::string target = title;
             if (const std::size_t bar = title.find('|'); bar != std::string::npos) {
@@ -416,21 +416,21 @@ class BodyReader {
             const auto noteId = vault_.noteIdForTarget(lower(target));
             // A link naming no note keeps its whole text, so the target it names is not lost
             // when the note is written back.
-            node.attrs["title"] = !noteId ? title : shown.empty() ? target : shown;
-            node.attrs["noteId"] = noteId.value_or("");
+            node.attrs.set("title", !noteId ? title : shown.empty() ? target : shown);
+            node.attrs.set("noteId", noteId.value_or(""));
             // The heading or block the link points into, written back with its note's name.
             if (noteId)
-                node.attrs["anchor"] = anchor;
+                node.attrs.set("anchor", anchor);
         } else if (node.type == "hashtag") {
-            if (const auto tag = vault_.tag(node.attrs.value("tagName", std::string()))) {
-                node.attrs["tagId"] = tag->id;
-                node.attrs["color"] = tag->color;
+            if (const auto tag = vault_.tag(node.attrs.text("tagName"))) {
+                node.attrs.set("tagId", tag->id);
+                node.attrs.set("color", tag->color);
             }
         } else if (node.type == "image") {
-            const std::string src = node.attrs.value("src", std::string());
+            const std::string src = node.attrs.text("src");
             if (isRelative(src) && !src.starts_with("//")) {
                 const std::string path = resolveAndMend(src);
-                node.attrs["src"] = path;
+                node.attrs.set("src", path);
                 if (path.starts_with("assets/") && vault_.fileExists(path))
                     result_.placedAssets.push_back(path);
             }
@@ -481,10 +481,7 @@ struct MediaSlot {
 };
 
 std::string attrText(const Node& node, const char* key) {
-    if (!node.attrs.is_object())
-        return {};
-    const auto found = node.attrs.find(key);
-    return found != node.attrs.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return node.attrs.text(key);
 }
 
 // Note links show a title; where the title does not name the linked note, the link is written
@@ -499,7 +496,7 @@ void restoreLinkTargets(Node& node, const NoteTargetResolver& resolveNote) {
                 target && (lower(*target) != lower(title) || !anchor.empty()) &&
                 title.find('|') == std::string::npos) {
                 const std::string linked = anchor.empty() ? *target : *target + "#" + anchor;
-                child.attrs["title"] = lower(*target) == lower(title) ? linked : linked + "|" + title;
+                child.attrs.set("title", lower(*target) == lower(title) ? linked : linked + "|" + title);
             }
             continue;
         }
@@ -513,7 +510,7 @@ void substituteMedia(Node& node, int depth, std::vector<MediaSlot>& slots) {
             const std::string src = attrText(child, "src");
             if (isRelative(src) && !src.starts_with("//") && attrText(child, "storageKey").empty() &&
                 attrText(child, "mediaId").empty()) {
-                child.attrs["src"] = relativeToNote(src, depth);
+                child.attrs.set("src", relativeToNote(src, depth));
             }
         }
         if (child.type == "image" || isCardType(child.type)) {

@@ -15,52 +15,46 @@ constexpr std::array<std::string_view, 8> kMarkOrder = {"bold",      "italic", "
                                                         "highlight", "code",   "link",   "comment"};
 
 // Attribute defaults per node type, in the order the editor writes them; types without
-// attributes have none. Built once: copying a finished object is much cheaper than building one
-// from an initializer list for each node.
-const Json& defaultAttrs(std::string_view type) {
+// attributes have none. Every node of a type shares its list until it changes a value.
+const std::vector<Attr>* defaultAttrs(std::string_view type) {
     static const auto kDefaults = [] {
-        const Json indent{{"indent", 0}};
+        const std::vector<Attr> indent{{"indent", 0}};
         // `align` is the column's alignment as the table's delimiter row gives it.
-        const Json cell{{"backgroundColor", nullptr}, {"align", nullptr}};
-        const Json media{{"mediaId", nullptr}};
-        return std::unordered_map<std::string_view, Json>{
+        const std::vector<Attr> cell{{"backgroundColor", nullptr}, {"align", nullptr}};
+        const std::vector<Attr> media{{"mediaId", nullptr}};
+        return std::unordered_map<std::string_view, std::vector<Attr>>{
             {"paragraph", indent},
             {"bulletList", indent},
             {"taskList", indent},
-            {"heading", Json{{"level", 1}}},
-            {"codeBlock", Json{{"language", nullptr}}},
-            {"orderedList", Json{{"start", 1}, {"indent", 0}}},
-            {"taskItem", Json{{"checked", false}, {"vtId", nullptr}}},
+            {"heading", {{"level", 1}}},
+            {"codeBlock", {{"language", nullptr}}},
+            {"orderedList", {{"start", 1}, {"indent", 0}}},
+            {"taskItem", {{"checked", false}, {"vtId", nullptr}}},
             {"tableHeader", cell},
             {"tableCell", cell},
-            {"image", Json{{"src", nullptr},
-                           {"alt", nullptr},
-                           {"title", nullptr},
-                           {"storageKey", nullptr},
-                           {"mediaId", nullptr},
-                           {"indent", 0},
-                           {"width", nullptr},
-                           {"href", nullptr}}},
-            {"drawing", Json{{"mediaId", nullptr}, {"drawingData", nullptr}}},
+            {"image",
+             {{"src", nullptr},
+              {"alt", nullptr},
+              {"title", nullptr},
+              {"storageKey", nullptr},
+              {"mediaId", nullptr},
+              {"indent", 0},
+              {"width", nullptr},
+              {"href", nullptr}}},
+            {"drawing", {{"mediaId", nullptr}, {"drawingData", nullptr}}},
             {"sheet", media},
             {"file", media},
-            {"pdf", Json{{"mediaId", nullptr}, {"pageCount", nullptr}}},
-            {"hashtag", Json{{"tagId", ""}, {"tagName", ""}, {"color", ""}}},
-            {"noteLink", Json{{"noteId", ""}, {"title", ""}, {"anchor", ""}}},
-            {"userMention", Json{{"userId", ""}, {"name", ""}}},
+            {"pdf", {{"mediaId", nullptr}, {"pageCount", nullptr}}},
+            {"hashtag", {{"tagId", ""}, {"tagName", ""}, {"color", ""}}},
+            {"noteLink", {{"noteId", ""}, {"title", ""}, {"anchor", ""}}},
+            {"userMention", {{"userId", ""}, {"name", ""}}},
+            // Marks.
+            {"link", {{"href", nullptr}}},
+            {"comment", {{"threadId", nullptr}}},
         };
     }();
-    static const Json kNone = nullptr;
     const auto found = kDefaults.find(type);
-    return found == kDefaults.end() ? kNone : found->second;
-}
-
-Json defaultMarkAttrs(std::string_view type) {
-    if (type == "link")
-        return Json{{"href", nullptr}};
-    if (type == "comment")
-        return Json{{"threadId", nullptr}};
-    return nullptr;
+    return found == kDefaults.end() ? nullptr : &found->second;
 }
 
 bool expelsWhitespace(std::string_view markType) {
@@ -93,8 +87,7 @@ Node normalizeNode(const Node& node) {
     Node result;
     result.type = node.type;
     result.attrs = node.attrs;
-    if (result.attrs.is_object())
-        result.attrs.erase("vtId");
+    result.attrs.erase("vtId");
     result.text = node.text;
     result.marks = node.marks;
     sortMarks(result.marks);
@@ -134,10 +127,76 @@ Node normalizeNode(const Node& node) {
 
 } // namespace
 
+Attrs::Attrs(const Attrs& other)
+    : shared_(other.shared_), own_(other.own_ ? std::make_unique<std::vector<Attr>>(*other.own_) : nullptr) {}
+
+Attrs& Attrs::operator=(const Attrs& other) {
+    if (this != &other) {
+        shared_ = other.shared_;
+        own_ = other.own_ ? std::make_unique<std::vector<Attr>>(*other.own_) : nullptr;
+    }
+    return *this;
+}
+
+const std::vector<Attr>& Attrs::list() const {
+    static const std::vector<Attr> kNone;
+    if (own_)
+        return *own_;
+    return shared_ ? *shared_ : kNone;
+}
+
+std::vector<Attr>& Attrs::own() {
+    if (!own_)
+        own_ = std::make_unique<std::vector<Attr>>(shared_ ? *shared_ : std::vector<Attr>());
+    return *own_;
+}
+
+const Json* Attrs::find(std::string_view key) const {
+    for (const Attr& attr : list()) {
+        if (attr.key == key)
+            return &attr.value;
+    }
+    return nullptr;
+}
+
+std::string Attrs::text(std::string_view key) const {
+    const Json* value = find(key);
+    return value && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+void Attrs::set(std::string_view key, Json value) {
+    if (const Json* current = find(key)) {
+        // Setting a value a node already has leaves it on its type's shared list.
+        if (*current == value)
+            return;
+        for (Attr& attr : own()) {
+            if (attr.key == key) {
+                attr.value = std::move(value);
+                return;
+            }
+        }
+    }
+    own().push_back(Attr{std::string(key), std::move(value)});
+}
+
+void Attrs::erase(std::string_view key) {
+    if (!find(key))
+        return;
+    std::vector<Attr>& list = own();
+    std::erase_if(list, [key](const Attr& attr) { return attr.key == key; });
+}
+
+Json Attrs::toJson() const {
+    Json json = Json::object();
+    for (const Attr& attr : list())
+        json[attr.key] = attr.value;
+    return json;
+}
+
 Node makeNode(std::string_view type) {
     Node node;
     node.type = std::string(type);
-    node.attrs = defaultAttrs(type);
+    node.attrs = Attrs(defaultAttrs(type));
     return node;
 }
 
@@ -150,7 +209,7 @@ Node makeTextNode(std::string text, std::vector<Mark> marks) {
 }
 
 Mark makeMark(std::string_view type) {
-    return Mark{std::string(type), defaultMarkAttrs(type)};
+    return Mark{std::string(type), Attrs(defaultAttrs(type))};
 }
 
 int markRank(std::string_view type) {
@@ -172,8 +231,8 @@ Json toJson(const Node& node) {
     json["type"] = node.type;
     if (node.isText()) {
         json["text"] = node.text;
-    } else if (node.attrs.is_object() && !node.attrs.empty()) {
-        json["attrs"] = node.attrs;
+    } else if (!node.attrs.empty()) {
+        json["attrs"] = node.attrs.toJson();
     }
     if (!node.content.empty()) {
         Json content = Json::array();
@@ -186,8 +245,8 @@ Json toJson(const Node& node) {
         for (const Mark& mark : node.marks) {
             Json markJson = Json::object();
             markJson["type"] = mark.type;
-            if (mark.attrs.is_object() && !mark.attrs.empty())
-                markJson["attrs"] = mark.attrs;
+            if (!mark.attrs.empty())
+                markJson["attrs"] = mark.attrs.toJson();
             marks.push_back(std::move(markJson));
         }
         json["marks"] = std::move(marks);
@@ -201,8 +260,8 @@ Json toJson(Node&& node) {
     json["type"] = std::move(node.type);
     if (text) {
         json["text"] = std::move(node.text);
-    } else if (node.attrs.is_object() && !node.attrs.empty()) {
-        json["attrs"] = std::move(node.attrs);
+    } else if (!node.attrs.empty()) {
+        json["attrs"] = node.attrs.toJson();
     }
     if (!node.content.empty()) {
         Json content = Json::array();
@@ -216,8 +275,8 @@ Json toJson(Node&& node) {
         for (Mark& mark : node.marks) {
             Json markJson = Json::object();
             markJson["type"] = std::move(mark.type);
-            if (mark.attrs.is_object() && !mark.attrs.empty())
-                markJson["attrs"] = std::move(mark.attrs);
+            if (!mark.attrs.empty())
+                markJson["attrs"] = mark.attrs.toJson();
             marks.push_back(std::move(markJson));
         }
         json["marks"] = std::move(marks);
@@ -227,10 +286,18 @@ Json toJson(Node&& node) {
 
 namespace {
 
+void packAttrs(const Attrs& attrs, base::PackedWriter& out) {
+    out.object(attrs.list().size());
+    for (const Attr& attr : attrs.list()) {
+        out.string(attr.key);
+        out.value(attr.value);
+    }
+}
+
 void packMarks(const std::vector<Mark>& marks, base::PackedWriter& out) {
     out.array(marks.size());
     for (const Mark& mark : marks) {
-        if (!mark.attrs.is_object() || mark.attrs.empty()) {
+        if (mark.attrs.empty()) {
             out.typed(mark.type);
             continue;
         }
@@ -238,7 +305,7 @@ void packMarks(const std::vector<Mark>& marks, base::PackedWriter& out) {
         out.string("type");
         out.string(mark.type);
         out.string("attrs");
-        out.value(mark.attrs);
+        packAttrs(mark.attrs, out);
     }
 }
 
@@ -252,7 +319,7 @@ void packNode(const Node& node, base::PackedWriter& out) {
         }
         return;
     }
-    const bool attrs = !text && node.attrs.is_object() && !node.attrs.empty();
+    const bool attrs = !text && !node.attrs.empty();
     if (!text && !attrs && node.content.empty() && node.marks.empty()) {
         out.typed(node.type);
         return;
@@ -260,7 +327,7 @@ void packNode(const Node& node, base::PackedWriter& out) {
     if (!text && !node.content.empty() && node.marks.empty()) {
         out.parent(node.type, attrs);
         if (attrs) {
-            out.value(node.attrs);
+            packAttrs(node.attrs, out);
         }
         out.array(node.content.size());
         for (const Node& child : node.content)
@@ -275,7 +342,7 @@ void packNode(const Node& node, base::PackedWriter& out) {
         out.string(node.text);
     } else if (attrs) {
         out.string("attrs");
-        out.value(node.attrs);
+        packAttrs(node.attrs, out);
     }
     if (!node.content.empty()) {
         out.string("content");
@@ -317,10 +384,8 @@ Node nodeFromJson(const Json& json) {
     }
     const auto attrs = json.find("attrs");
     if (attrs != json.end() && attrs->is_object()) {
-        if (!node.attrs.is_object())
-            node.attrs = Json::object();
         for (const auto& [key, value] : attrs->items())
-            node.attrs[key] = value;
+            node.attrs.set(key, value);
     }
     const auto content = json.find("content");
     if (content != json.end() && content->is_array()) {
@@ -335,10 +400,8 @@ Node nodeFromJson(const Json& json) {
             Mark mark = makeMark(markJson.value("type", std::string()));
             const auto markAttrs = markJson.find("attrs");
             if (markAttrs != markJson.end() && markAttrs->is_object()) {
-                if (!mark.attrs.is_object())
-                    mark.attrs = Json::object();
                 for (const auto& [key, value] : markAttrs->items())
-                    mark.attrs[key] = value;
+                    mark.attrs.set(key, value);
             }
             node.marks.push_back(std::move(mark));
         }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +11,54 @@ namespace tamble::format::markdown {
 
 using Json = nlohmann::ordered_json;
 
+/// One attribute of a node or a mark.
+struct Attr {
+    std::string key;
+    Json value;
+
+    bool operator==(const Attr& other) const = default;
+};
+
+/// The attributes of a node or a mark, in the order the editor writes them. Nearly every node
+/// read from a note keeps its type's defaults, so those are one list per type that all such nodes
+/// share; a node holds a list of its own only from the first value it changes.
+class Attrs {
+  public:
+    /// None.
+    Attrs() = default;
+    /// The defaults `shared` lists (a list that lives as long as the program).
+    explicit Attrs(const std::vector<Attr>* shared) : shared_(shared) {}
+    Attrs(const Attrs& other);
+    Attrs& operator=(const Attrs& other);
+    Attrs(Attrs&&) noexcept = default;
+    Attrs& operator=(Attrs&&) noexcept = default;
+    ~Attrs() = default;
+
+    const std::vector<Attr>& list() const;
+    bool empty() const { return list().empty(); }
+    /// The value of `key`, or null when there is none.
+    const Json* find(std::string_view key) const;
+    /// The value of `key` when it is a string, else "".
+    std::string text(std::string_view key) const;
+    /// Sets `key`, appending it when the list has no such key.
+    void set(std::string_view key, Json value);
+    void erase(std::string_view key);
+    /// The JSON object of the list (empty when there are none).
+    Json toJson() const;
+
+    bool operator==(const Attrs& other) const { return list() == other.list(); }
+
+  private:
+    std::vector<Attr>& own();
+
+    const std::vector<Attr>* shared_ = nullptr;
+    std::unique_ptr<std::vector<Attr>> own_;
+};
+
 /// A mark on a text node (`bold`, `link` …), in the editor's JSON form `{type, attrs}`.
 struct Mark {
     std::string type;
-    Json attrs; ///< an object for marks with attributes (`link`, `comment`), else null
+    Attrs attrs; ///< for marks with attributes (`link`, `comment`)
 
     bool operator==(const Mark& other) const { return type == other.type && attrs == other.attrs; }
 };
@@ -22,7 +67,7 @@ struct Mark {
 /// the type, defaults included), `content` (child nodes), and for text nodes `text` and `marks`.
 struct Node {
     std::string type;
-    Json attrs; ///< an object for types with attributes, else null
+    Attrs attrs; ///< every attribute of the type, defaults included
     std::vector<Node> content;
     std::string text;
     std::vector<Mark> marks;

@@ -35,13 +35,13 @@ class TreeBuilder {
         switch (token.type) {
         case TokenType::ParagraphOpen: {
             Node node = makeNode("paragraph");
-            node.attrs["indent"] = token.indent;
+            node.attrs.set("indent", token.indent);
             open(std::move(node));
             break;
         }
         case TokenType::HeadingOpen: {
             Node node = makeNode("heading");
-            node.attrs["level"] = token.number;
+            node.attrs.set("level", token.number);
             open(std::move(node));
             break;
         }
@@ -51,14 +51,14 @@ class TreeBuilder {
         case TokenType::BulletListOpen:
         case TokenType::TaskListOpen: {
             Node node = makeNode(token.type == TokenType::BulletListOpen ? "bulletList" : "taskList");
-            node.attrs["indent"] = token.indent;
+            node.attrs.set("indent", token.indent);
             open(std::move(node));
             break;
         }
         case TokenType::OrderedListOpen: {
             Node node = makeNode("orderedList");
-            node.attrs["start"] = token.number;
-            node.attrs["indent"] = token.indent;
+            node.attrs.set("start", token.number);
+            node.attrs.set("indent", token.indent);
             open(std::move(node));
             break;
         }
@@ -67,7 +67,7 @@ class TreeBuilder {
             break;
         case TokenType::TaskItemOpen: {
             Node node = makeNode("taskItem");
-            node.attrs["checked"] = token.flag;
+            node.attrs.set("checked", token.flag);
             open(std::move(node));
             break;
         }
@@ -81,7 +81,7 @@ class TreeBuilder {
         case TokenType::TdOpen: {
             Node node = makeNode(token.type == TokenType::ThOpen ? "tableHeader" : "tableCell");
             if (const std::string_view align = alignName(token.align); !align.empty())
-                node.attrs["align"] = align;
+                node.attrs.set("align", align);
             open(std::move(node));
             break;
         }
@@ -94,7 +94,7 @@ class TreeBuilder {
         case TokenType::Fence: {
             Node node = makeNode("codeBlock");
             if (!token.info().empty())
-                node.attrs["language"] = token.info();
+                node.attrs.set("language", token.info());
             std::string code = std::move(token.content);
             if (!code.empty() && code.back() == '\n')
                 code.pop_back();
@@ -127,15 +127,15 @@ class TreeBuilder {
 
     static Node pictureNode(const Token& token) {
         Node node = makeNode("image");
-        node.attrs["src"] = token.href();
+        node.attrs.set("src", token.href());
         std::string alt = plainText(token.children);
         if (!alt.empty())
-            node.attrs["alt"] = alt;
+            node.attrs.set("alt", alt);
         if (!token.title().empty())
-            node.attrs["title"] = token.title();
-        node.attrs["indent"] = token.indent;
+            node.attrs.set("title", token.title());
+        node.attrs.set("indent", token.indent);
         if (!token.info().empty())
-            node.attrs["href"] = token.info();
+            node.attrs.set("href", token.info());
         return node;
     }
 
@@ -285,7 +285,7 @@ class TreeBuilder {
                 break;
             case TokenType::LinkOpen: {
                 Mark link = makeMark("link");
-                link.attrs["href"] = token.href();
+                link.attrs.set("href", token.href());
                 pushMark(std::move(link));
                 break;
             }
@@ -309,20 +309,20 @@ class TreeBuilder {
                 break;
             case TokenType::Wikilink: {
                 Node node = makeNode("noteLink");
-                node.attrs["title"] = std::move(token.content);
+                node.attrs.set("title", std::move(token.content));
                 append(std::move(node));
                 break;
             }
             case TokenType::Hashtag: {
                 Node node = makeNode("hashtag");
-                node.attrs["tagName"] = std::move(token.content);
+                node.attrs.set("tagName", std::move(token.content));
                 append(std::move(node));
                 break;
             }
             case TokenType::UserMention: {
                 Node node = makeNode("userMention");
-                node.attrs["userId"] = token.href();
-                node.attrs["name"] = token.title();
+                node.attrs.set("userId", token.href());
+                node.attrs.set("name", token.title());
                 append(std::move(node));
                 break;
             }

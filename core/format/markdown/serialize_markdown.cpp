@@ -35,28 +35,18 @@ bool isListType(std::string_view type) {
 }
 
 int intAttr(const Node& node, const char* key, int fallback) {
-    if (!node.attrs.is_object())
-        return fallback;
-    const auto found = node.attrs.find(key);
-    if (found == node.attrs.end() || !found->is_number())
+    const Json* found = node.attrs.find(key);
+    if (found == nullptr || !found->is_number())
         return fallback;
     return found->get<int>();
 }
 
 std::string stringAttr(const Node& node, const char* key) {
-    if (!node.attrs.is_object())
-        return {};
-    const auto found = node.attrs.find(key);
-    if (found == node.attrs.end() || !found->is_string())
-        return {};
-    return found->get<std::string>();
+    return node.attrs.text(key);
 }
 
 std::string markString(const Mark& mark, const char* key) {
-    if (!mark.attrs.is_object())
-        return {};
-    const auto found = mark.attrs.find(key);
-    return found != mark.attrs.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return mark.attrs.text(key);
 }
 
 int clampIndent(int indent) {
@@ -606,10 +596,7 @@ class BlockWriter {
         for (const Node& child : node.content)
             code += child.text;
         const std::size_t longest = longestRun(code, '`');
-        std::string language;
-        if (node.attrs.is_object() && node.attrs.contains("language") && node.attrs["language"].is_string()) {
-            language = node.attrs["language"].get<std::string>();
-        }
+        std::string language = node.attrs.text("language");
         std::string fence(longest >= 3 ? longest + 1 : 3, '`');
         if (language.find('`') != std::string::npos) {
             // A backtick fence cannot carry an info string holding a backtick; tildes can.
@@ -669,7 +656,8 @@ class BlockWriter {
                 marker = alternate ? "* " : "- ";
             }
             if (item.type == "taskItem") {
-                const bool checked = item.attrs.is_object() && item.attrs.value("checked", false);
+                const Json* checkedAttr = item.attrs.find("checked");
+                const bool checked = checkedAttr && checkedAttr->is_boolean() && checkedAttr->get<bool>();
                 marker += checked ? "[x] " : "[ ] ";
             }
             std::string body = blocks(item.content, &item);
@@ -698,9 +686,8 @@ class BlockWriter {
         for (const Node& row : table.content) {
             if (column >= row.content.size())
                 continue;
-            const Json& attrs = row.content[column].attrs;
-            const auto align = attrs.is_object() ? attrs.find("align") : attrs.end();
-            if (align == attrs.end() || !align->is_string())
+            const Json* align = row.content[column].attrs.find("align");
+            if (align == nullptr || !align->is_string())
                 continue;
             const std::string& name = align->get_ref<const std::string&>();
             if (name == "left")
