@@ -9,6 +9,7 @@ import type {
   EngineMethod,
   EngineRequests,
   EngineState,
+  EventReading,
   NoteNode,
   NoteWithEntries,
   TemplateRecord,
@@ -62,6 +63,8 @@ export class MemoryEngine implements Engine {
   templates: TemplateRecord[] = [];
   /** The colour every date of a month takes, as the engine gives date colours; none by default. */
   dateColor: string | null = null;
+  /** What the engine reads in a typed line, by line; any other line reads as its own title. */
+  readings: Record<string, EventReading> = {};
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
@@ -237,6 +240,10 @@ export class MemoryEngine implements Engine {
           )
           .map(({ note }) => note.id);
         return answer({ noteIds });
+      }
+      case "parseEventText": {
+        const { text } = args as { text: string };
+        return answer(this.readings[text] ?? { spans: [], title: text.trim() });
       }
       case "getSetting":
         return answer({ value: this.settings[(args as { key: string }).key] ?? null });

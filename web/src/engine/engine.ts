@@ -226,6 +226,39 @@ export interface NoteWithEntries {
   hiddenOnCalendar?: boolean;
 }
 
+/** A piece of a typed line that was read as a repeat, a date or time, or a place. */
+export interface EventSpan {
+  /** Offsets in the line, in UTF-16 code units as the page counts them. */
+  start: number;
+  end: number;
+  text: string;
+  kind: "repeat" | "when" | "place";
+  /** What the piece supplied; empty when it was recognised but gave nothing. */
+  gives: ("repeat" | "until" | "date" | "time" | "location")[];
+}
+
+/** What a typed line says: its date, time, repeat and place, the pieces they came from, the rest. */
+export interface EventReading {
+  date?: string;
+  dateEnd?: string;
+  timeStart?: string;
+  timeEnd?: string;
+  repeat?: Omit<RecurrenceRule, "startDate">;
+  location?: string;
+  spans: EventSpan[];
+  title: string;
+  /** The reading in a few words: the repeat or the date, the times and the place, joined by " · ". */
+  hint?: string;
+}
+
+/** What may be read from a line; each is read unless set false. */
+export interface EventAccept {
+  date?: boolean;
+  time?: boolean;
+  repeat?: boolean;
+  location?: boolean;
+}
+
 export interface TagRecord {
   id: string;
   name: string;
@@ -329,6 +362,15 @@ export interface EngineRequests {
   flush: [Record<string, never>, Record<string, never>];
   /** Typed text read as a date value ("tomorrow", "mar 3 - 5"), with how it shows; null when no date. */
   readDate: [{ text: string }, { value: string | null; shown?: string }];
+  /**
+   * A typed line read for a new event: `now` is the moment it is read against ("YYYY-MM-DDTHH:MM",
+   * the machine's clock without it), `anchor` the day from which a repeat's first day is sought,
+   * `ignore` texts not to read, `scheduled` that a place may be taken without a date in the line.
+   */
+  parseEventText: [
+    { text: string; now?: string; anchor?: string; accept?: EventAccept; ignore?: string[]; scheduled?: boolean },
+    EventReading,
+  ];
   /** Notes and entries holding every word typed, best first, with the words found marked. */
   search: [{ query: string; limit?: number }, { hits: SearchHit[] }];
   /** Shows a note's file selected in the file manager. */

@@ -6,7 +6,9 @@ import { keyHint } from "../editor/key_hint";
 import { startDesktopSetup } from "../platform/desktop_setup";
 import { onClosing } from "../platform/lifecycle";
 import { checkForUpdates, startUpdateChecks } from "../platform/updates";
+import { AddFormHost, openAddForm } from "./AddForm";
 import { Calendar } from "./Calendar";
+import { CommandPalette } from "./CommandPalette";
 import { ConfirmDialogHost } from "./ConfirmDialog";
 import { pageReporter } from "./engine_notices";
 import { FirstRun } from "./FirstRun";
@@ -73,20 +75,23 @@ export function App() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [switcherOpen, setSwitcherOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
+  const [paletteOpen, setPaletteOpen] = useState(false);
   useEffect(() => startDesktopSetup({ startUpdateChecks }), []);
   const store = connection.state === "ready" ? connection.store : null;
   // Ctrl+P or Ctrl+O (⌘ on a Mac) opens a note by its title, Ctrl+Shift+F searches the notes'
-  // text, wherever the focus is.
+  // text, Ctrl+K opens the command palette, wherever the focus is.
   useEffect(() => {
     if (!store) return;
     const onKey = (event: KeyboardEvent) => {
       const key = event.key.toLowerCase();
       if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
       const find = event.shiftKey && key === "f";
-      if (!find && (event.shiftKey || (key !== "p" && key !== "o"))) return;
+      const palette = !event.shiftKey && key === "k";
+      if (!find && !palette && (event.shiftKey || (key !== "p" && key !== "o"))) return;
       if (store.getState().engineState?.firstRun ?? true) return;
       event.preventDefault();
       if (find) setSearchOpen(true);
+      else if (palette) setPaletteOpen(true);
       else setSwitcherOpen(true);
     };
     window.addEventListener("keydown", onKey, true);
@@ -98,7 +103,12 @@ export function App() {
       <aside className="sidebar">
         <div className="brand">tamble</div>
         {store ? (
-          <Sidebar store={store} openSwitcher={() => setSwitcherOpen(true)} openSearch={() => setSearchOpen(true)} />
+          <Sidebar
+            store={store}
+            openSwitcher={() => setSwitcherOpen(true)}
+            openSearch={() => setSearchOpen(true)}
+            openPalette={() => setPaletteOpen(true)}
+          />
         ) : (
           <nav className="sidebar-nav" />
         )}
@@ -124,6 +134,10 @@ export function App() {
       {store && settingsOpen && <SettingsDialog store={store} onClose={() => setSettingsOpen(false)} />}
       {store && switcherOpen && <QuickSwitcher store={store} onClose={() => setSwitcherOpen(false)} />}
       {store && searchOpen && <SearchDialog store={store} onClose={() => setSearchOpen(false)} />}
+      {store && paletteOpen && (
+        <CommandPalette store={store} onClose={() => setPaletteOpen(false)} openAddForm={openAddForm} />
+      )}
+      {store && <AddFormHost store={store} />}
       <ConfirmDialogHost />
       <Notifications />
     </div>
@@ -152,10 +166,12 @@ function Sidebar({
   store,
   openSwitcher,
   openSearch,
+  openPalette,
 }: {
   store: PageStore;
   openSwitcher: () => void;
   openSearch: () => void;
+  openPalette: () => void;
 }) {
   const engineState = usePageState(store, (state) => state.engineState);
   const tree = usePageState(store, (state) => state.tree);
@@ -194,6 +210,9 @@ function Sidebar({
       </button>
       <button className="nav-item nav-find" data-testid="nav-search" onClick={openSearch}>
         Search <kbd>{keyHint("Mod-Shift-f")}</kbd>
+      </button>
+      <button className="nav-item nav-find" data-testid="nav-palette" onClick={openPalette}>
+        New event or notebook <kbd>{keyHint("Mod-k")}</kbd>
       </button>
       <div className="sidebar-section">
         <span>Notebooks</span>

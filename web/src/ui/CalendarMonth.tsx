@@ -467,6 +467,7 @@ export function CalendarMonth({
         switcher={switcher}
         move={(by) => goTo(by === 0 ? now.slice(0, 7) : shiftMonth(visible, by))}
         failure={null}
+        newEventDate={visible === now.slice(0, 7) ? now : `${visible}-01`}
       />
       <div className="calendar-grid month-list-frame">
         <div className="calendar-row calendar-weekdays" role="row">

@@ -354,6 +354,7 @@ export function CalendarWeek({
         switcher={switcher}
         move={(by) => setStart(by === 0 ? spanStartOf(now, days, weekStartDay) : addDays(start, by * step))}
         failure={failure}
+        newEventDate={dates.includes(now) ? now : start}
       />
       <div className="week-head">
         <div className="week-gutter" />

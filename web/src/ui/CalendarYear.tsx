@@ -85,6 +85,7 @@ export function CalendarYear({
         switcher={switcher}
         move={(by) => goTo(by === 0 ? thisYear : year + by)}
         failure={null}
+        newEventDate={year === thisYear ? today() : `${year}-01-01`}
       />
       <div className="year-list" data-testid="year-list" ref={list} onScroll={onScroll}>
         {years.map((listed) => (

@@ -7,6 +7,7 @@ import { CommitField, focusBody } from "./CommitField";
 import { EntryCard } from "./EntryCard";
 import { isPositional, isSystemNote, isTimeNote, findNote } from "./note_tree";
 import { useGrowingCount } from "./progressive";
+import { openAddForm } from "./AddForm";
 import { PropertyField, readDateText } from "./PropertyField";
 import { RepeatEditor } from "./RepeatEditor";
 import { TagEditor } from "./TagEditor";
@@ -214,9 +215,18 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
         ))}
       </section>
       {canHoldEntries && (
-        <button className="add-entry" data-testid="add-entry" onClick={() => op("createEntry")}>
-          + Add entry
-        </button>
+        <div className="add-entry-row">
+          <button className="add-entry" data-testid="add-entry" onClick={() => op("createEntry")}>
+            + Add entry
+          </button>
+          <button
+            className="add-entry"
+            data-testid="add-event"
+            onClick={() => openAddForm({ kind: "entry", noteId: open.note.id })}
+          >
+            + Add event
+          </button>
+        </div>
       )}
     </div>
   );

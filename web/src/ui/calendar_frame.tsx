@@ -3,6 +3,7 @@
 // with the view switch and the moves between periods.
 import { useEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { usePageState, type PageStore } from "../app/store";
+import { openAddForm } from "./AddForm";
 
 export const kWeekdays = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
 
@@ -108,6 +109,7 @@ export function CalendarHeader({
   switcher,
   move,
   failure,
+  newEventDate,
 }: {
   title: string;
   /** The period's date colour, when it has one. */
@@ -118,6 +120,8 @@ export function CalendarHeader({
   /** -1, 0 (today) or 1. */
   move: (by: -1 | 0 | 1) => void;
   failure: string | null;
+  /** The day the "New event" button makes an event on: today when in view. */
+  newEventDate: string;
 }) {
   return (
     <>
@@ -126,6 +130,9 @@ export function CalendarHeader({
           {title}
         </h1>
         <div className="calendar-moves">
+          <button data-testid="calendar-new-event" onClick={() => openAddForm({ kind: "event", date: newEventDate })}>
+            New event
+          </button>
           {switcher}
           <button aria-label={`Previous ${unit}`} data-testid="calendar-previous" onClick={() => move(-1)}>
             ‹
