@@ -2,6 +2,7 @@
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -70,6 +71,45 @@ std::string toLower(std::string_view utf8) {
     // The root locale gives the language-neutral mapping (final sigma included) that JavaScript uses.
     text.toLower(icu::Locale::getRoot());
     return utf8Of(text);
+}
+
+std::string foldCaseAndAccents(std::string_view utf8) {
+    // Most names are plain ASCII, and lists fold every name they sort; ICU is kept for the rest.
+    bool ascii = true;
+    for (const char byte : utf8) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        std::string out(utf8);
+        for (char& byte : out) {
+            if (byte >= 'A' && byte <= 'Z') {
+                byte = static_cast<char>(byte - 'A' + 'a');
+            }
+        }
+        return out;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* decompose = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status) || decompose == nullptr) {
+        return toLower(utf8);
+    }
+    icu::UnicodeString text = decompose->normalize(fromUtf8(utf8), status);
+    if (U_FAILURE(status)) {
+        return toLower(utf8);
+    }
+    icu::UnicodeString kept;
+    for (int32_t offset = 0; offset < text.length();) {
+        const UChar32 codePoint = text.char32At(offset);
+        if (u_charType(codePoint) != U_NON_SPACING_MARK) {
+            kept.append(codePoint);
+        }
+        offset += U16_LENGTH(codePoint);
+    }
+    kept.foldCase();
+    return utf8Of(kept);
 }
 
 bool isJsWhitespace(char32_t codePoint) {

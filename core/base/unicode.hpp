@@ -20,6 +20,10 @@ std::string nfkc(std::string_view utf8);
 /// Lower-cases with the full, locale-independent case mapping, matching the page's toLowerCase.
 std::string toLower(std::string_view utf8);
 
+/// The text lower-cased with its accents and other combining marks taken off ("Émile" → "emile"), the
+/// form in which lists compare names so that case and accents do not decide their order.
+std::string foldCaseAndAccents(std::string_view utf8);
+
 /// Whether a code point is white space as the page's trim() understands it.
 bool isJsWhitespace(char32_t codePoint);
 
