@@ -4,8 +4,8 @@
 
 namespace tamble::model {
 
-/// A database view of a note (layout, scope, columns …), carried as its JSON form until the view
-/// engine gives it a typed shape.
+/// A database view of a note (layout, scope, columns …) in its stored JSON form, which other
+/// programs read too; ViewDefinition (view_definition.hpp) is its typed reading.
 using ViewDef = base::Json;
 
 } // namespace tamble::model
