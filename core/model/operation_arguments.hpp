@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/base/json.hpp"
+#include "core/base/result.hpp"
 #include "core/model/body.hpp"
 #include "core/model/origin.hpp"
 #include "core/model/property_def.hpp"
 #include "core/model/recurrence.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -101,5 +103,17 @@ class OperationArgs {
     const base::Json* find(std::string_view key) const;
     const base::Json& json_;
 };
+
+class Store;
+
+/// An operation callable by name: the arguments it reads (checked before it runs, so a bad call
+/// changes nothing) and what it does, answering JSON or the error.
+struct Operation {
+    std::vector<ArgSpec> args;
+    std::function<base::Result<base::Json>(Store&, const OperationArgs&)> run;
+};
+
+/// Operations by name.
+using OperationTable = std::map<std::string, Operation, std::less<>>;
 
 } // namespace tamble::model

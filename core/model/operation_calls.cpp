@@ -13,6 +13,8 @@
 #include "core/model/tag_operations.hpp"
 #include "core/model/template_operations.hpp"
 #include "core/model/trash.hpp"
+#include "core/model/view_edits.hpp"
+#include "core/model/view_operation_calls.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +31,6 @@ using Args = OperationArgs;
 
 constexpr ArgNeed kOptional = ArgNeed::Optional;
 
-// An operation: the arguments it reads (checked before it runs, so a bad call changes nothing)
-// and what it does.
-struct Operation {
-    std::vector<ArgSpec> args;
-    std::function<Answer(Store&, const Args&)> run;
-};
-
 Json done() {
     return Json::object();
 }
@@ -48,54 +43,9 @@ std::string defNotFound(std::string_view id) {
     return "no property definition " + std::string(id);
 }
 
-// Whether a value can be stored under the definition; empty values always can, since they clear.
-std::optional<std::string> valueProblem(const PropertyDef& def, const Json& value) {
-    if (isEmptyPropertyValue(value)) {
-        return std::nullopt;
-    }
-    const auto isChoice = [&](const Json& item) {
-        const auto& choices =
-            def.options && def.options->choices ? *def.options->choices : std::vector<PropertyChoice>{};
-        return item.is_string() &&
-               std::any_of(choices.begin(), choices.end(), [&](const PropertyChoice& choice) {
-                   return choice.id == item.get<std::string>();
-               });
-    };
-    bool fits = false;
-    switch (def.type) {
-    case PropertyType::Text:
-    case PropertyType::Url:
-        fits = value.is_string();
-        break;
-    case PropertyType::Number:
-        fits = value.is_number() && std::isfinite(value.get<double>());
-        break;
-    case PropertyType::Select:
-        fits = isChoice(value);
-        break;
-    case PropertyType::MultiSelect:
-        fits = value.is_array() && std::all_of(value.begin(), value.end(), isChoice) &&
-               std::all_of(value.begin(), value.end(), [&](const Json& item) {
-                   return std::count(value.begin(), value.end(), item) == 1;
-               });
-        break;
-    case PropertyType::Date:
-        fits = value.is_string() && isValidDateValue(value.get<std::string>());
-        break;
-    case PropertyType::Checkbox:
-        fits = value.is_boolean();
-        break;
-    }
-    if (fits) {
-        return std::nullopt;
-    }
-    return "the value of " + def.name + " must be a " + std::string(propertyTypeLabel(def.type)) +
-           " value (" + std::string(enumName(kPropertyTypeNames, def.type)) + ")";
-}
-
 std::optional<std::string> checkValue(const Store& store, std::string_view propertyId, const Json& value) {
     const PropertyDefPtr def = store.propertyDefById(propertyId);
-    return def ? valueProblem(*def, value) : std::optional(defNotFound(propertyId));
+    return def ? propertyValueProblem(*def, value) : std::optional(defNotFound(propertyId));
 }
 
 // The tag a call names, by id or by a name resolved (and created when missing).
@@ -656,7 +606,8 @@ const std::map<std::string, Operation, std::less<>>& modelOperations() {
                       return done();
                   }}},
 
-                // The undo key: the latest of the last deletion and the last calendar creation.
+                // The undo key: the latest of the last deletion, the last calendar creation and the last
+                // batch of table cell edits.
                 {"undo",
                  {{{"wallViewShown", ArgKind::Flag, kOptional}},
                   [](Store& store, const Args& args) -> Answer {
@@ -673,8 +624,11 @@ const std::map<std::string, Operation, std::less<>>& modelOperations() {
                           }
                           return base::Error{
                               "deleted items come back from Recently deleted through the account"};
-                      case UndoChoice::Cell:
-                          return base::Error{"table edits are taken back by the table"};
+                      case UndoChoice::Cell: {
+                          const auto outcome = undoCellEdits(store);
+                          return Json{{"undone", "cell"}, {"restored", outcome ? outcome->restored : 0},
+                                      {"skipped", outcome ? outcome->skipped.size() : 0}};
+                      }
                       }
                       return done();
                   }}},
@@ -686,6 +640,7 @@ const std::map<std::string, Operation, std::less<>>& operations() {
     static const std::map<std::string, Operation, std::less<>> all = [] {
         std::map<std::string, Operation, std::less<>> merged = modelOperations();
         merged.merge(propertyDefOperations());
+        merged.merge(viewOperations());
         return merged;
     }();
     return all;

@@ -7,6 +7,7 @@
 #include "core/model/property_rules.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tamble::model {
 
@@ -613,6 +614,50 @@ PropertyUsage propertyUsage(const Store& store, std::string_view id) {
                                             : usage.media)++;
     }
     return usage;
+}
+
+std::optional<std::string> propertyValueProblem(const PropertyDef& def, const Json& value) {
+    if (isEmptyPropertyValue(value)) {
+        return std::nullopt;
+    }
+    const auto isChoice = [&](const Json& item) {
+        const auto& choices =
+            def.options && def.options->choices ? *def.options->choices : std::vector<PropertyChoice>{};
+        return item.is_string() &&
+               std::any_of(choices.begin(), choices.end(), [&](const PropertyChoice& choice) {
+                   return choice.id == item.get<std::string>();
+               });
+    };
+    bool fits = false;
+    switch (def.type) {
+    case PropertyType::Text:
+    case PropertyType::Url:
+        fits = value.is_string();
+        break;
+    case PropertyType::Number:
+        fits = value.is_number() && std::isfinite(value.get<double>());
+        break;
+    case PropertyType::Select:
+        fits = isChoice(value);
+        break;
+    case PropertyType::MultiSelect:
+        fits = value.is_array() && std::all_of(value.begin(), value.end(), isChoice) &&
+               std::all_of(value.begin(), value.end(), [&](const Json& item) {
+                   return std::count(value.begin(), value.end(), item) == 1;
+               });
+        break;
+    case PropertyType::Date:
+        fits = value.is_string() && isValidDateValue(value.get<std::string>());
+        break;
+    case PropertyType::Checkbox:
+        fits = value.is_boolean();
+        break;
+    }
+    if (fits) {
+        return std::nullopt;
+    }
+    return "the value of " + def.name + " must be a " + std::string(propertyTypeLabel(def.type)) +
+           " value (" + std::string(enumName(kPropertyTypeNames, def.type)) + ")";
 }
 
 } // namespace tamble::model

@@ -79,6 +79,10 @@ struct PropertyUsage {
 };
 PropertyUsage propertyUsage(const Store& store, std::string_view id);
 
+/// Why a value cannot be stored under the definition ("the value of Status must be a Select value
+/// (select)"), or nothing when it can; empty values always can, since they clear.
+std::optional<std::string> propertyValueProblem(const PropertyDef& def, const base::Json& value);
+
 /// Whether a value counts as none: null, an empty string or list, or an unchecked box.
 bool isEmptyPropertyValue(const base::Json& value);
 
