@@ -327,6 +327,7 @@ ViewDefinition ViewDefinition::fromJson(const Json& json) {
         return view;
     }
     for (const auto& [key, value] : json.items()) {
+        view.keyOrder.push_back(key);
         if (key == "v") {
             // Only version 1 exists; a later one is kept for the program that wrote it.
             if (!value.is_number() || value.get<double>() != 1) {
@@ -384,7 +385,21 @@ Json ViewDefinition::toJson() const {
     for (const auto& [key, value] : unknown.items()) {
         json[key] = value;
     }
-    return json;
+    if (keyOrder.empty()) {
+        return json;
+    }
+    Json ordered = Json::object();
+    for (const std::string& key : keyOrder) {
+        if (const auto found = json.find(key); found != json.end()) {
+            ordered[key] = *found;
+        }
+    }
+    for (const auto& [key, value] : json.items()) {
+        if (!ordered.contains(key)) {
+            ordered[key] = value;
+        }
+    }
+    return ordered;
 }
 
 std::vector<std::string> ViewDefinition::cardColumns() const {

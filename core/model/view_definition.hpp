@@ -136,6 +136,9 @@ struct ViewDefinition {
     std::optional<std::string> newRowsLandIn;
     /// Keys not read above, with their stored values.
     base::Json unknown = base::Json::object();
+    /// The keys in the order they were stored, which writing keeps so a stored view changes only
+    /// where it was changed.
+    std::vector<std::string> keyOrder;
 
     /// Reads a stored view; anything that is no object reads as the plain note.
     static ViewDefinition fromJson(const base::Json& json);
