@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/model/calendar_days.hpp"
+#include "core/model/enum_names.hpp"
 #include "core/model/model_queries.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/operation_calls.hpp"
@@ -138,6 +139,7 @@ std::optional<std::string> EngineService::start(ChangeSink changes,
         outbox_->setOwner(std::string(model::kLocalOwner));
         store_ = std::make_unique<model::Store>(loop_, outbox_.get());
         store_->onLog(log_);
+        databaseViews_ = std::make_unique<model::DatabaseViewCache>(*store_);
         // Without an account the user's preferences live on this device.
         if (const auto kept = storage_->get(kUserPrefsKey)) {
             store_->setUserPrefs(model::UserPrefs::fromJson(base::Json::parse(*kept, nullptr, false)));
@@ -274,6 +276,7 @@ void EngineService::stop() {
     done.get_future().wait();
     loop_.stop();
     vaults_.reset();
+    databaseViews_.reset();
     store_.reset();
     outbox_.reset();
 }
@@ -408,6 +411,9 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     if (auto answer = dispatchCalendar(method, args)) {
         return std::move(*answer);
     }
+    if (auto answer = dispatchDatabase(method, args)) {
+        return std::move(*answer);
+    }
     if (method == "properties") {
         return ok({{"properties", model::propertyDefList(*store_)}});
     }
@@ -419,7 +425,12 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
                                                            : std::string(model::kAllNoteId)}});
         }
         const std::int64_t guardBefore = store_->guardNotice() ? store_->guardNotice()->atMs : -1;
-        auto result = model::callOperation(*store_, name, args);
+        base::Json withDevice = args;
+        // Which rows a view shows can hang on this device's week start ("this week").
+        if (name == "reorderViewRow" && !args.contains("weekStartDay")) {
+            withDevice["weekStartDay"] = model::weekStartDay(calendarSettings_->weekStart());
+        }
+        auto result = model::callOperation(*store_, name, withDevice);
         if (!result) {
             return fail(result.error());
         }
@@ -708,6 +719,73 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
             return fail(*error);
         }
         return ok(calendarSettings_->toJson());
+    }
+    return std::nullopt;
+}
+
+std::optional<base::Json> EngineService::dispatchDatabase(const std::string& method, const base::Json& args) {
+    // A note's view in force as its rows, columns, groups and calculations, from `offset` for
+    // `limit` rows; `search` narrows the rows, and `view` shows a definition that is not stored.
+    if (method == "databaseView") {
+        const auto count = [&](const char* key, std::size_t fallback) -> std::optional<std::size_t> {
+            const auto found = args.find(key);
+            if (found == args.end()) {
+                return fallback;
+            }
+            if (!found->is_number_integer() || found->get<std::int64_t>() < 0) {
+                return std::nullopt;
+            }
+            return found->get<std::size_t>();
+        };
+        const auto offset = count("offset", 0);
+        const auto limit = count("limit", model::RowWindow{}.limit);
+        if (!offset || !limit) {
+            return fail("offset and limit must be whole numbers");
+        }
+        model::DatabaseViewRequest request{{store_->clock().today(), calendarSettings_->weekStart()},
+                                           stringArg(args, "search"),
+                                           std::nullopt};
+        if (const auto view = args.find("view"); view != args.end() && !view->is_null()) {
+            if (const auto problem = model::viewPatchProblem(*view)) {
+                return fail(*problem);
+            }
+            request.view = model::ViewDefinition::fromJson(*view);
+        }
+        auto view = databaseViews_->view(stringArg(args, "noteId"), request);
+        if (!view) {
+            return fail(view.error());
+        }
+        base::Json answer = model::databaseViewJson(*store_, *view.value(), {*offset, *limit});
+        // This device may turn the database layouts off; the page then shows the plain note.
+        answer["tablesOff"] = storage_->get(std::string(kPageSettingPrefix) + "tamble:tables") == "0";
+        return ok(std::move(answer));
+    }
+    // Every column a view can show, with the operators and calculations of its type.
+    if (method == "databaseColumns") {
+        std::vector<model::ViewColumn> columns = model::builtinColumns();
+        for (const model::PropertyDefPtr& def : store_->data().propertyDefs) {
+            if (auto column = model::columnById(*store_, def->id)) {
+                columns.push_back(std::move(*column));
+            }
+        }
+        base::Json list = base::Json::array();
+        for (const model::ViewColumn& column : columns) {
+            base::Json operators = base::Json::array();
+            for (const model::FilterOp op : model::filterOperators(column.type)) {
+                operators.push_back(model::enumName(model::kFilterOpNames, op));
+            }
+            base::Json calculations = base::Json::array();
+            for (const model::CalcKind calc : model::calculationsFor(column.type)) {
+                calculations.push_back(model::enumName(model::kCalcKindNames, calc));
+            }
+            list.push_back({{"id", column.id},
+                            {"name", column.name},
+                            {"type", model::enumName(model::kColumnTypeNames, column.type)},
+                            {"native", column.native()},
+                            {"operators", std::move(operators)},
+                            {"calculations", std::move(calculations)}});
+        }
+        return ok({{"columns", std::move(list)}});
     }
     return std::nullopt;
 }

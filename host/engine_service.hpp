@@ -2,6 +2,7 @@
 
 #include "core/base/json.hpp"
 #include "core/model/calendar_settings.hpp"
+#include "core/model/database_view.hpp"
 #include "core/model/local_storage.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/store.hpp"
@@ -77,6 +78,8 @@ class EngineService {
     model::DateColors dateColors();
     /// The calendar's queries and this device's calendar settings; nothing for another method.
     std::optional<base::Json> dispatchCalendar(const std::string& method, const base::Json& args);
+    /// The database views of notes; nothing for another method.
+    std::optional<base::Json> dispatchDatabase(const std::string& method, const base::Json& args);
 
     std::string dataFolder_;
     std::string defaultVault_;
@@ -88,6 +91,8 @@ class EngineService {
     std::unique_ptr<vault::SearchIndex> search_;
     std::unique_ptr<model::Outbox> outbox_;
     std::unique_ptr<model::Store> store_;
+    /// The last database views asked for, until the model changes.
+    std::unique_ptr<model::DatabaseViewCache> databaseViews_;
     std::unique_ptr<vault::Vaults> vaults_;
     ChangeSink changes_;
     FolderCheck folderCheck_;

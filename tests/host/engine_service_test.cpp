@@ -418,3 +418,62 @@ TEST_F(EngineServiceTest, AStartShowsTheLastTreeWhileTheVaultOpensThenWhatTheFil
 }
 
 } // namespace
+
+TEST_F(EngineServiceTest, ANoteShownAsADatabaseKeepsItsViewInItsFile) {
+    okOf("useFolder");
+    const std::string noteId = okOf("op", {{"op", "createNote"}, {"title", "Reading"}})["noteId"];
+    const std::string pages =
+        okOf("op", {{"op", "createPropertyDef"}, {"name", "Pages"}, {"type", "number"}})["propertyId"];
+    for (const auto& [label, count] :
+         std::vector<std::pair<std::string, int>>{{"Dune", 412}, {"Emma", 0}, {"Ubik", 202}}) {
+        base::Json entry{{"op", "createEntry"}, {"noteId", noteId}, {"label", label}};
+        if (count > 0) {
+            entry["properties"] = {{pages, count}};
+        }
+        okOf("op", entry);
+    }
+    okOf("op", {{"op", "changeNoteView"},
+                {"noteId", noteId},
+                {"view",
+                 {{"layout", "table"},
+                  {"sort", {{{"by", pages}, {"dir", "asc"}}}},
+                  {"columns", {{{"id", "native:title"}}, {{"id", pages}, {"calc", "sum"}}}}}}});
+    const base::Json view = okOf("databaseView", {{"noteId", noteId}});
+    EXPECT_EQ(view["layout"], "table");
+    ASSERT_EQ(view["rows"].size(), 3u);
+    EXPECT_EQ(view["rows"][0]["title"], "Ubik");
+    EXPECT_EQ(view["rows"][1]["cells"][pages], 412);
+    // Empty cells sort last.
+    EXPECT_EQ(view["rows"][2]["title"], "Emma");
+    EXPECT_EQ(view["calculations"][pages]["value"], 614);
+    EXPECT_EQ(view["columns"][1]["name"], "Pages");
+    EXPECT_FALSE(view["tablesOff"].get<bool>());
+
+    const base::Json window =
+        okOf("databaseView", {{"noteId", noteId}, {"offset", 1}, {"limit", 1}, {"search", "dune"}});
+    EXPECT_EQ(window["rowCount"], 1);
+    EXPECT_TRUE(window["rows"].empty());
+
+    const std::string rowId = view["rows"][2]["id"];
+    EXPECT_EQ(okOf("op", {{"op", "editCells"},
+                          {"edits", {{{"rowId", rowId}, {"columnId", pages}, {"value", 9}}}}})["changed"],
+              1);
+    EXPECT_EQ(okOf("databaseView", {{"noteId", noteId}})["rows"][0]["title"], "Emma");
+
+    okOf("flush");
+    // The value is in the entry's fields, the view in the folder's list of views, where another
+    // program finds it.
+    const std::string text = readFile(root + "/Notes/Reading.md");
+    EXPECT_NE(text.find("Pages:: 9"), std::string::npos) << text;
+    const base::Json views = base::Json::parse(readFile(root + "/Notes/.tamble/views.json"), nullptr, false);
+    const std::string stored = views.dump();
+    EXPECT_NE(stored.find(R"("layout":"table")"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(noteId), std::string::npos) << stored;
+
+    const base::Json columns = okOf("databaseColumns")["columns"];
+    EXPECT_EQ(columns[0]["id"], "native:title");
+    EXPECT_EQ(columns.back()["operators"],
+              base::Json::parse(R"(["is","gt","lt","between","isEmpty","isNotEmpty"])"));
+    EXPECT_TRUE(ask("databaseView", {{"noteId", "no-such-note"}}).contains("error"));
+    EXPECT_TRUE(ask("databaseView", {{"noteId", noteId}, {"limit", -1}}).contains("error"));
+}
