@@ -5,6 +5,7 @@
 //
 //   tamble_calendar_bench [ROUNDS]
 
+#include "bench/bench_timing.hpp"
 #include "core/model/calendar_days.hpp"
 #include "core/model/clock.hpp"
 #include "core/model/store.hpp"
@@ -19,24 +20,9 @@
 namespace {
 
 using namespace tamble;
-using Clock = std::chrono::steady_clock;
+using bench::medianMs;
 
 volatile std::size_t sink = 0;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <class Work> double medianMs(int rounds, Work&& work) {
-    std::vector<double> times;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return median(times);
-}
 
 } // namespace
 

@@ -147,16 +147,61 @@ base::Result<DatabaseView> buildDatabaseView(const Store& store, std::string_vie
     result.gathered = rows.size();
     result.columns = viewColumns(store, view, rows);
 
-    std::vector<std::size_t> kept(rows.size());
-    std::iota(kept.begin(), kept.end(), std::size_t{0});
-    for (const FilterRule& rule : view.filter) {
-        const auto column = namedColumn(store, result.columns, rule.by);
-        if (!column) {
-            continue;
+    // The columns the filter, the sort and the grouping read, each once, with every row's cells in
+    // them read in one pass over the rows.
+    std::vector<ViewColumn> used;
+    const auto useColumn = [&](std::string_view id) -> std::optional<std::size_t> {
+        for (std::size_t usedIdx = 0; usedIdx < used.size(); ++usedIdx) {
+            if (used[usedIdx].id == id) {
+                return usedIdx;
+            }
         }
-        std::erase_if(kept, [&](std::size_t position) {
-            return !passesRule(reader.cell(rows[position], *column), rule, *column, request.today);
+        auto column = namedColumn(store, result.columns, id);
+        if (!column) {
+            return std::nullopt;
+        }
+        used.push_back(std::move(*column));
+        return used.size() - 1;
+    };
+    std::vector<std::pair<const FilterRule*, std::size_t>> filters;
+    for (const FilterRule& rule : view.filter) {
+        if (const auto usedIdx = useColumn(rule.by)) {
+            filters.emplace_back(&rule, *usedIdx);
+        }
+    }
+    std::vector<std::pair<SortDir, std::size_t>> sorts;
+    for (const SortRule& rule : view.sort) {
+        if (const auto usedIdx = useColumn(rule.by)) {
+            sorts.emplace_back(rule.dir, *usedIdx);
+        }
+    }
+    constexpr std::size_t kUngrouped = static_cast<std::size_t>(-1);
+    const std::size_t groupIdx = view.group ? useColumn(view.group->by).value_or(kUngrouped) : kUngrouped;
+    std::vector<const ViewColumn*> usedColumns;
+    for (const ViewColumn& column : used) {
+        usedColumns.push_back(&column);
+    }
+    const std::size_t width = used.size();
+    std::vector<CellValue> cells(rows.size() * width);
+    if (width > 0) {
+        for (std::size_t position = 0; position < rows.size(); ++position) {
+            reader.cells(rows[position], usedColumns, &cells[position * width]);
+        }
+    }
+    const auto cellAt = [&](std::size_t position, std::size_t usedIdx) -> const CellValue& {
+        return cells[position * width + usedIdx];
+    };
+
+    std::vector<std::size_t> kept;
+    kept.reserve(rows.size());
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+        const bool passes = std::all_of(filters.begin(), filters.end(), [&](const auto& filter) {
+            return passesRule(cellAt(position, filter.second), *filter.first, used[filter.second],
+                              request.today);
         });
+        if (passes) {
+            kept.push_back(position);
+        }
     }
     std::vector<std::string> snippets;
     const std::vector<std::string> words = searchWords(request.search);
@@ -173,22 +218,11 @@ base::Result<DatabaseView> buildDatabaseView(const Store& store, std::string_vie
         snippets = std::move(foundSnippets);
     }
 
-    std::vector<ViewColumn> sortColumns;
-    for (const SortRule& rule : view.sort) {
-        if (auto column = namedColumn(store, result.columns, rule.by)) {
-            sortColumns.push_back(std::move(*column));
-        }
-    }
     std::vector<SortColumn> rules;
-    std::size_t ruleIdx = 0;
-    for (const SortRule& rule : view.sort) {
-        if (!namedColumn(store, result.columns, rule.by)) {
-            continue;
-        }
-        SortColumn sorting{&sortColumns[ruleIdx++], rule.dir, std::vector<SortKey>(rows.size())};
+    for (const auto& [dir, usedIdx] : sorts) {
+        SortColumn sorting{&used[usedIdx], dir, std::vector<SortKey>(rows.size())};
         for (const std::size_t position : kept) {
-            sorting.keys[position] =
-                sortKey(reader, *sorting.column, reader.cell(rows[position], *sorting.column));
+            sorting.keys[position] = sortKey(reader, *sorting.column, cellAt(position, usedIdx));
         }
         rules.push_back(std::move(sorting));
     }
@@ -198,23 +232,25 @@ base::Result<DatabaseView> buildDatabaseView(const Store& store, std::string_vie
     }
 
     result.rows.reserve(kept.size());
+    std::vector<CellValue> groupCells;
     for (const std::size_t position : kept) {
-        result.rows.push_back(rows[position]);
+        result.rows.push_back(std::move(rows[position]));
         if (!snippets.empty()) {
             result.snippets.push_back(std::move(snippets[position]));
+        }
+        if (groupIdx != kUngrouped) {
+            groupCells.push_back(std::move(cells[position * width + groupIdx]));
         }
     }
     std::vector<std::size_t> shownOrder(result.rows.size());
     std::iota(shownOrder.begin(), shownOrder.end(), std::size_t{0});
 
-    if (view.group) {
-        if (const auto column = namedColumn(store, result.columns, view.group->by)) {
-            const bool filtered = std::any_of(view.filter.begin(), view.filter.end(),
-                                              [&](const FilterRule& rule) { return rule.by == column->id; });
-            const std::vector<CellValue> cells = cellsAt(reader, result.rows, *column, shownOrder);
-            result.groups =
-                groupRows(reader, *column, *view.group, cells, shownOrder, filtered, request.today.weekStart);
-        }
+    if (groupIdx != kUngrouped) {
+        const ViewColumn& column = used[groupIdx];
+        const bool filtered = std::any_of(view.filter.begin(), view.filter.end(),
+                                          [&](const FilterRule& rule) { return rule.by == column.id; });
+        result.groups =
+            groupRows(reader, column, *view.group, groupCells, shownOrder, filtered, request.today.weekStart);
     }
     for (const ViewColumn& column : result.columns) {
         if (!column.setting.calc) {
@@ -257,7 +293,7 @@ Json databaseViewJson(const Store& store, const DatabaseView& view, const RowWin
                 cells[column.id] = cellJson(cell);
             }
         }
-        Json item{{"id", row.id},
+        Json item{{"id", row.id()},
                   {"kind", enumName(kRowKindNames, row.kind)},
                   {"recordId", row.recordId()},
                   {"own", row.own},

@@ -75,15 +75,7 @@ CellValue listCell(std::vector<std::string> items) {
     return {std::move(items)};
 }
 
-CellValue propertyCell(const std::optional<PropertyValues>& properties, const std::string& id) {
-    if (!properties || !properties->is_object()) {
-        return {};
-    }
-    const auto found = properties->find(id);
-    if (found == properties->end()) {
-        return {};
-    }
-    const Json& value = *found;
+CellValue propertyValueCell(const Json& value) {
     if (value.is_string()) {
         return textCell(value.get<std::string>());
     }
@@ -105,6 +97,17 @@ CellValue propertyCell(const std::optional<PropertyValues>& properties, const st
         return listCell(std::move(items));
     }
     return {};
+}
+
+CellValue propertyCell(const std::optional<PropertyValues>& properties, const std::string& id) {
+    if (!properties || !properties->is_object()) {
+        return {};
+    }
+    const auto found = properties->find(id);
+    if (found == properties->end()) {
+        return {};
+    }
+    return propertyValueCell(*found);
 }
 
 std::string firstLine(std::string_view text) {
@@ -326,6 +329,29 @@ CellValue CellReader::cell(const ViewRow& row, const ViewColumn& column) const {
                                           : media->updatedAt);
     }
     return {};
+}
+
+void CellReader::cells(const ViewRow& row, std::span<const ViewColumn* const> columns, CellValue* out) const {
+    bool anyProperty = false;
+    for (std::size_t columnIdx = 0; columnIdx < columns.size(); ++columnIdx) {
+        if (columns[columnIdx]->native()) {
+            out[columnIdx] = cell(row, *columns[columnIdx]);
+        } else {
+            out[columnIdx] = {};
+            anyProperty = true;
+        }
+    }
+    const auto& properties = row.properties();
+    if (!anyProperty || !properties || !properties->is_object()) {
+        return;
+    }
+    for (auto item = properties->begin(); item != properties->end(); ++item) {
+        for (std::size_t columnIdx = 0; columnIdx < columns.size(); ++columnIdx) {
+            if (!columns[columnIdx]->native() && columns[columnIdx]->id == item.key()) {
+                out[columnIdx] = propertyValueCell(item.value());
+            }
+        }
+    }
 }
 
 std::string CellReader::itemName(const ViewColumn& column, const std::string& item) const {

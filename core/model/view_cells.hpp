@@ -4,6 +4,7 @@
 #include "core/model/view_columns.hpp"
 #include "core/model/view_rows.hpp"
 
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -41,6 +42,9 @@ class CellReader {
     const Store& store() const { return store_; }
 
     CellValue cell(const ViewRow& row, const ViewColumn& column) const;
+    /// The cells of a row in several columns at once, into `out` (one per column): the row's
+    /// property values are read in one pass, which is what a view over many rows spends its time on.
+    void cells(const ViewRow& row, std::span<const ViewColumn* const> columns, CellValue* out) const;
     /// The row's title: a note's title, a card's name, an entry's label or else its body's first line.
     std::string title(const ViewRow& row) const;
     /// The plain text of a row's body; empty for a card.

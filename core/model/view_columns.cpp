@@ -118,12 +118,15 @@ std::vector<ViewColumn> viewColumns(const Store& store, const ViewDefinition& vi
         return columns;
     }
     unsigned present = 0;
-    std::unordered_set<std::string> valued;
+    // Few definitions are in use, so a short list looked through beats hashing every key of every row.
+    std::vector<std::string> valued;
     for (const ViewRow& row : rows) {
         present |= rowKindBit(row.kind);
         if (const auto& properties = row.properties()) {
             for (const auto& [propertyId, value] : properties->items()) {
-                valued.insert(propertyId);
+                if (std::find(valued.begin(), valued.end(), propertyId) == valued.end()) {
+                    valued.push_back(propertyId);
+                }
             }
         }
     }
@@ -134,7 +137,7 @@ std::vector<ViewColumn> viewColumns(const Store& store, const ViewDefinition& vi
     }
     std::vector<PropertyDefPtr> defs;
     for (const PropertyDefPtr& def : store.data().propertyDefs) {
-        if (valued.contains(def->id)) {
+        if (std::find(valued.begin(), valued.end(), def->id) != valued.end()) {
             defs.push_back(def);
         }
     }

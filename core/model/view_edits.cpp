@@ -60,7 +60,6 @@ ViewRow asViewRow(const NamedRow& named) {
     row.entry = named.entry;
     row.note = named.note;
     row.media = named.media;
-    row.id = model::rowId(named.kind, named.id());
     return row;
 }
 

@@ -38,26 +38,23 @@ class RowGatherer {
     explicit RowGatherer(const Store& store) : store_(store) {}
 
     void addEntry(const EntryPtr& entry, bool own = true, LinkPtr link = nullptr) {
-        if (!entry || !seen_.insert(rowId(RowKind::Entry, entry->id)).second) {
+        if (!entry) {
             return;
         }
-        rows_.push_back({rowId(RowKind::Entry, entry->id), RowKind::Entry, entry, nullptr, nullptr, own,
-                         std::move(link), std::nullopt});
+        rows_.push_back({RowKind::Entry, entry, nullptr, nullptr, own, std::move(link), std::nullopt});
     }
     void addNote(const NotePtr& note, bool own = true, LinkPtr link = nullptr) {
-        if (!note || !seen_.insert(rowId(RowKind::Note, note->id)).second) {
+        if (!note) {
             return;
         }
-        rows_.push_back({rowId(RowKind::Note, note->id), RowKind::Note, nullptr, note, nullptr, own,
-                         std::move(link), std::nullopt});
+        rows_.push_back({RowKind::Note, nullptr, note, nullptr, own, std::move(link), std::nullopt});
     }
     void addMedia(const MediaPtr& media, std::optional<std::string> in, bool own = true,
                   LinkPtr link = nullptr) {
-        if (!media || !seen_.insert(rowId(RowKind::Media, media->id)).second) {
+        if (!media) {
             return;
         }
-        rows_.push_back({rowId(RowKind::Media, media->id), RowKind::Media, nullptr, nullptr, media, own,
-                         std::move(link), std::move(in)});
+        rows_.push_back({RowKind::Media, nullptr, nullptr, media, own, std::move(link), std::move(in)});
     }
 
     // A note's own rows: its entries, with `includeChildren` its sub-notes, then its cards.
@@ -129,12 +126,43 @@ class RowGatherer {
         }
     }
 
-    std::vector<ViewRow> take() { return std::move(rows_); }
+    // A row gathered twice (a linked entry that is also the note's own, a card placed twice) stays
+    // where it came first. A record is known by its address, as the store holds each record once;
+    // sorting the addresses once costs less than a hash set grown row by row.
+    std::vector<ViewRow> take() {
+        std::vector<std::pair<const void*, std::size_t>> addresses;
+        addresses.reserve(rows_.size());
+        for (std::size_t rowIdx = 0; rowIdx < rows_.size(); ++rowIdx) {
+            const ViewRow& row = rows_[rowIdx];
+            const void* address = row.entry  ? static_cast<const void*>(row.entry.get())
+                                  : row.note ? static_cast<const void*>(row.note.get())
+                                             : static_cast<const void*>(row.media.get());
+            addresses.emplace_back(address, rowIdx);
+        }
+        std::sort(addresses.begin(), addresses.end());
+        std::vector<bool> repeated(rows_.size(), false);
+        bool anyRepeated = false;
+        for (std::size_t at = 1; at < addresses.size(); ++at) {
+            if (addresses[at].first == addresses[at - 1].first) {
+                repeated[addresses[at].second] = true;
+                anyRepeated = true;
+            }
+        }
+        if (!anyRepeated) {
+            return std::move(rows_);
+        }
+        std::vector<ViewRow> kept;
+        for (std::size_t rowIdx = 0; rowIdx < rows_.size(); ++rowIdx) {
+            if (!repeated[rowIdx]) {
+                kept.push_back(std::move(rows_[rowIdx]));
+            }
+        }
+        return kept;
+    }
 
   private:
     const Store& store_;
     std::vector<ViewRow> rows_;
-    std::unordered_set<std::string> seen_;
 };
 
 void walkNotes(const NoteTree& tree, const std::function<void(const NotePtr&)>& visit) {

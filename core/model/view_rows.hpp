@@ -20,10 +20,10 @@ constexpr unsigned rowKindBit(RowKind kind) {
     return 1u << static_cast<unsigned>(kind);
 }
 
+std::string rowId(RowKind kind, std::string_view recordId);
+
 /// One row of a database view: an entry, a note or a card, as gathered for the view's note.
 struct ViewRow {
-    /// "entry:", "note:" or "media:" and the record's id.
-    std::string id;
     RowKind kind = RowKind::Entry;
     EntryPtr entry;
     NotePtr note;
@@ -35,6 +35,8 @@ struct ViewRow {
     std::optional<std::string> in;
 
     const std::string& recordId() const;
+    /// "entry:", "note:" or "media:" and the record's id.
+    std::string id() const { return rowId(kind, recordId()); }
     /// The record's property values.
     const std::optional<PropertyValues>& properties() const;
 };
