@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/base/json.hpp"
+#include "core/base/result.hpp"
+#include "core/calendar/event_text.hpp"
+
+#include <string_view>
+
+namespace tamble::calendar {
+
+/// How span offsets are counted in JSON: bytes of the UTF-8 line, or UTF-16 code units, the
+/// units the page's strings are indexed in.
+enum class TextOffsets { Bytes, Utf16 };
+
+/// A reading of `line` as JSON: `date`, `dateEnd`, `timeStart`, `timeEnd`, `repeat` (a recurrence
+/// without `startDate`), `location`, each only when present, then `spans` ({`start`, `end`,
+/// `text`, `kind`: "repeat", "when" or "place", `gives`: any of "repeat", "until", "date", "time",
+/// "location"}) and `title`.
+base::Json eventReadingJson(const EventReading& reading, std::string_view line, TextOffsets offsets);
+
+/// The options of a reading from JSON: `now` ("YYYY-MM-DDTHH:MM", else `defaultNow`), `accept`
+/// ({`date`, `time`, `repeat`, `location`}: each true unless false), `ignore` (texts), `anchor`
+/// ("YYYY-MM-DD"), `scheduled` and `dayFirst` (true or false). A value of the wrong kind fails with
+/// a sentence saying which.
+base::Result<EventTextOptions> eventTextOptionsFromJson(const base::Json& json,
+                                                        const LocalMoment& defaultNow);
+
+} // namespace tamble::calendar
