@@ -1,6 +1,7 @@
 // tamble-cli: the notebook engine without a window, for scripts, agents and tests.
 
 #include "cli/cal_command.hpp"
+#include "cli/event_command.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
 #include "cli/vault_command.hpp"
@@ -15,7 +16,9 @@ namespace {
 constexpr int kUsageError = 2;
 
 int printUsage() {
-    std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT | md … | note … | vault … | cal …\n");
+    std::fprintf(
+        stderr,
+        "usage: tamble-cli --version | hash TEXT | md … | note … | vault … | cal … | parse-event LINE\n");
     return kUsageError;
 }
 
@@ -38,6 +41,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "cal") {
         return tamble::cli::runCalCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "parse-event") {
+        return tamble::cli::runParseEventCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "vault") {
         return tamble::cli::runVaultCommand(argc - 1, argv + 1);
