@@ -456,6 +456,14 @@ std::optional<ClockReading> Reader::clockAt(std::size_t i, bool bareHour) const 
         if (minute > 59) {
             return std::nullopt;
         }
+        // "10:15a", "9:30p": with minutes, a lone letter touching them can only be am or pm.
+        if ((word(next, "a") || word(next, "p")) && glued(next) && !symbol(next + 1, ".")) {
+            const auto value = withMeridiem(hour, word(next, "a") ? kAm : kPm);
+            if (!value) {
+                return std::nullopt;
+            }
+            return ClockReading{next + 1, *value, minute, word(next, "a") ? kAm : kPm, true};
+        }
         if (const auto meridiem = meridiemAt(next)) {
             const auto value = withMeridiem(hour, meridiem->second);
             if (!value) {
