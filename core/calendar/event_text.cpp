@@ -326,23 +326,23 @@ void removeSpan(std::string& text, const EventSpan& span) {
     text.erase(start, span.end - start);
 }
 
-// Takes out every empty pair of brackets, "()" or "( )".
-void eraseEmptyPairs(std::string& text, char open, char close) {
-    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        std::size_t inside = at + 1;
-        while (inside < text.size() && isBlankByte(text[inside])) {
-            ++inside;
-        }
-        if (inside < text.size() && text[inside] == close) {
-            text.erase(at, inside + 1 - at);
-            // What stood around the pair now touches: look again from the start of the line.
-            at = text.find(open);
-            if (at == std::string::npos) {
-                return;
+// Takes out every empty pair of brackets, "()" or "( )", and the pairs left empty by that.
+std::string withoutEmptyPairs(std::string_view text) {
+    std::string kept;
+    for (const char byte : text) {
+        if (byte == ')' || byte == ']') {
+            std::size_t open = kept.size();
+            while (open > 0 && isBlankByte(kept[open - 1])) {
+                --open;
             }
-            --at;
+            if (open > 0 && kept[open - 1] == (byte == ')' ? '(' : '[')) {
+                kept.resize(open - 1);
+                continue;
+            }
         }
+        kept += byte;
     }
+    return kept;
 }
 
 std::string titleOf(std::string_view line, const std::vector<EventSpan>& spans) {
@@ -358,8 +358,7 @@ std::string titleOf(std::string_view line, const std::vector<EventSpan>& spans) 
     for (const EventSpan* span : giving) {
         removeSpan(title, *span);
     }
-    eraseEmptyPairs(title, '(', ')');
-    eraseEmptyPairs(title, '[', ']');
+    title = withoutEmptyPairs(title);
     std::string tidy;
     for (std::size_t at = 0; at < title.size(); ++at) {
         if (isBlankByte(title[at])) {

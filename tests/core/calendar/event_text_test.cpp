@@ -198,6 +198,9 @@ TEST(EventText, reads_every_field_and_span_of_a_line) {
         // What the title is left with.
         {"Meeting (tomorrow) [3pm]", "2025-03-12T10:00", "date=2025-03-13; timeStart=15:00",
          "when@9 \"tomorrow\" date | when@20 \"3pm\" time", "Meeting"},
+        // Brackets left empty go, and so do the pairs around them.
+        {"Meeting ( [tomorrow] ) notes", "2025-03-12T10:00", "date=2025-03-13", "when@11 \"tomorrow\" date",
+         "Meeting notes"},
         {"Call Bob – tomorrow", "2025-03-12T10:00", "date=2025-03-13", "when@13 \"tomorrow\" date",
          "Call Bob"},
         {"Dentist: friday 3pm", "2025-03-12T10:00", "date=2025-03-14; timeStart=15:00",
