@@ -319,10 +319,11 @@ class RepeatReader : private TokenView {
         } else {
             return std::nullopt;
         }
-        if (word(at, "on")) {
-            ++at;
+        // "on the" first; the days after the first may each have their own "the".
+        if (!word(at, "on") || !word(at + 1, "the")) {
+            return std::nullopt;
         }
-        const auto days = ordinalsAt(at);
+        const auto days = ordinalsAt(at + 1);
         if (!days) {
             return std::nullopt;
         }

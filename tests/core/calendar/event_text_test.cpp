@@ -130,6 +130,12 @@ TEST(EventText, reads_every_field_and_span_of_a_line) {
          "repeat@5 \"every week\" repeat | when@19 \"friday\" date", "Sync"},
         {"Book club monthly on the 2nd and 16th", "2025-03-12T10:00", "date=2025-03-16; repeat=monthly 2,16",
          "repeat@10 \"monthly on the 2nd and 16th\" repeat", "Book club"},
+        {"Dues every month on the 3rd and the 17th", "2025-03-12T10:00",
+         "date=2025-03-17; repeat=monthly 3,17", "repeat@5 \"every month on the 3rd and the 17th\" repeat",
+         "Dues"},
+        // Days after "monthly" need "on the"; without it the rule keeps the start date's day.
+        {"Book club monthly on 2nd", "2025-03-12T10:00", "repeat=monthly", "repeat@10 \"monthly\" repeat",
+         "Book club on 2nd"},
         {"Pay rent on the 1st of every month", "2025-03-12T10:00", "date=2025-04-01; repeat=monthly 1",
          "repeat@9 \"on the 1st of every month\" repeat", "Pay rent"},
         {"Invoice every 15th", "2025-03-12T10:00", "date=2025-03-15; repeat=monthly 15",
