@@ -360,6 +360,8 @@ class Reader : private TokenView {
     std::optional<DayPart> dayPartPhraseAt(std::size_t i) const;
     // Reads a part of the day after the piece ("tomorrow evening") into it, if one follows.
     void takeDayPart(Piece& piece) const;
+    // Reads a year after a date into it; it is the year of both ends of a span ("june 3-9, 2026").
+    void takeYear(Piece& piece) const;
 
     std::optional<Piece> timeAt(std::size_t i) const;
     std::optional<Piece> timeRangeAt(std::size_t i) const;
@@ -543,6 +545,16 @@ void Reader::takeDayPart(Piece& piece) const {
     if (const auto part = dayPartPhraseAt(piece.next)) {
         hintDayPart(piece.start, *part);
         piece.next = part->next;
+    }
+}
+
+void Reader::takeYear(Piece& piece) const {
+    if (const auto year = yearAt(piece.next)) {
+        piece.start[DatePart::Year] = year->second;
+        if (piece.end) {
+            (*piece.end)[DatePart::Year] = year->second;
+        }
+        piece.next = year->first;
     }
 }
 
@@ -758,13 +770,7 @@ std::optional<Piece> Reader::monthFirstAt(std::size_t i) const {
                 piece.next = last->first;
             }
         }
-        if (const auto year = yearAt(piece.next)) {
-            piece.start[DatePart::Year] = year->second;
-            if (piece.end) {
-                (*piece.end)[DatePart::Year] = year->second;
-            }
-            piece.next = year->first;
-        }
+        takeYear(piece);
         return piece;
     }
     if (const auto year = yearAt(at)) {
@@ -814,13 +820,7 @@ std::optional<Piece> Reader::dayFirstAt(std::size_t i) const {
         (*piece.end)[DatePart::Month] = month;
         (*piece.end)[DatePart::Day] = lastDay;
     }
-    if (const auto year = yearAt(piece.next)) {
-        piece.start[DatePart::Year] = year->second;
-        if (piece.end) {
-            (*piece.end)[DatePart::Year] = year->second;
-        }
-        piece.next = year->first;
-    }
+    takeYear(piece);
     return piece;
 }
 

@@ -72,6 +72,7 @@ TEST(EnglishDates, reads_each_phrase_with_what_it_states) {
         {"the 15th", R"(@0 "the 15th" 2025-03-15 12:00 ..D....)"},
         // Month names, either way round; without a year the next coming one.
         {"jun 3rd, 2026", R"(@0 "jun 3rd, 2026" 2026-06-03 12:00 YMD....)"},
+        {"june 3-9, 2026", R"(@0 "june 3-9, 2026" 2026-06-03 12:00 YMD.... -> 2026-06-09 12:00 YMD....)"},
         {"3 June", R"(@0 "3 June" 2025-06-03 12:00 .MD....)"},
         {"the 3rd of june", R"(@0 "the 3rd of june" 2025-06-03 12:00 .MD....)"},
         {"june the 3rd", R"(@0 "june the 3rd" 2025-06-03 12:00 .MD....)"},
