@@ -4,10 +4,10 @@
 // a fault to mend or listed, with its reason, in fixtures/event_text/deliberate_differences.json.
 #include "core/base/json.hpp"
 #include "core/calendar/english_dates.hpp"
+#include "core/program_output.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,16 +47,10 @@ Json askChrono(const std::vector<std::string>& lines) {
     std::ofstream(request) << Json{{"reference", kReference}, {"dayFirst", false}, {"phrases", lines}}.dump();
     const std::string command =
         "TZ=UTC " + node() + " " + (kFolder / "chrono_reader.mjs").string() + " " + request.string();
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, read);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
+    const programs::ProgramOutput output = programs::runProgram(command);
+    EXPECT_EQ(output.status, 0) << command;
     std::filesystem::remove(request);
-    return Json::parse(output, nullptr, false);
+    return Json::parse(output.text, nullptr, false);
 }
 
 // chrono-node's start of a phrase as our components: the parts it gave, stated where it was
