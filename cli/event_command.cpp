@@ -45,8 +45,10 @@ int runParseEventCommand(int argc, char** argv) {
         return usage();
     }
     const calendar::EventReading reading = calendar::parseEventText(*line, options);
-    std::printf("%s\n",
-                calendar::eventReadingJson(reading, *line, calendar::TextOffsets::Utf16).dump(2).c_str());
+    // A line of bytes that are not UTF-8 is still printed, with U+FFFD for what cannot be read.
+    const std::string json = calendar::eventReadingJson(reading, *line, calendar::TextOffsets::Utf16)
+                                 .dump(2, ' ', false, base::Json::error_handler_t::replace);
+    std::printf("%s\n", json.c_str());
     return 0;
 }
 

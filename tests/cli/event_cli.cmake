@@ -1,6 +1,7 @@
 # Checks `tamble-cli parse-event`: the line of the issue read at a fixed moment (its date, time,
 # repeat, place, spans and title in the JSON), a line read relative to the machine's clock (checked
-# against the system's `date`), and the exit codes of a line missing or a moment that is none.
+# against the system's `date`), a line of bytes that are not UTF-8, and the exit codes of a line
+# missing or a moment that is none.
 # Run as: cmake -DCLI=<path to tamble-cli> -P event_cli.cmake
 
 if(NOT CLI)
@@ -41,6 +42,14 @@ string(JSON date ERROR_VARIABLE json_error GET "${json}" date)
 string(JSON title ERROR_VARIABLE json_error GET "${json}" title)
 if(json_error OR NOT (date STREQUAL before OR date STREQUAL after) OR NOT title STREQUAL "Call the bank")
   message(FATAL_ERROR "parse-event by the clock read (${json_error}), tomorrow is ${before}:\n${json}")
+endif()
+
+# A stray byte is printed as U+FFFD, not thrown on.
+execute_process(COMMAND sh -c "\"$1\" parse-event \"$(printf 'tea \\377 tomorrow')\" --now 2025-03-12T10:00" sh "${CLI}"
+  OUTPUT_VARIABLE json ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(JSON date ERROR_VARIABLE json_error GET "${json}" date)
+if(NOT rc EQUAL 0 OR json_error OR NOT date STREQUAL "2025-03-13")
+  message(FATAL_ERROR "parse-event on a byte that is not UTF-8 exited with ${rc} (${err}):\n${json}")
 endif()
 
 execute_process(COMMAND "${CLI}" parse-event ERROR_VARIABLE err RESULT_VARIABLE rc)
