@@ -78,8 +78,6 @@ DateComponents adjustedForEvents(DateComponents components) {
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
 // Which week a weekday name points into: the coming one, the one after the present week, or the
 // past.
 enum class WeekdayShift { Coming, Next, Last };
