@@ -165,9 +165,13 @@ bool streetAddressFollows(std::string_view line, std::size_t end) {
         if (at == blanks) {
             return false;
         }
+        // A word of a street's name holds letters, digits and apostrophes ("O'Connell"); a sign
+        // such as "@" is none.
         std::size_t wordEnd = at;
-        while (wordEnd < lowered.size() && !isBlankByte(lowered[wordEnd]) && lowered[wordEnd] != ',' &&
-               lowered[wordEnd] != '.') {
+        while (wordEnd < lowered.size() &&
+               (isAsciiLetter(lowered[wordEnd]) || (lowered[wordEnd] >= '0' && lowered[wordEnd] <= '9') ||
+                lowered[wordEnd] == '\'' || (static_cast<unsigned char>(lowered[wordEnd]) & 0xC0) == 0x80 ||
+                letterAt(lowered, wordEnd))) {
             ++wordEnd;
         }
         const std::string_view word = std::string_view(lowered).substr(at, wordEnd - at);

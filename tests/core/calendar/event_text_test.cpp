@@ -155,6 +155,9 @@ TEST(EventText, reads_every_field_and_span_of_a_line) {
          "Meet 10am-ish"},
         {"Party at 5 Main St friday", "2025-03-12T10:00", "date=2025-03-14; location=5 Main St",
          "place@9 \"5 Main St\" location | when@19 \"friday\" date", "Party"},
+        // A sign is no word of a street's name: "Dr" after "@" is the doctor's.
+        {"Dentist 3-5pm @ Dr Lee's", "2025-03-12T10:00", "timeStart=15:00; timeEnd=17:00; location=Dr Lee's",
+         "when@8 \"3-5pm\" time | place@16 \"Dr Lee's\" location", "Dentist"},
         {"Dinner at 7 with Ann", "2025-03-12T10:00", "timeStart=19:00", "when@7 \"at 7\" time",
          "Dinner with Ann"},
         {"Workshop for 2 hours tomorrow", "2025-03-12T10:00", "date=2025-03-13",
