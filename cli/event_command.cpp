@@ -46,8 +46,9 @@ int runParseEventCommand(int argc, char** argv) {
     }
     const calendar::EventReading reading = calendar::parseEventText(*line, options);
     // A line of bytes that are not UTF-8 is still printed, with U+FFFD for what cannot be read.
-    const std::string json = calendar::eventReadingJson(reading, *line, calendar::TextOffsets::Utf16)
-                                 .dump(2, ' ', false, base::Json::error_handler_t::replace);
+    const std::string json =
+        calendar::eventReadingJson(reading, *line, calendar::TextOffsets::Utf16, options.now.date)
+            .dump(2, ' ', false, base::Json::error_handler_t::replace);
     std::printf("%s\n", json.c_str());
     return 0;
 }

@@ -719,7 +719,7 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
         }
         const std::string& line = text->get_ref<const std::string&>();
         return ok(calendar::eventReadingJson(calendar::parseEventText(line, options.value()), line,
-                                             calendar::TextOffsets::Utf16));
+                                             calendar::TextOffsets::Utf16, options.value().now.date));
     }
     if (method == "userPrefs") {
         return ok(store_->data().userPrefs->toJson());

@@ -1,8 +1,12 @@
 #include "core/calendar/event_text_json.hpp"
 
 #include "core/base/unicode.hpp"
+#include "core/model/property_rules.hpp"
+#include "core/model/recurrence.hpp"
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace tamble::calendar {
 
@@ -41,7 +45,35 @@ class OffsetCounter {
 
 } // namespace
 
-Json eventReadingJson(const EventReading& reading, std::string_view line, TextOffsets offsets) {
+std::string eventReadingHint(const EventReading& reading, base::CalendarDate today) {
+    std::vector<std::string> parts;
+    if (reading.repeat) {
+        // The rule as it will be made: from the event's date, its times said apart.
+        model::Recurrence rule = *reading.repeat;
+        rule.startDate = reading.date.value_or(today.toString());
+        parts.push_back(model::recurrenceHeading(rule, today));
+    } else if (reading.date) {
+        parts.push_back(model::formatDateValue(
+            reading.dateEnd ? *reading.date + "/" + *reading.dateEnd : *reading.date, today));
+    }
+    if (const std::string times = model::clockTimeRange(reading.timeStart, reading.timeEnd); !times.empty()) {
+        parts.push_back(times);
+    }
+    if (parts.empty()) {
+        return {};
+    }
+    if (reading.location) {
+        parts.push_back(*reading.location);
+    }
+    std::string hint;
+    for (const std::string& part : parts) {
+        hint += (hint.empty() ? "" : " · ") + part;
+    }
+    return hint;
+}
+
+Json eventReadingJson(const EventReading& reading, std::string_view line, TextOffsets offsets,
+                      base::CalendarDate today) {
     Json json = Json::object();
     base::writeOptional(json, "date", reading.date);
     base::writeOptional(json, "dateEnd", reading.dateEnd);
@@ -70,6 +102,9 @@ Json eventReadingJson(const EventReading& reading, std::string_view line, TextOf
     }
     json["spans"] = std::move(spans);
     json["title"] = reading.title;
+    if (std::string hint = eventReadingHint(reading, today); !hint.empty()) {
+        json["hint"] = std::move(hint);
+    }
     return json;
 }
 

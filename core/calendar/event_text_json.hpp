@@ -12,11 +12,17 @@ namespace tamble::calendar {
 /// units the page's strings are indexed in.
 enum class TextOffsets { Bytes, Utf16 };
 
+/// The reading in a few words, as the command palette offers it: the repeat as its editor heads
+/// it ("Every Mo/We/Fr") or the date as a date field shows it ("January 6th, 2027"), the times
+/// ("12pm", "3 – 5pm") and the place, joined by " · "; empty unless a date, time or repeat was read.
+std::string eventReadingHint(const EventReading& reading, base::CalendarDate today);
+
 /// A reading of `line` as JSON: `date`, `dateEnd`, `timeStart`, `timeEnd`, `repeat` (a recurrence
 /// without `startDate`), `location`, each only when present, then `spans` ({`start`, `end`,
 /// `text`, `kind`: "repeat", "when" or "place", `gives`: any of "repeat", "until", "date", "time",
-/// "location"}) and `title`.
-base::Json eventReadingJson(const EventReading& reading, std::string_view line, TextOffsets offsets);
+/// "location"}), `title`, and `hint` (see eventReadingHint) when it is not empty.
+base::Json eventReadingJson(const EventReading& reading, std::string_view line, TextOffsets offsets,
+                            base::CalendarDate today);
 
 /// The options of a reading from JSON: `now` ("YYYY-MM-DDTHH:MM", else `defaultNow`), `accept`
 /// ({`date`, `time`, `repeat`, `location`}: each true unless false), `ignore` (texts), `anchor`

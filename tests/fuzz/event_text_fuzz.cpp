@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // The edge writes it whatever the bytes, invalid UTF-8 replaced.
-    const auto json = eventReadingJson(reading, line, TextOffsets::Utf16)
+    const auto json = eventReadingJson(reading, line, TextOffsets::Utf16, options.now.date)
                           .dump(-1, ' ', false, tamble::base::Json::error_handler_t::replace);
     if (json.empty()) {
         std::abort();

@@ -343,7 +343,7 @@ TEST_F(EngineServiceTest, ATypedLineIsReadAsAnEventWithTheSpansThePageMarks) {
               R"({"start":15,"end":31,"text":"tomorrow at noon","kind":"when","gives":["date","time"]},)"
               R"({"start":34,"end":43,"text":"Café Bleu","kind":"place","gives":["location"]},)"
               R"({"start":44,"end":56,"text":"every friday","kind":"repeat","gives":[]}],)"
-              R"("title":"Lunch with Zoë every friday"})");
+              R"("title":"Lunch with Zoë every friday","hint":"March 13th, 2025 · 12pm · Café Bleu"})");
 
     // Without a moment the engine's clock is "now"; times, repeats and places may be left unread.
     const base::CalendarDate before = localToday();
