@@ -1,6 +1,7 @@
 #include "host/engine_service.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/calendar/event_text_json.hpp"
 #include "core/model/calendar_days.hpp"
 #include "core/model/enum_names.hpp"
 #include "core/model/model_queries.hpp"
@@ -546,7 +547,15 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
     // shows; a null value for text that is no date.
     if (method == "readDate") {
         const base::CalendarDate today = store_->clock().today();
-        const auto value = model::parseDateEntry(stringArg(args, "text"), today);
+        // What the fixed forms leave ("next friday", "in 3 weeks") goes to the English date reader.
+        const auto value = model::parseDateEntry(
+            stringArg(args, "text"), today,
+            [this](std::string_view text, base::CalendarDate day) -> std::optional<base::CalendarDate> {
+                calendar::LocalMoment now = localNow();
+                now.date = day;
+                const auto read = calendar::parseDateOnly(text, now);
+                return read ? base::CalendarDate::parse(read->date) : std::nullopt;
+            });
         if (!value) {
             return ok({{"value", nullptr}});
         }
@@ -708,6 +717,21 @@ std::optional<base::Json> EngineService::dispatchCalendar(const std::string& met
         }
         return ok(model::calendarJson(*store_, model::entriesOnDays(*store_, *from, *to, calendarShows())));
     }
+    // A line typed as a new event (the add form's title, the palette's text) read for its date,
+    // times, repeat and place, with the pieces the page marks; span offsets count UTF-16 units.
+    if (method == "parseEventText") {
+        const auto text = args.find("text");
+        if (text == args.end() || !text->is_string()) {
+            return fail("parseEventText takes text (a string)");
+        }
+        const auto options = calendar::eventTextOptionsFromJson(args, localNow());
+        if (!options) {
+            return fail(options.error());
+        }
+        const std::string& line = text->get_ref<const std::string&>();
+        return ok(calendar::eventReadingJson(calendar::parseEventText(line, options.value()), line,
+                                             calendar::TextOffsets::Utf16, options.value().now.date));
+    }
     if (method == "userPrefs") {
         return ok(store_->data().userPrefs->toJson());
     }
@@ -788,6 +812,10 @@ std::optional<base::Json> EngineService::dispatchDatabase(const std::string& met
         return ok({{"columns", std::move(list)}});
     }
     return std::nullopt;
+}
+
+calendar::LocalMoment EngineService::localNow() const {
+    return calendar::LocalMoment::fromEpochMs(store_->clock().nowMs());
 }
 
 model::DateColors EngineService::dateColors() {

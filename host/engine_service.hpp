@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/json.hpp"
+#include "core/calendar/english_dates.hpp"
 #include "core/model/calendar_settings.hpp"
 #include "core/model/database_view.hpp"
 #include "core/model/local_storage.hpp"
@@ -74,6 +75,8 @@ class EngineService {
     void sendChanges();
     /// The test the calendar's queries put a note to: this device's hidden list and filter.
     std::function<bool(std::string_view)> calendarShows();
+    /// The engine clock's present moment in local time, which typed dates count from.
+    calendar::LocalMoment localNow() const;
     /// The date colours by the user's preference, counted from this device's first day.
     model::DateColors dateColors();
     /// The calendar's queries and this device's calendar settings; nothing for another method.

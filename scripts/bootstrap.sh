@@ -45,8 +45,9 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# npm trees: installed from the committed lockfiles, again only when a lockfile changed.
-for dir in web tests/e2e; do
+# npm trees: installed from the committed lockfiles, again only when a lockfile changed. The
+# event-text fixtures hold an independent English date reader the event line reader is compared with.
+for dir in web tests/e2e tests/fixtures/event_text; do
   if [ -f "$root/$dir/package-lock.json" ]; then
     stamp="$root/$dir/node_modules/.tamble-lock-stamp"
     if [ ! -f "$stamp" ] || [ "$root/$dir/package-lock.json" -nt "$stamp" ]; then

@@ -114,8 +114,8 @@ Operation entryText(void (*update)(Store&, std::string_view, std::string_view), 
 std::map<std::string, Operation, std::less<>> propertyDefOperations() {
     std::map<std::string, Operation, std::less<>> table;
     table["mergePropertyDefs"] = {{{"from"}, {"to"}}, [](Store& store, const Args& args) -> Answer {
-                                      const std::string_view from = args.text("from");
-                                      const std::string_view to = args.text("to");
+                                      const std::string from = args.text("from");
+                                      const std::string to = args.text("to");
                                       if (!store.propertyDefById(from) || !store.propertyDefById(to)) {
                                           return base::Error{
                                               defNotFound(store.propertyDefById(from) ? to : from)};

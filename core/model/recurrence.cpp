@@ -34,20 +34,10 @@ std::pair<std::string, std::string_view> clockTime(const base::TimeOfDay& time) 
     return {std::move(text), time.hour < 12 ? "am" : "pm"};
 }
 
-// " 9am", " 9 – 10am", " 11am – 1pm", or nothing without a readable start.
+// " 9am", " 9 – 10am", or nothing without a readable start.
 std::string timePart(const Recurrence& rule) {
-    const auto start = rule.timeStart ? base::TimeOfDay::parse(*rule.timeStart) : std::nullopt;
-    if (!start) {
-        return {};
-    }
-    const auto [startText, startSuffix] = clockTime(*start);
-    const auto end = rule.timeEnd ? base::TimeOfDay::parse(*rule.timeEnd) : std::nullopt;
-    if (!end) {
-        return " " + startText + std::string(startSuffix);
-    }
-    const auto [endText, endSuffix] = clockTime(*end);
-    return " " + startText + (startSuffix == endSuffix ? "" : std::string(startSuffix)) + " – " + endText +
-           std::string(endSuffix);
+    const std::string range = clockTimeRange(rule.timeStart, rule.timeEnd);
+    return range.empty() ? range : " " + range;
 }
 
 // "Mar 3", with ", 2027" when the year is not this one.
@@ -69,6 +59,22 @@ std::string datePart(const Recurrence& rule, const base::CalendarDate& today) {
 }
 
 } // namespace
+
+std::string clockTimeRange(const std::optional<std::string>& timeStart,
+                           const std::optional<std::string>& timeEnd) {
+    const auto start = timeStart ? base::TimeOfDay::parse(*timeStart) : std::nullopt;
+    if (!start) {
+        return {};
+    }
+    const auto [startText, startSuffix] = clockTime(*start);
+    const auto end = timeEnd ? base::TimeOfDay::parse(*timeEnd) : std::nullopt;
+    if (!end) {
+        return startText + std::string(startSuffix);
+    }
+    const auto [endText, endSuffix] = clockTime(*end);
+    return startText + (startSuffix == endSuffix ? "" : std::string(startSuffix)) + " – " + endText +
+           std::string(endSuffix);
+}
 
 std::string recurrenceHeading(const std::optional<Recurrence>& rule, base::CalendarDate today) {
     if (!rule) {

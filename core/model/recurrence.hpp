@@ -37,6 +37,11 @@ struct Recurrence {
     friend bool operator==(const Recurrence&, const Recurrence&) = default;
 };
 
+/// A time or a time range on a 12-hour clock as the calendar writes it: "9am", "9:30am", "9 – 10am"
+/// (the first suffix dropped when both are the same), "11am – 1pm"; empty without a readable start.
+std::string clockTimeRange(const std::optional<std::string>& timeStart,
+                           const std::optional<std::string>& timeEnd);
+
 /// The heading of a note's repeat editor: "Every Mo/We 6pm from Dec 1", "Every day 9 – 10am",
 /// "Every 1st/15th/28th +1 until Mar 3, 2027"; "Repeat" without a rule. A start on `today` is not
 /// named, and a year only when it is not `today`'s.

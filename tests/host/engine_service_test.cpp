@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -310,6 +311,9 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         {"setCalendarSettings", {{"scrollPreference", {{"mode", "range"}, {"rangeStart", 21}}}}},
         {"setCalendarSettings", {{"scrollPreference", {{"mode", "sometimes"}}}}},
         {"notesInRange", {{"from", "2026-12-01"}, {"to", "2028-12-01"}}},
+        {"parseEventText", {{"text", 3}}},
+        {"parseEventText", {{"text", "tea"}, {"now", "soon"}}},
+        {"parseEventText", {{"text", "tea"}, {"accept", {{"date", "no"}}}}},
         {"state", base::Json::array()},
     };
     for (const auto& bad : cases) {
@@ -317,6 +321,53 @@ TEST_F(EngineServiceTest, BadRequestsAnswerErrors) {
         EXPECT_TRUE(answer.contains("error"))
             << bad.method << " " << bad.args.dump() << " → " << answer.dump();
     }
+}
+
+// Today by the machine's clock, read before and after a request so a day turning in between is seen.
+base::CalendarDate localToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+TEST_F(EngineServiceTest, ATypedLineIsReadAsAnEventWithTheSpansThePageMarks) {
+    // The page counts offsets in UTF-16 units: "ë" and "é" are one each. The ignored repeat stays in
+    // the title, and the place stops where it begins.
+    const base::Json reading =
+        okOf("parseEventText", {{"text", "Lunch with Zoë tomorrow at noon @ Café Bleu every friday"},
+                                {"now", "2025-03-12T10:00"},
+                                {"ignore", {"Every Friday"}}});
+    EXPECT_EQ(reading.dump(),
+              R"({"date":"2025-03-13","timeStart":"12:00","location":"Café Bleu","spans":[)"
+              R"({"start":15,"end":31,"text":"tomorrow at noon","kind":"when","gives":["date","time"]},)"
+              R"({"start":34,"end":43,"text":"Café Bleu","kind":"place","gives":["location"]},)"
+              R"({"start":44,"end":56,"text":"every friday","kind":"repeat","gives":[]}],)"
+              R"("title":"Lunch with Zoë every friday","hint":"March 13th, 2025 · 12pm · Café Bleu"})");
+
+    // Without a moment the engine's clock is "now"; times, repeats and places may be left unread.
+    const base::CalendarDate before = localToday();
+    const base::Json byClock =
+        okOf("parseEventText", {{"text", "Dentist tomorrow at 3pm every week at the clinic"},
+                                {"accept", {{"time", false}, {"repeat", false}}}});
+    const base::CalendarDate after = localToday();
+    const std::string date = byClock.value("date", "");
+    EXPECT_TRUE(date == before.addDays(1).toString() || date == after.addDays(1).toString())
+        << byClock.dump();
+    EXPECT_FALSE(byClock.contains("timeStart")) << byClock.dump();
+    EXPECT_FALSE(byClock.contains("repeat")) << byClock.dump();
+    EXPECT_EQ(byClock.value("location", ""), "the clinic");
+    EXPECT_EQ(byClock.value("title", ""), "Dentist every week");
+}
+
+TEST_F(EngineServiceTest, ADateFieldReadsWhatOnlyTheEnglishReaderKnows) {
+    const base::CalendarDate before = localToday();
+    const base::Json answer = okOf("readDate", {{"text", "in 3 days"}});
+    const base::CalendarDate after = localToday();
+    const std::string value = answer.value("value", "");
+    EXPECT_TRUE(value == before.addDays(3).toString() || value == after.addDays(3).toString())
+        << answer.dump();
+    EXPECT_TRUE(okOf("readDate", {{"text", "lunch with Sam"}})["value"].is_null());
 }
 
 TEST_F(EngineServiceTest, OnlyFoldersTheCheckAcceptsBecomeVaultsAndNothingIsMadeForTheOthers) {

@@ -3,11 +3,11 @@
 // rrule over the same window.
 #include "core/model/calendar_days.hpp"
 #include "core/model/occurrences.hpp"
+#include "core/program_output.hpp"
 #include "model_test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,16 +29,10 @@ Json askPython(const Json& request) {
         std::filesystem::temp_directory_path() / ("tamble-calendar-" + std::to_string(getpid()) + ".json");
     std::ofstream(path) << request.dump();
     const std::string command = python() + " fixtures/calendar/independent_calendar.py " + path.string();
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t read = 0; (read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-            output.append(buffer, read);
-        }
-        EXPECT_EQ(pclose(pipe), 0) << command;
-    }
+    const programs::ProgramOutput output = programs::runProgram(command);
+    EXPECT_EQ(output.status, 0) << command;
     std::filesystem::remove(path);
-    return Json::parse(output, nullptr, false);
+    return Json::parse(output.text, nullptr, false);
 }
 
 TEST(IndependentCalendar, month_grids_match_pythons_calendar_for_every_week_start) {
