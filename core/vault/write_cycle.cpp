@@ -11,6 +11,7 @@
 #include "core/model/mention_index.hpp"
 #include "core/model/note_classes.hpp"
 #include "core/model/property_rules.hpp"
+#include "core/model/reserved_ids.hpp"
 #include "core/vault/media_writes.hpp"
 #include "core/vault/model_lookup.hpp"
 #include "core/vault/note_writer.hpp"
@@ -78,6 +79,11 @@ void collectVaultNotes(const model::NoteTree& tree, const std::string& vaultId, 
             out.plan.dayNotes[*note->parentId].push_back(note);
             out.ids.insert(note->id);
             collectIds(note->children, out.ids);
+            continue;
+        }
+        // The calendar's root holds the years, and under the days the notes filed on them.
+        if (note->id == model::kCalendarRootId) {
+            collectVaultNotes(note->children, vaultId, holdsPeriods, index, out);
             continue;
         }
         if (model::isTimeNoteId(note->id)) {

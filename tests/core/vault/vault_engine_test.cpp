@@ -298,6 +298,24 @@ TEST(Vaults, an_edit_in_the_model_reaches_the_file_after_the_pause) {
     EXPECT_EQ(vault.read("Projects/Launch.md"), "---\nid: note-launch\n---\n\nLaunch on Friday.\n");
 }
 
+// A note made under a day, as a new event is, is written into that day's folder, beside the notes
+// the vault already filed on days.
+TEST(Vaults, a_note_made_under_a_day_is_written_into_the_days_folder) {
+    FixtureVault vault("calendar");
+    Harness harness;
+    harness.outbox.setOwner(std::string(model::kLocalOwner));
+    Vaults vaults({harness.fs, harness.host}, harness.store, *harness.data.storage);
+    ASSERT_TRUE(vaults.openPath(vault.root()).ok());
+    const std::string noteId = model::createNote(harness.store, {"time-2026-11-05"});
+    model::createEntry(harness.store, {noteId, std::nullopt, "2026-11-05"});
+    model::updateNoteTitle(harness.store, noteId, "Dentist");
+    model::updateNoteContent(harness.store, "note-lunch", model::Body("Lunch moved to noon."));
+    harness.clock.advance(1000);
+    EXPECT_THAT(vault.read("Calendar/2026/11/2026-11-05/Dentist.md"), HasSubstr("**2026-11-05**"));
+    EXPECT_THAT(vault.read("Calendar/2026/11/2026-11-03/Lunch.md"), HasSubstr("Lunch moved to noon."));
+    EXPECT_THAT(harness.log, Not(Contains(HasSubstr("nowhere to write"))));
+}
+
 // The disk, except that the first read of one file finds it half saved by another program.
 class CaughtMidSave : public platform::DiskFileSystem {
   public:
