@@ -1182,3 +1182,103 @@ test("the day's panel pinned stays beside the month, showing the day whose numbe
       document.querySelector("[data-testid=note-title]")?.value === "Reviews",
   );
 });
+
+// A date some days from today's, as "YYYY-MM-DD" in local time.
+function localDayAfter(days) {
+  const day = new Date();
+  day.setDate(day.getDate() + days);
+  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
+}
+
+test("a line typed in the add form is read as it is typed and becomes an event on its day", async () => {
+  const tomorrow = localDayAfter(1);
+  const [year, month] = tomorrow.split("-");
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-view-month]");
+  await page.click("[data-testid=calendar-new-event]");
+  const title = page.locator("[data-testid=add-title]");
+  await title.pressSequentially(
+    "Lunch with Sam tomorrow at noon at Blue Cafe",
+    {
+      delay: 15,
+    },
+  );
+  const marks = page.locator("[data-testid=read-span]");
+  await page.waitForFunction(
+    () => document.querySelectorAll("[data-testid=read-span]").length === 2,
+  );
+  assert.deepEqual(await marks.allTextContents(), [
+    "tomorrow at noon",
+    "Blue Cafe",
+  ]);
+  assert.equal(await page.inputValue("[data-testid=add-date]"), tomorrow);
+  assert.equal(await page.inputValue("[data-testid=add-time-start]"), "12:00");
+  assert.equal(await page.inputValue("[data-testid=add-place]"), "Blue Cafe");
+  await page.screenshot({ path: join(outDir, "add-form.png") });
+  await title.press("Enter");
+  await page.locator("[data-testid=add-form]").waitFor({ state: "detached" });
+  await page
+    .locator(
+      `[data-testid=calendar-day-${tomorrow}] [data-testid=calendar-entry]`,
+      { hasText: "Lunch with Sam" },
+    )
+    .waitFor();
+  // The note is filed in the day's folder, its entry's header saying the day and the times.
+  const file = `Calendar/${year}/${month}/${tomorrow}/Lunch with Sam.md`;
+  await eventually(
+    () => read(file)?.includes(`**${tomorrow} 12:00–13:00`),
+    `the event's header in ${file}`,
+  );
+  assert.match(read(file), /Blue Cafe/);
+});
+
+test("a clicked mark stays in the title, and the palette makes a repeating event from a line", async () => {
+  await page.click("[data-testid=nav-calendar]");
+  await page.click("[data-testid=calendar-new-event]");
+  const title = page.locator("[data-testid=add-title]");
+  await title.pressSequentially("Look at the stars tonight", { delay: 10 });
+  // No place is read after a looking word; the evening is read as a date.
+  await page.locator("[data-testid=read-span]").first().waitFor();
+  assert.deepEqual(
+    await page.locator("[data-testid=read-span]").allTextContents(),
+    ["tonight"],
+  );
+  // Clicked, the word is only marked as read, gives no date, and stays in the title.
+  await page.locator("[data-testid=read-span]").first().click();
+  await page.locator("[data-testid=read-span].gives-nothing").waitFor();
+  await page.locator("[data-testid=add-hint]").waitFor({ state: "detached" });
+  await page.keyboard.press("Escape");
+  await page.locator("[data-testid=add-form]").waitFor({ state: "detached" });
+
+  await page.keyboard.press("Control+k");
+  await page
+    .locator("[data-testid=palette-input]")
+    .pressSequentially("Gym every mon, wed and fri at 7", { delay: 10 });
+  const create = page.locator("[data-testid=palette-create]");
+  await page.waitForFunction(() =>
+    document
+      .querySelector("[data-testid=palette-create]")
+      ?.textContent?.startsWith("Create event"),
+  );
+  assert.equal(await create.textContent(), "Create event “Gym”");
+  assert.match(
+    await page.locator("[data-testid=palette-hint]").textContent(),
+    /Mo\/We\/Fr/,
+  );
+  await page.screenshot({ path: join(outDir, "palette.png") });
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(
+    () => document.querySelector("[data-testid=note-title]")?.value === "Gym",
+  );
+  await eventually(
+    () =>
+      readdirSync(join(vault, "Calendar"), { recursive: true }).some(
+        (name) =>
+          name.endsWith("Gym.md") &&
+          /days: \[1, 3, 5\]|days:\n\s*- 1/.test(
+            read(join("Calendar", name)) ?? "",
+          ),
+      ),
+    "Gym's repeat in its file",
+  );
+});

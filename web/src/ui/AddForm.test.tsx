@@ -93,7 +93,7 @@ describe("the add form and the palette", () => {
     location: "Blue Cafe",
     spans: [
       span(15, 31, "tomorrow at noon", "when", ["date", "time"]),
-      span(32, 44, "at Blue Cafe", "place", ["location"]),
+      span(35, 44, "Blue Cafe", "place", ["location"]),
     ],
     title: "Lunch with Sam",
     hint: "January 6th, 2027 · 12pm · Blue Cafe",
@@ -137,7 +137,7 @@ describe("the add form and the palette", () => {
     await type($("add-title")!, line);
     expect([...host.querySelectorAll('[data-testid="read-span"]')].map((mark) => mark.textContent)).toEqual([
       "tomorrow at noon",
-      "at Blue Cafe",
+      "Blue Cafe",
     ]);
     expect($("add-date")!.value).toBe("2027-01-06");
     expect([$("add-time-start")!.value, $("add-time-end")!.value]).toEqual(["12:00", "13:00"]);
@@ -160,7 +160,7 @@ describe("the add form and the palette", () => {
         .dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
     });
     await settle();
-    expect(asked().at(-1)).toMatchObject({ ignore: ["at blue cafe"] });
+    expect(asked().at(-1)).toMatchObject({ ignore: ["blue cafe"] });
 
     await type($("add-place")!, "Home");
     expect(asked().at(-1)).toMatchObject({ accept: { location: false, date: true } });

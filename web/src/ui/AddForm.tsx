@@ -7,7 +7,7 @@ import type { EventAccept, RecurrenceRule } from "../engine/engine";
 import { ColorChoice } from "./ColorChoice";
 import { today } from "./CommitField";
 import { DialogFrame } from "./ConfirmDialog";
-import { canSave, endFor, repeatToSave, saveAddition, type AddKind, type Addition } from "./add_event";
+import { canSave, dateColorOf, endFor, repeatToSave, saveAddition, type AddKind, type Addition } from "./add_event";
 import { ignoredText, localMoment, MarkedLine, useEventReading } from "./event_reading";
 import { withFrequency } from "./repeat_rule";
 
@@ -35,16 +35,13 @@ const kRepeatChoices: { value: Freq | ""; label: string }[] = [
   { value: "monthly", label: "Every month" },
 ];
 
-/** The day's date colour, which a new event's note takes unless another is chosen. */
+/** The day's date colour, shown as the new event's colour until another is chosen. */
 function useDateColor(store: PageStore, date: string, wanted: boolean): string | undefined {
   const [color, setColor] = useState<string | undefined>(undefined);
   useEffect(() => {
     if (!wanted) return;
     let live = true;
-    store.engineRequest("calendarWeek", { start: date, days: 1 }).then(
-      (answer) => live && setColor(answer.days[0]?.color ?? undefined),
-      () => live && setColor(undefined),
-    );
+    void dateColorOf(store, date).then((found) => live && setColor(found));
     return () => {
       live = false;
     };
@@ -121,7 +118,7 @@ export function AddForm({
     ...(time ?? {}),
     ...(location.trim() ? { location: location.trim() } : {}),
     ...(isTask ? { isTask } : {}),
-    ...(color ? { color } : {}),
+    ...(color !== undefined ? { color } : {}),
     ...(request.noteId ? { noteId: request.noteId } : {}),
     ...(request.parentId ? { parentId: request.parentId } : {}),
   };

@@ -212,7 +212,7 @@ function Sidebar({
         Search <kbd>{keyHint("Mod-Shift-f")}</kbd>
       </button>
       <button className="nav-item nav-find" data-testid="nav-palette" onClick={openPalette}>
-        New event or notebook <kbd>{keyHint("Mod-k")}</kbd>
+        Create <kbd>{keyHint("Mod-k")}</kbd>
       </button>
       <div className="sidebar-section">
         <span>Notebooks</span>

@@ -21,6 +21,7 @@ export interface Addition {
   repeat?: RecurrenceRule;
   location?: string;
   isTask?: boolean;
+  /** The note's colour; "" for none, and for an event without one its day's colour. */
   color?: string;
   /** "entry": the notebook the event goes into. */
   noteId?: string;
@@ -91,6 +92,16 @@ export function additionOfReading(reading: EventReading, today: string): Additio
   };
 }
 
+/** The date colour of a day, which a new event's note takes unless another colour is chosen. */
+export async function dateColorOf(store: PageStore, date: string): Promise<string | undefined> {
+  try {
+    const answer = await store.engineRequest("calendarWeek", { start: date, days: 1 });
+    return answer.days[0]?.color ?? undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 function idOf(answer: Record<string, unknown> | null, key: string): string | null {
   const value = answer?.[key];
   return typeof value === "string" && value !== "" ? value : null;
@@ -124,7 +135,9 @@ export async function saveAddition(store: PageStore, addition: Addition): Promis
   const note = await store.op("createNote", parentId ? { parentId } : {});
   const noteId = idOf(note, "noteId");
   if (!noteId) return null;
-  if (addition.color) await store.op("updateNoteColor", { noteId, color: addition.color });
+  // A new event's note takes its day's colour unless the person chose one (or none).
+  const color = addition.color ?? (addition.kind === "event" ? await dateColorOf(store, addition.date) : undefined);
+  if (color) await store.op("updateNoteColor", { noteId, color });
   if (addition.kind === "event" || addition.scheduled) await store.op("createEntry", { noteId, ...entryFields });
   await store.op("updateNoteTitle", { noteId, title: addition.title.trim() || "Untitled" });
   if (body) await store.op("updateNoteContent", { noteId, content: body });
