@@ -100,6 +100,36 @@ Json columnJson(const ViewColumn& column) {
     return json;
 }
 
+// The vault path of a card when it is a picture kept in a vault; nothing for any other card.
+std::optional<std::string> picturePath(const MediaPtr& media) {
+    if (!media || media->kind != MediaKind::Image || !media->storageBucket.starts_with("local:") ||
+        media->storageKey.empty()) {
+        return std::nullopt;
+    }
+    return media->storageKey;
+}
+
+// A row's picture for the cards of a gallery or board: the row's card itself, or the first
+// attached card that is a picture.
+std::optional<std::string> rowPicture(const Store& store, const CellReader& reader, const ViewRow& row) {
+    if (row.kind == RowKind::Media) {
+        return picturePath(row.media);
+    }
+    static const ViewColumn files = *columnById(store, kAttachmentsColumn);
+    if (!files.appliesTo(row.kind)) {
+        return std::nullopt;
+    }
+    const CellValue attached = reader.cell(row, files);
+    if (const auto* items = attached.list()) {
+        for (const std::string& mediaId : *items) {
+            if (auto path = picturePath(store.mediaById(mediaId))) {
+                return path;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 Json calcJson(std::string_view calc, const CalcResult& result) {
     static constexpr std::array<std::string_view, 4> kKinds = {"count", "share", "number", "date"};
     Json json{{"calc", calc}, {"kind", enumName(kKinds, result.kind)}};
@@ -307,6 +337,9 @@ Json databaseViewJson(const Store& store, const DatabaseView& view, const RowWin
         }
         if (row.link) {
             item["linkId"] = row.link->id;
+        }
+        if (auto picture = rowPicture(store, reader, row)) {
+            item["picture"] = std::move(*picture);
         }
         rows.push_back(std::move(item));
     }
