@@ -55,6 +55,9 @@ export interface PageState {
   templates: TemplateRecord[];
   /** The user's preferences the page reads. */
   userPrefs: UserPrefs;
+  /** This device has the database layouts turned off ("tamble:tables" set to "0"): notes show as
+   * themselves. */
+  tablesOff: boolean;
 }
 
 /** The calendar's settings before the engine has told them: weeks from Sunday, nothing picked. */
@@ -114,6 +117,8 @@ export const kEditPauseMs = 200;
 
 // The page's own setting that remembers which note was open.
 const kOpenNoteKey = "tamble:open-note";
+// The device setting that turns the database layouts off when "0".
+const kTablesKey = "tamble:tables";
 
 const editKey = (target: EditTarget) => (target.kind === "note" ? `__note__:${target.id}` : target.id);
 
@@ -160,6 +165,7 @@ const initialState: PageState = {
   calendarSettings: kDefaultCalendarSettings,
   templates: [],
   userPrefs: { dateColorMode: "spectrum", dateColorCustom: "#7800F0" },
+  tablesOff: false,
 };
 
 const silentReporter: StoreReporter = {
@@ -558,7 +564,17 @@ export class PageStore {
       this.readCalendarSettings(),
       this.readTemplates(),
       this.readUserPrefs(),
+      this.readTablesSetting(),
     ]);
+  }
+
+  private async readTablesSetting(): Promise<void> {
+    try {
+      const { value } = await this.engine.request("getSetting", { key: kTablesKey });
+      this.set({ tablesOff: value === "0" });
+    } catch (error) {
+      console.warn("[store] couldn’t read whether tables are on:", messageOf(error));
+    }
   }
 
   private async readUserPrefs(): Promise<void> {

@@ -67,6 +67,10 @@ export interface RecurrenceRule {
 
 export interface NoteRecord extends Omit<NoteNode, "children"> {
   content?: Body;
+  /** The database view the note is shown with, shared with everyone who sees it. */
+  viewDef?: ViewDef;
+  /** This user's own view of the note, which goes before the shared one. */
+  viewOverride?: ViewDef;
   recurrence?: RecurrenceRule;
   properties?: Record<string, unknown>;
   createdAt?: string;
@@ -272,6 +276,127 @@ export interface PropertyDefRecord {
   options?: unknown;
 }
 
+/** How a note is shown: as itself, or as a database in one of its layouts. */
+export type ViewLayout = "notes" | "table" | "board" | "gallery" | "timeline" | "wall" | "chart" | "calendar";
+
+/** One filter rule of a view: the column it reads, how it compares, and with what. */
+export interface FilterRule {
+  by: string;
+  op: string;
+  value?: unknown;
+}
+
+export interface SortRule {
+  by: string;
+  dir: "asc" | "desc";
+}
+
+/** A view's grouping: by a column, dates put into buckets, with a stored order and hidden groups. */
+export interface ViewGrouping {
+  by: string;
+  bucket?: "day" | "week" | "month" | "year";
+  dir?: "asc" | "desc";
+  order?: string[];
+  hidden?: string[];
+  hideEmpty?: boolean;
+}
+
+/** A column as a view shows it. */
+export interface ColumnSetting {
+  id: string;
+  width?: number;
+  hidden?: boolean;
+  wrap?: boolean;
+  people?: boolean;
+  calc?: string;
+}
+
+/** A note's database view as it is stored; keys this page does not know are kept as they were. */
+export interface ViewDef {
+  v?: number;
+  layout?: ViewLayout;
+  lens?: ViewLayout;
+  scope?: Record<string, unknown>;
+  filter?: FilterRule[];
+  sort?: SortRule[];
+  group?: ViewGrouping;
+  columns?: ColumnSetting[];
+  cards?: string[];
+  cardSize?: "small" | "medium" | "large";
+  placeBy?: string;
+  newRowsLandIn?: string;
+  [key: string]: unknown;
+}
+
+/** A column of a view's answer, with the view's settings for it. */
+export interface ViewColumn extends ColumnSetting {
+  name: string;
+  /** "title", "kind", "text", "number", "date", "datetime", "time", "checkbox", "color", "select",
+   * "multi_select", "tags", "parent", "people", "files" or "url". */
+  type: string;
+  native: boolean;
+  /** The row kinds it applies to. */
+  kinds: string[];
+  /** A definition column's property definition. */
+  def?: PropertyDefRecord;
+}
+
+/** One row of a view: an entry, a note or a file card, with the cells that hold something. */
+export interface ViewRow {
+  /** "entry:…", "note:…" or "media:…". */
+  id: string;
+  kind: "entry" | "note" | "media";
+  recordId: string;
+  /** False for a linked item. */
+  own: boolean;
+  title: string;
+  cells: Record<string, unknown>;
+  snippet?: string;
+  /** For a card: the note it was found in. */
+  in?: string;
+  linkId?: string;
+  /** The vault path of the row's picture: a picture card itself, or its first attached picture. */
+  picture?: string;
+}
+
+/** A group of a grouped view: its key (null for empty cells) and its rows' positions in the view. */
+export interface ViewGroup {
+  key: string | null;
+  label: string;
+  count: number;
+  rows: number[];
+}
+
+/** A view in force as the engine lays it out: its rows from `offset`, its columns and groups. */
+export interface DatabaseViewAnswer {
+  noteId: string;
+  view: ViewDef;
+  layout: ViewLayout;
+  mayEdit: boolean;
+  /** This device has the database layouts turned off: the plain note shows. */
+  tablesOff: boolean;
+  columns: ViewColumn[];
+  rowCount: number;
+  gathered: number;
+  offset: number;
+  rows: ViewRow[];
+  groups?: ViewGroup[];
+  calculations: Record<string, { calc: string; kind: "count" | "share" | "number" | "date"; value: unknown }>;
+  reorder: { allowed: boolean; reason?: string };
+  /** What a board without a grouping asks for. */
+  notice?: string;
+}
+
+/** A column any view can show, with the filter operators and calculations of its type. */
+export interface ColumnChoice {
+  id: string;
+  name: string;
+  type: string;
+  native: boolean;
+  operators: string[];
+  calculations: string[];
+}
+
 /** One open vault and how it is. */
 export interface VaultStatus {
   id: string;
@@ -338,6 +463,14 @@ export interface EngineRequests {
   /** The time grid of 1 to 10 days from `start` at `hourHeight` pixels an hour (7 and 64 by default). */
   calendarWeek: [{ start: string; days?: number; hourHeight?: number }, CalendarTimeGrid];
   properties: [Record<string, never>, { properties: PropertyDefRecord[] }];
+  /** A note's view in force (or `view`, a definition not stored, to preview) from `offset` for
+   * `limit` rows (2000 by default), narrowed by `search`. */
+  databaseView: [
+    { noteId: string; search?: string; offset?: number; limit?: number; view?: ViewDef },
+    DatabaseViewAnswer,
+  ];
+  /** Every column a view can show. */
+  databaseColumns: [Record<string, never>, { columns: ColumnChoice[] }];
   /** Every model operation by name: `{op: "updateEntryContent", entryId, content}` … */
   op: [{ op: string } & Record<string, unknown>, Record<string, unknown>];
   /** The first-run choice: the default vault (no path) or a chosen folder. */
