@@ -11,6 +11,8 @@ import { openAddForm } from "./AddForm";
 import { PropertyField, readDateText } from "./PropertyField";
 import { RepeatEditor } from "./RepeatEditor";
 import { TagEditor } from "./TagEditor";
+import { changeNoteView, DatabaseView, LayoutPicker } from "./database/DatabaseView";
+import { layoutInForce, layoutPatch } from "./database/view_logic";
 
 // A note just made opens with its title selected, ready to be typed over.
 let titleToSelect: string | null = null;
@@ -42,6 +44,8 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const properties = usePageState(store, (state) => state.properties);
   const revision = usePageState(store, (state) => state.revision);
   const weekStartDay = usePageState(store, (state) => state.calendarSettings.weekStartDay);
+  const allNoteId = usePageState(store, (state) => state.engineState?.allNoteId);
+  const tablesOff = usePageState(store, (state) => state.tablesOff);
   const [showDetails, setShowDetails] = useState(false);
   const [showRepeat, setShowRepeat] = useState(false);
   // Shown at once as chosen; the note read again says what the engine keeps.
@@ -56,6 +60,9 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   const canHoldEntries = !isTimeNote(noteId);
   const op = (name: string, args: Record<string, unknown> = {}) => void store.op(name, { noteId, ...args });
   const values = note.properties ?? {};
+  // This device may have the database layouts turned off; the note then shows as itself.
+  const layout = tablesOff ? "notes" : layoutInForce(note, allNoteId);
+  const asDatabase = layout !== "notes";
   // A long note shows its first cards at once and the rest a chunk per task, so the page
   // answers while they appear.
   const shownEntries = useGrowingCount(entries.length);
@@ -81,7 +88,12 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
   }, [noteId]);
 
   return (
-    <div ref={page} className="note-page" data-testid="note-page" data-note-id={noteId}>
+    <div
+      ref={page}
+      className={asDatabase ? "note-page as-database" : "note-page"}
+      data-testid="note-page"
+      data-note-id={noteId}
+    >
       <div className="note-head">
         <CommitField
           className="note-emoji"
@@ -136,6 +148,9 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
           >
             {open.repeatHeading ?? "Repeat"}
           </button>
+        )}
+        {!tablesOff && (
+          <LayoutPicker layout={layout} onPick={(picked) => void changeNoteView(store, noteId, layoutPatch(picked))} />
         )}
       </div>
       {showRepeat && (
@@ -196,25 +211,28 @@ function OpenNote({ store, open }: { store: PageStore; open: NoteWithEntries }) 
           placeholder="Write, or add an entry below…"
         />
       </div>
-      <section className="entries" data-testid="entries" onDragEnd={() => setDropIndex(null)}>
-        {entries.slice(0, shownEntries).map((entry, index) => (
-          <EntryCard
-            key={entry.id}
-            store={store}
-            entry={entry}
-            index={index}
-            revision={revision}
-            tags={tags}
-            properties={properties}
-            tree={tree}
-            draggedEntry={draggedEntry}
-            isDropTarget={dropIndex === index}
-            setDropIndex={setDropIndex}
-            listedOnDay={open.listsDay}
-          />
-        ))}
-      </section>
-      {canHoldEntries && (
+      {asDatabase && <DatabaseView store={store} noteId={noteId} layout={layout} />}
+      {!asDatabase && (
+        <section className="entries" data-testid="entries" onDragEnd={() => setDropIndex(null)}>
+          {entries.slice(0, shownEntries).map((entry, index) => (
+            <EntryCard
+              key={entry.id}
+              store={store}
+              entry={entry}
+              index={index}
+              revision={revision}
+              tags={tags}
+              properties={properties}
+              tree={tree}
+              draggedEntry={draggedEntry}
+              isDropTarget={dropIndex === index}
+              setDropIndex={setDropIndex}
+              listedOnDay={open.listsDay}
+            />
+          ))}
+        </section>
+      )}
+      {!asDatabase && canHoldEntries && (
         <div className="add-entry-row">
           <button className="add-entry" data-testid="add-entry" onClick={() => op("createEntry")}>
             + Add entry

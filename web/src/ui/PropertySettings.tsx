@@ -14,6 +14,33 @@ function tell(answer: Record<string, unknown> | null) {
   if (typeof answer?.notice === "string" && answer.notice) notify({ kind: "success", title: answer.notice });
 }
 
+/** The type a new property is made with, chosen from the types a person can choose. */
+export function NewPropertyType({
+  testId,
+  value,
+  onChange,
+}: {
+  testId: string;
+  value: string;
+  onChange: (type: string) => void;
+}) {
+  return (
+    <select
+      className="plain-select"
+      aria-label="New property’s type"
+      data-testid={testId}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+    >
+      {kPropertyTypes.map((known) => (
+        <option key={known.type} value={known.type}>
+          {known.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 /** The notebook's properties: made, renamed, given another type (converting their values),
  *  merged, deleted, and the options of a select managed, everywhere at once. */
 export function PropertySettings({ store }: { store: PageStore }) {
@@ -48,19 +75,7 @@ export function PropertySettings({ store }: { store: PageStore }) {
           value={name}
           onChange={(event) => setName(event.target.value)}
         />
-        <select
-          className="plain-select"
-          aria-label="New property’s type"
-          data-testid="new-property-type"
-          value={type}
-          onChange={(event) => setType(event.target.value)}
-        >
-          {kPropertyTypes.map((known) => (
-            <option key={known.type} value={known.type}>
-              {known.label}
-            </option>
-          ))}
-        </select>
+        <NewPropertyType testId="new-property-type" value={type} onChange={setType} />
         <button className="plain-button" type="submit" data-testid="new-property-add">
           Add
         </button>
