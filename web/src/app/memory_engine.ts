@@ -2,6 +2,8 @@
 // log of every request in the order it came.
 import type {
   CalendarEntry,
+  ColumnChoice,
+  DatabaseViewAnswer,
   CalendarSettings,
   ChangeBatch,
   DocNode,
@@ -65,6 +67,10 @@ export class MemoryEngine implements Engine {
   dateColor: string | null = null;
   /** What the engine reads in a typed line, by line; any other line reads as its own title. */
   readings: Record<string, EventReading> = {};
+  /** Each note's database view, answered from `offset` for `limit` rows; none by default. */
+  databaseViews: Record<string, DatabaseViewAnswer> = {};
+  /** The columns any view can show. */
+  databaseColumns: ColumnChoice[] = [];
   /** The tree to answer; by default every note at the top level. */
   tree: NoteNode[] | null = null;
 
@@ -225,6 +231,14 @@ export class MemoryEngine implements Engine {
         }
         return answer({ month, weeks, color: this.dateColor });
       }
+      case "databaseView": {
+        const { noteId, offset = 0, limit = 2000 } = args as { noteId: string; offset?: number; limit?: number };
+        const view = this.databaseViews[noteId];
+        if (!view) throw new Error(`no note ${noteId}`);
+        return answer({ ...structuredClone(view), offset, rows: view.rows.slice(offset, offset + limit) });
+      }
+      case "databaseColumns":
+        return answer({ columns: this.databaseColumns });
       case "templates":
         return answer({ templates: this.templates });
       case "calendarSettings":
