@@ -3,6 +3,7 @@
 #include "cli/cal_command.hpp"
 #include "cli/db_command.hpp"
 #include "cli/event_command.hpp"
+#include "cli/export_command.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
 #include "cli/vault_command.hpp"
@@ -18,7 +19,7 @@ constexpr int kUsageError = 2;
 
 int printUsage() {
     std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT | md … | note … | vault … | cal … | db … | "
-                         "parse-event LINE\n");
+                         "export DIR [NOTE] OUT.zip | parse-event LINE\n");
     return kUsageError;
 }
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "parse-event") {
         return tamble::cli::runParseEventCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "export") {
+        return tamble::cli::runExportCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "vault") {
         return tamble::cli::runVaultCommand(argc - 1, argv + 1);

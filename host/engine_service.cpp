@@ -10,6 +10,8 @@
 #include "core/model/property_rules.hpp"
 #include "core/model/reserved_ids.hpp"
 #include "core/model/template_operations.hpp"
+#include "core/vault/asset_names.hpp"
+#include "core/vault/export/vault_export.hpp"
 #include "core/vault/note_render.hpp"
 #include "core/vault/strip_vault.hpp"
 #include "core/vault/sweep_unused.hpp"
@@ -355,6 +357,79 @@ base::Result<std::pair<vault::VaultEngine*, std::string>> EngineService::noteFil
     return base::Error{"this note has no file in an open folder"};
 }
 
+base::Json EngineService::exportArchive(const std::string& method, const base::Json& args) {
+    const std::string folder = stringArg(args, "folder");
+    if (folder.empty() || !std::filesystem::path(folder).is_absolute()) {
+        return fail("the folder must be an absolute path");
+    }
+    // The page names the folder only; the person must have chosen it, and the file's name is
+    // the engine's, so nothing the page sends decides where else a file is written.
+    if (folderCheck_) {
+        if (std::optional<std::string> refused = folderCheck_(folder)) {
+            return fail(*refused);
+        }
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        return fail("not a folder: " + folder);
+    }
+    vault::VaultEngine* engine = nullptr;
+    std::optional<std::string> noteId;
+    std::optional<std::string> title;
+    if (method == "exportNote") {
+        noteId = stringArg(args, "noteId");
+        const auto file = noteFile(*noteId);
+        const model::NotePtr note = store_->noteById(*noteId);
+        if (!file || !note) {
+            return fail("no note " + *noteId + " in an open folder");
+        }
+        engine = file.value().first;
+        title = note->title;
+    } else {
+        engine = vaults_->engine(stringArg(args, "vaultId"));
+        if (engine == nullptr) {
+            return fail("no open vault " + stringArg(args, "vaultId"));
+        }
+    }
+    // An archive written into the vault would become one of its files.
+    const auto canonical = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::weakly_canonical(path, ignored);
+    };
+    const auto inside = canonical(folder).lexically_relative(canonical(engine->root()));
+    if (!inside.empty() && *inside.begin() != "..") {
+        return fail("the archive must be saved outside the folder it exports");
+    }
+    flushWrites(false);
+    const std::string name = vault::movedFileName(
+        vault::exportFileName(title ? std::optional<std::string_view>(*title) : std::nullopt,
+                              store_->clock().today()),
+        [&](std::string_view taken) { return std::filesystem::exists(folder + "/" + std::string(taken)); });
+    // Progress goes out at once, a batch per phase and hundredth, while the export holds the thread.
+    std::string lastStep;
+    const auto progress = [&](const vault::ExportProgress& step) {
+        const std::string key =
+            step.phase + ":" + std::to_string(step.total == 0 ? 100 : step.done * 100 / step.total);
+        if (key == lastStep) {
+            return;
+        }
+        lastStep = key;
+        notifications_.push_back({{"name", "tamble:export-progress"},
+                                  {"detail",
+                                   {{"phase", step.phase},
+                                    {"done", step.done},
+                                    {"total", step.total},
+                                    {"current", step.current}}}});
+        sendChanges();
+    };
+    const auto exported = vault::exportNotebook(fs_, *store_, *engine, noteId, folder + "/" + name, progress);
+    if (!exported) {
+        return fail("the export failed: " + exported.error());
+    }
+    const vault::ExportSummary& summary = exported.value();
+    return ok({{"path", summary.path}, {"notes", summary.notes}, {"media", summary.media}});
+}
+
 base::Json EngineService::closeVault(const std::string& vaultId, const std::string& action) {
     std::string root;
     std::string name;
@@ -538,6 +613,9 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
         return ok({{"moved", sweep.assets + sweep.sidecars},
                    {"message", vault::sweepMessage(sweep)},
                    {"failures", sweep.failures}});
+    }
+    if (method == "exportVault" || method == "exportNote") {
+        return exportArchive(method, args);
     }
     if (method == "flush") {
         flushWrites(true);

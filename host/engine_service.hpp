@@ -65,6 +65,9 @@ class EngineService {
     /// The open vault that keeps a note's file, and the file's path in it.
     base::Result<std::pair<vault::VaultEngine*, std::string>> noteFile(const std::string& noteId);
     base::Json closeVault(const std::string& vaultId, const std::string& action);
+    /// `exportVault {vaultId, folder}` and `exportNote {noteId, folder}`: the archive written
+    /// into a folder the person chose, under a name the engine gives it.
+    base::Json exportArchive(const std::string& method, const base::Json& args);
     void flushWrites(bool closing);
     /// Keeps what `state`, `tree`, `tags` and `properties` answer now, for the next start to show
     /// while it opens.

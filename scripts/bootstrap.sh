@@ -12,7 +12,9 @@ packages=(
   qt6-webchannel-dev qt6-websockets-dev libqt6webenginecore6-bin
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libicu-dev libfyaml-dev nlohmann-json3-dev libsqlite3-dev zlib1g-dev
-  libsodium-dev
+  libsodium-dev libzip-dev
+  # zip and unzip: the export round trip checks archives with unzip -t, and its benchmark times zip -r.
+  zip unzip
   libgtest-dev libgmock-dev libbenchmark-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libmd4c-dev clang libclang-rt-14-dev
   xvfb xauth xdg-utils dbus-x11 fonts-dejavu-core fonts-noto-color-emoji x11-utils xdotool openbox wmctrl

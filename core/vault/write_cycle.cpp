@@ -21,6 +21,7 @@
 #include "core/vault/sidecar.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
+#include "core/vault/vault_notes.hpp"
 #include "core/vault/write_events.hpp"
 
 #include <algorithm>
@@ -51,49 +52,6 @@ struct KeepFailed {
 
 std::string folderOf(const std::string& path) {
     return std::string(base::parentOfVaultPath(path));
-}
-
-// The notes of the vault as the model holds them now.
-struct VaultNotes {
-    PathPlanInput plan;
-    /// Every note of the vault and every period body it holds.
-    std::set<std::string> ids;
-};
-
-void collectIds(const model::NoteTree& tree, std::set<std::string>& ids) {
-    for (const model::NotePtr& note : tree) {
-        ids.insert(note->id);
-        collectIds(note->children, ids);
-    }
-}
-
-void collectVaultNotes(const model::NoteTree& tree, const std::string& vaultId, bool holdsPeriods,
-                       const std::map<std::string, std::string>& index, VaultNotes& out) {
-    for (const model::NotePtr& note : tree) {
-        if (note->id == base::localRootNoteId(vaultId)) {
-            out.plan.notes = note->children;
-            collectIds(note->children, out.ids);
-            continue;
-        }
-        if (note->vaultId == vaultId && note->parentId) {
-            out.plan.dayNotes[*note->parentId].push_back(note);
-            out.ids.insert(note->id);
-            collectIds(note->children, out.ids);
-            continue;
-        }
-        // The calendar's root holds the years, and under the days the notes filed on them.
-        if (note->id == model::kCalendarRootId) {
-            collectVaultNotes(note->children, vaultId, holdsPeriods, index, out);
-            continue;
-        }
-        if (model::isTimeNoteId(note->id)) {
-            if (holdsPeriods && (index.contains(note->id) || model::dayHasFile(*note))) {
-                out.plan.periods.push_back(note->id);
-                out.ids.insert(note->id);
-            }
-            collectVaultNotes(note->children, vaultId, holdsPeriods, index, out);
-        }
-    }
 }
 
 } // namespace
@@ -240,18 +198,8 @@ class VaultWriter::Cycle {
     void log(const std::string& line) const { writer_.log(line); }
 
     void readVault() {
-        notes_ = VaultNotes{};
-        const bool holdsPeriods = store_.homeVault() == engine_.vaultId() && !store_.signedInUser();
-        collectVaultNotes(store_.notes(), engine_.vaultId(), holdsPeriods, engine_.index(), notes_);
-        notes_.plan.keepsCalendar = engine_.keepsCalendar();
-        notes_.plan.index = engine_.index();
-        const std::string bucket = base::localStorageBucket(engine_.vaultId());
-        media_.clear();
-        for (const model::MediaPtr& media : store_.data().media) {
-            if (media->storageBucket == bucket) {
-                media_.push_back(media);
-            }
-        }
+        notes_ = vaultNotes(store_, engine_);
+        media_ = vaultMedia(store_, engine_.vaultId());
     }
 
     // ---- reading what changed on disk ----

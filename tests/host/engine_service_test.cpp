@@ -331,6 +331,67 @@ base::CalendarDate localToday() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
+TEST_F(EngineServiceTest, AnExportIsWrittenIntoTheChosenFolderUnderItsOwnNameWithProgress) {
+    std::filesystem::create_directories(root + "/Notes/Trip");
+    std::ofstream(root + "/Notes/Trip/Trip.md") << "Trip.\n";
+    std::ofstream(root + "/Notes/Trip/Day 1.md") << "Day one.\n";
+    std::ofstream(root + "/Notes/Other.md") << "Other.\n";
+    const base::Json state = okOf("useFolder");
+    const std::string vaultId = state["vaults"][0]["id"];
+    const std::string out = root + "/Out";
+    std::filesystem::create_directories(out);
+    std::string tripId;
+    const base::Json tree = okOf("tree");
+    for (const base::Json& top : tree["notes"]) {
+        for (const base::Json& note : top["children"]) {
+            if (note.value("title", "") == "Trip") {
+                tripId = note["id"];
+            }
+        }
+    }
+    ASSERT_FALSE(tripId.empty());
+
+    const std::string day = localToday().toString();
+    // A name already in the folder is never written over.
+    const std::vector<std::pair<std::string, std::string>> exports = {
+        {"exportVault", "tamble-export-" + day + ".zip"},
+        {"exportVault", "tamble-export-" + day + "-1.zip"},
+        {"exportNote", "tamble-trip-" + day + ".zip"},
+    };
+    for (const auto& [method, name] : exports) {
+        const base::Json args = method == "exportVault" ? base::Json{{"vaultId", vaultId}, {"folder", out}}
+                                                        : base::Json{{"noteId", tripId}, {"folder", out}};
+        const base::Json answer = okOf(method, args);
+        EXPECT_EQ(answer.value("path", ""), out + "/" + name) << answer.dump();
+        EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + name)) << name;
+    }
+    EXPECT_EQ(okOf("exportNote", {{"noteId", tripId}, {"folder", out + "/"}}).value("notes", 0), 2);
+    EXPECT_TRUE(batchSeen([](const base::Json& batch) {
+        for (const base::Json& notification : batch.value("notifications", base::Json::array())) {
+            if (notification.value("name", "") == "tamble:export-progress" &&
+                notification["detail"].value("phase", "") == "writing") {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    const struct {
+        std::string method;
+        base::Json args;
+    } refused[] = {
+        {"exportVault", {{"vaultId", vaultId}, {"folder", "relative/Out"}}},
+        {"exportVault", {{"vaultId", vaultId}, {"folder", root + "/Notes/Trip"}}},
+        {"exportVault", {{"vaultId", vaultId}, {"folder", root + "/Missing"}}},
+        {"exportVault", {{"vaultId", "unknown"}, {"folder", out}}},
+        {"exportNote", {{"noteId", "note-unknown"}, {"folder", out}}},
+    };
+    for (const auto& bad : refused) {
+        EXPECT_TRUE(ask(bad.method, bad.args).contains("error")) << bad.args.dump();
+    }
+    EXPECT_FALSE(std::filesystem::exists(root + "/Missing"));
+}
+
 TEST_F(EngineServiceTest, ATypedLineIsReadAsAnEventWithTheSpansThePageMarks) {
     // The page counts offsets in UTF-16 units: "ë" and "é" are one each. The ignored repeat stays in
     // the title, and the place stops where it begins.
