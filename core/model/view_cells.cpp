@@ -77,7 +77,9 @@ CellValue listCell(std::vector<std::string> items) {
 
 CellValue propertyValueCell(const Json& value) {
     if (value.is_string()) {
-        return textCell(value.get<std::string>());
+        // Copied once, straight into the cell: a view reads this for every row.
+        const std::string& text = value.get_ref<const std::string&>();
+        return text.empty() ? CellValue{} : CellValue{text};
     }
     if (value.is_boolean()) {
         // An unchecked box has no value.
