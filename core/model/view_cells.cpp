@@ -344,13 +344,18 @@ void CellReader::cells(const ViewRow& row, std::span<const ViewColumn* const> co
         }
     }
     const auto& properties = row.properties();
-    if (!anyProperty || !properties || !properties->is_object()) {
+    if (!anyProperty || !properties) {
         return;
     }
-    for (auto item = properties->begin(); item != properties->end(); ++item) {
+    // The stored pairs themselves, without the JSON iterator's checks at every step.
+    const auto* object = properties->get_ptr<const Json::object_t*>();
+    if (object == nullptr) {
+        return;
+    }
+    for (const auto& [propertyId, value] : *object) {
         for (std::size_t columnIdx = 0; columnIdx < columns.size(); ++columnIdx) {
-            if (!columns[columnIdx]->native() && columns[columnIdx]->id == item.key()) {
-                out[columnIdx] = propertyValueCell(item.value());
+            if (!columns[columnIdx]->native() && columns[columnIdx]->id == propertyId) {
+                out[columnIdx] = propertyValueCell(value);
             }
         }
     }
