@@ -6,6 +6,7 @@
 #include "core/model/view_sorting.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace tamble::model {
@@ -39,24 +40,31 @@ std::vector<CellValue> cellsAt(const CellReader& reader, const std::vector<ViewR
 
 // When every sort column applies to cards, a card without any value would sort last, far from the
 // entry it belongs to; it goes right after the first entry that has it as an attachment instead.
-void placeBareCards(const CellReader& reader, const std::vector<ViewRow>& rows,
-                    const std::vector<SortColumn>& rules, std::vector<std::size_t>& order) {
+// These are such cards among the rows about to be sorted (`kept`, their positions), by their slots.
+std::vector<std::size_t> bareCards(const std::vector<ViewRow>& rows, const std::vector<SortColumn>& rules,
+                                   const std::vector<std::size_t>& kept) {
     const bool cardsSort = std::all_of(rules.begin(), rules.end(), [](const SortColumn& rule) {
-        return rule.column->appliesTo(RowKind::Media);
+        return rule.column().appliesTo(RowKind::Media);
     });
-    if (!cardsSort) {
-        return;
-    }
     std::vector<std::size_t> bare;
-    for (std::size_t slot = 0; slot < order.size(); ++slot) {
-        const std::size_t position = order[slot];
-        if (rows[position].kind == RowKind::Media &&
-            std::all_of(rules.begin(), rules.end(), [&](const SortColumn& rule) {
-                return rule.keys[position].kind == SortKey::Kind::None;
-            })) {
-            bare.push_back(position);
+    if (rules.empty() || !cardsSort) {
+        return bare;
+    }
+    for (std::size_t slot = 0; slot < kept.size(); ++slot) {
+        if (rows[kept[slot]].kind == RowKind::Media &&
+            std::all_of(rules.begin(), rules.end(),
+                        [&](const SortColumn& rule) { return rule.emptyAt(slot); })) {
+            bare.push_back(slot);
         }
     }
+    return bare;
+}
+
+// Moves the bare cards (sorted last, among themselves in the order found) after their entries;
+// `order` holds slots of `kept`.
+void placeBareCards(const CellReader& reader, const std::vector<ViewRow>& rows,
+                    const std::vector<std::size_t>& kept, const std::vector<std::size_t>& bare,
+                    std::vector<std::size_t>& order) {
     if (bare.empty()) {
         return;
     }
@@ -64,14 +72,15 @@ void placeBareCards(const CellReader& reader, const std::vector<ViewRow>& rows,
     for (const std::size_t card : bare) {
         const auto from = std::find(order.begin(), order.end(), card);
         order.erase(from);
-        const auto host = std::find_if(order.begin(), order.end(), [&](std::size_t position) {
-            if (rows[position].kind != RowKind::Entry) {
+        const auto host = std::find_if(order.begin(), order.end(), [&](std::size_t slot) {
+            const ViewRow& row = rows[kept[slot]];
+            if (row.kind != RowKind::Entry) {
                 return false;
             }
-            const CellValue attached = reader.cell(rows[position], files);
+            const CellValue attached = reader.cell(row, files);
             const auto* items = attached.list();
             return items != nullptr &&
-                   std::find(items->begin(), items->end(), rows[card].media->id) != items->end();
+                   std::find(items->begin(), items->end(), rows[kept[card]].media->id) != items->end();
         });
         order.insert(host == order.end() ? order.end() : host + 1, card);
     }
@@ -211,65 +220,75 @@ base::Result<DatabaseView> buildDatabaseView(const Store& store, std::string_vie
     for (const ViewColumn& column : used) {
         usedColumns.push_back(&column);
     }
+    // The rows that pass the filter, and their cells in the used columns, row after row; a row
+    // that fails leaves nothing behind.
     const std::size_t width = used.size();
-    std::vector<CellValue> cells(rows.size() * width);
-    if (width > 0) {
-        for (std::size_t position = 0; position < rows.size(); ++position) {
-            reader.cells(rows[position], usedColumns, &cells[position * width]);
-        }
-    }
-    const auto cellAt = [&](std::size_t position, std::size_t usedIdx) -> const CellValue& {
-        return cells[position * width + usedIdx];
-    };
-
     std::vector<std::size_t> kept;
+    std::vector<CellValue> keptCells;
+    std::vector<CellValue> rowCells(width);
+    // Reserved, not filled: the pages of what no row uses are never touched.
     kept.reserve(rows.size());
+    keptCells.reserve(rows.size() * width);
     for (std::size_t position = 0; position < rows.size(); ++position) {
+        if (width > 0) {
+            reader.cells(rows[position], usedColumns, rowCells.data());
+        }
         const bool passes = std::all_of(filters.begin(), filters.end(), [&](const auto& filter) {
-            return passesRule(cellAt(position, filter.second), *filter.first, used[filter.second],
-                              request.today);
+            return passesRule(rowCells[filter.second], *filter.first, used[filter.second], request.today);
         });
         if (passes) {
             kept.push_back(position);
+            std::move(rowCells.begin(), rowCells.end(), std::back_inserter(keptCells));
         }
     }
     std::vector<std::string> snippets;
     const std::vector<std::string> words = searchWords(request.search);
     if (!words.empty()) {
         std::vector<std::size_t> found;
+        std::vector<CellValue> foundCells;
         std::vector<std::string> foundSnippets(rows.size());
-        for (const std::size_t position : kept) {
+        for (std::size_t slot = 0; slot < kept.size(); ++slot) {
+            const std::size_t position = kept[slot];
             if (auto snippet = matchRow(reader, rows[position], result.columns, words)) {
                 found.push_back(position);
+                const auto from = keptCells.begin() + static_cast<std::ptrdiff_t>(slot * width);
+                std::move(from, from + static_cast<std::ptrdiff_t>(width), std::back_inserter(foundCells));
                 foundSnippets[position] = std::move(*snippet);
             }
         }
         kept = std::move(found);
+        keptCells = std::move(foundCells);
         snippets = std::move(foundSnippets);
     }
+    const auto cellAt = [&](std::size_t slot, std::size_t usedIdx) -> CellValue& {
+        return keptCells[slot * width + usedIdx];
+    };
 
+    // The sort orders the slots of the kept rows.
     std::vector<SortColumn> rules;
     for (const auto& [dir, usedIdx] : sorts) {
-        SortColumn sorting{&used[usedIdx], dir, std::vector<SortKey>(rows.size())};
-        for (const std::size_t position : kept) {
-            sorting.keys[position] = sortKey(reader, *sorting.column, cellAt(position, usedIdx));
+        SortColumn& sorting = rules.emplace_back(used[usedIdx], dir);
+        sorting.reserve(kept.size());
+        for (std::size_t slot = 0; slot < kept.size(); ++slot) {
+            sorting.add(reader, cellAt(slot, usedIdx));
         }
-        rules.push_back(std::move(sorting));
     }
-    sortPositions(kept, rules);
-    if (!rules.empty()) {
-        placeBareCards(reader, rows, rules, kept);
-    }
+    std::vector<std::size_t> order(kept.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const std::vector<std::size_t> bare = bareCards(rows, rules, kept);
+    sortPositions(order, rules);
+    placeBareCards(reader, rows, kept, bare, order);
 
-    result.rows.reserve(kept.size());
+    result.rows.reserve(order.size());
     std::vector<CellValue> groupCells;
-    for (const std::size_t position : kept) {
+    for (const std::size_t slot : order) {
+        const std::size_t position = kept[slot];
         result.rows.push_back(std::move(rows[position]));
         if (!snippets.empty()) {
             result.snippets.push_back(std::move(snippets[position]));
         }
         if (groupIdx != kUngrouped) {
-            groupCells.push_back(std::move(cells[position * width + groupIdx]));
+            groupCells.push_back(std::move(cellAt(slot, groupIdx)));
         }
     }
     std::vector<std::size_t> shownOrder(result.rows.size());

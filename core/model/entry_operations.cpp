@@ -123,20 +123,38 @@ bool usesHandOrder(const Store& store, std::string_view noteId) {
                        [](const EntryPtr& entry) { return !isEngineOwnedEntry(*entry) && entry->sortOrder; });
 }
 
-std::vector<EntryPtr> orderedEntries(const Store& store, std::string_view noteId) {
-    std::vector<EntryPtr> order = store.entriesOfNote(noteId);
-    if (usesHandOrder(store, noteId)) {
-        std::stable_sort(order.begin(), order.end(), [](const EntryPtr& a, const EntryPtr& b) {
-            if (!a->sortOrder || !b->sortOrder) {
-                return a->sortOrder.has_value() && !b->sortOrder.has_value();
-            }
-            return *a->sortOrder < *b->sortOrder;
-        });
-    } else {
-        std::stable_sort(order.begin(), order.end(),
-                         [](const EntryPtr& a, const EntryPtr& b) { return a->date > b->date; });
+std::span<const EntryPtr> orderedEntries(const Store& store, std::string_view noteId,
+                                         std::vector<EntryPtr>& copy) {
+    const std::vector<EntryPtr>& entries = store.entriesOfNote(noteId);
+    const auto byHand = [](const EntryPtr& a, const EntryPtr& b) {
+        if (!a->sortOrder || !b->sortOrder) {
+            return a->sortOrder.has_value() && !b->sortOrder.has_value();
+        }
+        return *a->sortOrder < *b->sortOrder;
+    };
+    const auto newestFirst = [](const EntryPtr& a, const EntryPtr& b) { return a->date > b->date; };
+    // A stable sort leaves a list that is in order as it is, so such a list is answered itself.
+    const bool handOrder = usesHandOrder(store, noteId);
+    if (handOrder ? std::is_sorted(entries.begin(), entries.end(), byHand)
+                  : std::is_sorted(entries.begin(), entries.end(), newestFirst)) {
+        return entries;
     }
-    return order;
+    copy = entries;
+    if (handOrder) {
+        std::stable_sort(copy.begin(), copy.end(), byHand);
+    } else {
+        std::stable_sort(copy.begin(), copy.end(), newestFirst);
+    }
+    return copy;
+}
+
+std::vector<EntryPtr> orderedEntries(const Store& store, std::string_view noteId) {
+    std::vector<EntryPtr> copy;
+    const std::span<const EntryPtr> order = orderedEntries(store, noteId, copy);
+    if (order.data() == copy.data()) {
+        return copy;
+    }
+    return std::vector<EntryPtr>(order.begin(), order.end());
 }
 
 std::string createEntry(Store& store, const EntryCreation& creation) {

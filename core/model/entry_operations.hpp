@@ -3,6 +3,7 @@
 #include "core/model/store.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,10 @@ ChangeEvent entryWriteEvent(const Entry& entry, base::Json fields,
 /// A note's entries in shown order: by hand order when any ordinary entry has one (entries without
 /// last, ties in list order), else newest date first.
 std::vector<EntryPtr> orderedEntries(const Store& store, std::string_view noteId);
+/// The same order without copying the note's list when it is in that order already, as a note's
+/// entries usually are; otherwise `copy` holds the sorted entries the answer points into.
+std::span<const EntryPtr> orderedEntries(const Store& store, std::string_view noteId,
+                                         std::vector<EntryPtr>& copy);
 /// Whether the note's entries are ordered by hand.
 bool usesHandOrder(const Store& store, std::string_view noteId);
 

@@ -2,6 +2,8 @@
 
 #include "core/base/unicode.hpp"
 
+#include <cstdint>
+
 namespace tamble::model {
 
 namespace {
@@ -10,7 +12,51 @@ bool isDigit(char byte) {
     return byte >= '0' && byte <= '9';
 }
 
+// A count in bytes that keep its order: one byte below 255, else 255 and eight bytes high first.
+void appendCount(std::size_t count, std::string& out) {
+    if (count < 0xFF) {
+        out += static_cast<char>(count);
+        return;
+    }
+    out += static_cast<char>(0xFF);
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        out += static_cast<char>((static_cast<std::uint64_t>(count) >> shift) & 0xFF);
+    }
+}
+
 } // namespace
+
+std::string naturalKeyBytes(std::string_view key) {
+    std::string out;
+    out.reserve(key.size() + 4);
+    for (std::size_t at = 0; at < key.size();) {
+        if (!isDigit(key[at])) {
+            out += key[at];
+            ++at;
+            continue;
+        }
+        // The run starts with '0' so that, against a byte that is no digit, it orders as any
+        // digit would; what follows it is only ever compared with another run's.
+        std::size_t start = at;
+        while (start < key.size() && key[start] == '0') {
+            ++start;
+        }
+        std::size_t end = start;
+        while (end < key.size() && isDigit(key[end])) {
+            ++end;
+        }
+        out += '0';
+        appendCount(end - start, out);
+        for (std::size_t digit = start; digit < end; digit += 2) {
+            const int high = key[digit] - '0';
+            const int low = digit + 1 < end ? key[digit + 1] - '0' : 0;
+            out += static_cast<char>((high << 4) | low);
+        }
+        appendCount(start - at, out);
+        at = end;
+    }
+    return out;
+}
 
 std::string naturalKey(std::string_view text) {
     return base::foldCaseAndAccents(text);

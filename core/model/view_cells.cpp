@@ -77,7 +77,9 @@ CellValue listCell(std::vector<std::string> items) {
 
 CellValue propertyValueCell(const Json& value) {
     if (value.is_string()) {
-        return textCell(value.get<std::string>());
+        // Copied once, straight into the cell: a view reads this for every row.
+        const std::string& text = value.get_ref<const std::string&>();
+        return text.empty() ? CellValue{} : CellValue{text};
     }
     if (value.is_boolean()) {
         // An unchecked box has no value.
@@ -342,13 +344,18 @@ void CellReader::cells(const ViewRow& row, std::span<const ViewColumn* const> co
         }
     }
     const auto& properties = row.properties();
-    if (!anyProperty || !properties || !properties->is_object()) {
+    if (!anyProperty || !properties) {
         return;
     }
-    for (auto item = properties->begin(); item != properties->end(); ++item) {
+    // The stored pairs themselves, without the JSON iterator's checks at every step.
+    const auto* object = properties->get_ptr<const Json::object_t*>();
+    if (object == nullptr) {
+        return;
+    }
+    for (const auto& [propertyId, value] : *object) {
         for (std::size_t columnIdx = 0; columnIdx < columns.size(); ++columnIdx) {
-            if (!columns[columnIdx]->native() && columns[columnIdx]->id == item.key()) {
-                out[columnIdx] = propertyValueCell(item.value());
+            if (!columns[columnIdx]->native() && columns[columnIdx]->id == propertyId) {
+                out[columnIdx] = propertyValueCell(value);
             }
         }
     }

@@ -120,12 +120,19 @@ std::vector<ViewColumn> viewColumns(const Store& store, const ViewDefinition& vi
     unsigned present = 0;
     // Few definitions are in use, so a short list looked through beats hashing every key of every row.
     std::vector<std::string> valued;
+    // Once every definition has a value somewhere, the other rows can only add their kinds.
+    const std::size_t defCount = store.data().propertyDefs.size();
+    std::size_t defsValued = 0;
     for (const ViewRow& row : rows) {
         present |= rowKindBit(row.kind);
+        if (defsValued == defCount) {
+            continue;
+        }
         if (const auto& properties = row.properties()) {
             for (const auto& [propertyId, value] : properties->items()) {
                 if (std::find(valued.begin(), valued.end(), propertyId) == valued.end()) {
                     valued.push_back(propertyId);
+                    defsValued += store.propertyDefById(propertyId) ? 1 : 0;
                 }
             }
         }

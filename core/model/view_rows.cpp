@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <unordered_set>
 
 namespace tamble::model {
@@ -62,10 +63,18 @@ class RowGatherer {
         if (const auto day = dayOfNote(note.id)) {
             addDayEntries(day->toString());
         } else {
-            for (const EntryPtr& entry : orderedEntries(store_, note.id)) {
+            std::vector<EntryPtr> copy;
+            const std::span<const EntryPtr> entries = orderedEntries(store_, note.id, copy);
+            const bool first = rows_.empty();
+            rows_.reserve(rows_.size() + entries.size());
+            for (const EntryPtr& entry : entries) {
                 if (!isEngineOwnedEntry(*entry)) {
                     addEntry(entry);
                 }
+            }
+            // One note's entries are each a record of their own.
+            if (first) {
+                distinct_ = rows_.size();
             }
         }
         if (includeChildren) {
@@ -130,6 +139,9 @@ class RowGatherer {
     // where it came first. A record is known by its address, as the store holds each record once;
     // sorting the addresses once costs less than a hash set grown row by row.
     std::vector<ViewRow> take() {
+        if (rows_.size() == distinct_) {
+            return std::move(rows_);
+        }
         std::vector<std::pair<const void*, std::size_t>> addresses;
         addresses.reserve(rows_.size());
         for (std::size_t rowIdx = 0; rowIdx < rows_.size(); ++rowIdx) {
@@ -163,6 +175,8 @@ class RowGatherer {
   private:
     const Store& store_;
     std::vector<ViewRow> rows_;
+    // How many of the first rows are known to be gathered once each.
+    std::size_t distinct_ = 0;
 };
 
 void walkNotes(const NoteTree& tree, const std::function<void(const NotePtr&)>& visit) {

@@ -139,6 +139,19 @@ TEST_F(DatabaseViewTest, titles_sort_in_natural_order_with_accents) {
     EXPECT_EQ(ids(build()), (std::vector<std::string>{"e3", "e5", "e2", "e1", "e4"}));
 }
 
+// Sort keys are packed into sixteen bytes and numbers into their bits: titles that agree beyond
+// those bytes, and negative numbers, must still sort by their whole values.
+TEST_F(DatabaseViewTest, long_titles_and_negative_numbers_sort_by_their_whole_values) {
+    addEntry("e1", {{"pts", 1}}, "Quarterly report part 10");
+    addEntry("e2", {{"pts", -0.5}}, "Quarterly report part 2 draft");
+    addEntry("e3", {{"pts", 0}}, "quarterly report");
+    addEntry("e4", {{"pts", -3}}, "Quarterly report part 2");
+    setView(Json::parse(R"({"v":1,"layout":"table","sort":[{"by":"native:title","dir":"asc"}]})"));
+    EXPECT_EQ(ids(build()), (std::vector<std::string>{"e3", "e4", "e2", "e1"}));
+    setView(Json::parse(R"({"v":1,"layout":"table","sort":[{"by":"pts","dir":"asc"}]})"));
+    EXPECT_EQ(ids(build()), (std::vector<std::string>{"e4", "e2", "e3", "e1"}));
+}
+
 // The same rows in an in-memory SQLite table give the same rows in the same order wherever the
 // two agree on what a comparison means: numbers, choices by position, and empty cells last.
 TEST_F(DatabaseViewTest, filters_and_sorts_agree_with_sqlite) {

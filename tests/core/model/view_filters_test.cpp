@@ -189,6 +189,46 @@ TEST(NaturalOrder, numbers_inside_text_case_and_accents) {
     }
 }
 
+// Views sort by the byte keys, so they must agree with natural order on every pair: every text
+// of up to four characters from digits, zeros and the bytes on either side of the digits.
+TEST(NaturalOrder, byte_keys_order_as_natural_keys) {
+    std::vector<std::string> texts = {"", std::string(300, '7'), std::string(299, '7') + "8",
+                                      "0" + std::string(300, '7'), std::string(300, '0')};
+    const std::string alphabet = "019/:a";
+    for (std::size_t size = 1; size <= 4; ++size) {
+        std::vector<std::size_t> picks(size, 0);
+        while (true) {
+            std::string text;
+            for (const std::size_t pick : picks) {
+                text += alphabet[pick];
+            }
+            texts.push_back(text);
+            std::size_t digit = 0;
+            while (digit < size && ++picks[digit] == alphabet.size()) {
+                picks[digit++] = 0;
+            }
+            if (digit == size) {
+                break;
+            }
+        }
+    }
+    std::vector<std::string> bytes;
+    for (const std::string& text : texts) {
+        bytes.push_back(naturalKeyBytes(text));
+    }
+    int disagreements = 0;
+    for (std::size_t left = 0; left < texts.size(); ++left) {
+        for (std::size_t right = 0; right < texts.size(); ++right) {
+            const int natural = compareNaturalKeys(texts[left], texts[right]);
+            const int plain = bytes[left].compare(bytes[right]);
+            if ((natural > 0) - (natural < 0) != (plain > 0) - (plain < 0) && ++disagreements <= 5) {
+                ADD_FAILURE() << '"' << texts[left] << "\" vs \"" << texts[right] << '"';
+            }
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
 TEST(ViewGroups, date_buckets_across_year_ends) {
     const ViewColumn date = definitionColumn(PropertyType::Date);
     struct Case {
