@@ -6,6 +6,7 @@
 #include "cli/export_command.hpp"
 #include "cli/md_command.hpp"
 #include "cli/note_command.hpp"
+#include "cli/sheet_command.hpp"
 #include "cli/vault_command.hpp"
 #include "core/base/content_hash.hpp"
 #include "core/base/version.hpp"
@@ -19,7 +20,7 @@ constexpr int kUsageError = 2;
 
 int printUsage() {
     std::fprintf(stderr, "usage: tamble-cli --version | hash TEXT | md … | note … | vault … | cal … | db … | "
-                         "export DIR [NOTE] OUT.zip | parse-event LINE\n");
+                         "export DIR [NOTE] OUT.zip | parse-event LINE | sheet eval FILE.csv\n");
     return kUsageError;
 }
 
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "export") {
         return tamble::cli::runExportCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "sheet") {
+        return tamble::cli::runSheetCommand(argc - 1, argv + 1);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "vault") {
         return tamble::cli::runVaultCommand(argc - 1, argv + 1);
