@@ -22,6 +22,8 @@ packages=(
   nodejs
   # An independent calendar the calendar's tests compare month grids and repeats with.
   python3 python3-dateutil
+  # An independent spreadsheet the sheet formulas are compared with (its ssconvert, run headless).
+  gnumeric
   # Markdown written by others, for the round-trip check over real documents (tests/corpus).
   # Not nodejs-doc: it conflicts with the Node.js package the machine has, and removes it.
   docker-doc anarchism libjs-bootstrap5-doc iredis
