@@ -1,7 +1,6 @@
 #include "core/sheets/sheet_calc.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace tamble::sheets {
 
@@ -55,7 +54,11 @@ SheetCalc::SheetCalc(std::vector<std::vector<std::string>> grid) : grid_(std::mo
             dirty.push_back(key);
         }
     }
-    recalculate(std::move(dirty));
+    std::unordered_map<Key, std::int32_t> local;
+    local.reserve(dirty.size());
+    for (std::size_t idx = 0; idx < dirty.size(); ++idx)
+        local.emplace(dirty[idx], static_cast<std::int32_t>(idx));
+    recalculate(std::move(dirty), std::move(local));
 }
 
 Value SheetCalc::value(CellAddress cell) const {
@@ -114,7 +117,10 @@ std::vector<CellAddress> SheetCalc::setCell(CellAddress cell, std::string text) 
         dirty.push_back(key);
     }
     // Every formula that reads the cell, and every formula reading those, in turn.
-    std::unordered_set<Key> seen(dirty.begin(), dirty.end());
+    std::unordered_map<Key, std::int32_t> seen;
+    seen.reserve(formulas_.size());
+    for (const Key formulaKey : dirty)
+        seen.emplace(formulaKey, 0);
     std::vector<Key> pending{key};
     std::vector<Key> readers;
     while (!pending.empty()) {
@@ -123,13 +129,13 @@ std::vector<CellAddress> SheetCalc::setCell(CellAddress cell, std::string text) 
         readers.clear();
         addDependants(next, readers);
         for (const Key reader : readers) {
-            if (seen.insert(reader).second) {
+            if (seen.emplace(reader, static_cast<std::int32_t>(dirty.size())).second) {
                 dirty.push_back(reader);
                 pending.push_back(reader);
             }
         }
     }
-    return recalculate(std::move(dirty));
+    return recalculate(std::move(dirty), std::move(seen));
 }
 
 void SheetCalc::track(Key key, const Formula& formula) {
@@ -183,13 +189,14 @@ void SheetCalc::addDependants(Key key, std::vector<Key>& into) const {
             into.push_back(entry.formula);
 }
 
-std::vector<SheetCalc::Key> SheetCalc::precedentsWithin(const FormulaCell& cell,
-                                                        const std::unordered_map<Key, std::int32_t>& dirty,
-                                                        const std::vector<Key>& dirtyKeys) const {
-    std::vector<Key> precedents;
+void SheetCalc::precedentsWithin(const FormulaCell& cell, const std::unordered_map<Key, std::int32_t>& dirty,
+                                 const std::vector<Key>& dirtyKeys, std::vector<std::int32_t>& into) const {
+    const auto addIfDirty = [&](Key key) {
+        if (const auto found = dirty.find(key); found != dirty.end())
+            into.push_back(found->second);
+    };
     for (const CellAddress& named : cell.formula.cells())
-        if (dirty.contains(keyOf(named)))
-            precedents.push_back(keyOf(named));
+        addIfDirty(keyOf(named));
     for (const CellRange& range : cell.formula.ranges()) {
         const std::int64_t lastRow = std::min(range.last.row, rowCount() - 1);
         const std::int64_t lastCol = std::min(range.last.col, columnCount() - 1);
@@ -199,35 +206,39 @@ std::vector<SheetCalc::Key> SheetCalc::precedentsWithin(const FormulaCell& cell,
         if (area <= static_cast<std::int64_t>(dirtyKeys.size())) {
             for (std::int32_t row = std::max(range.first.row, 0); row <= lastRow; ++row)
                 for (std::int32_t col = std::max(range.first.col, 0); col <= lastCol; ++col)
-                    if (dirty.contains(keyOf({col, row})))
-                        precedents.push_back(keyOf({col, row}));
+                    addIfDirty(keyOf({col, row}));
         } else {
-            for (const Key key : dirtyKeys)
-                if (range.contains(addressOf(key)))
-                    precedents.push_back(key);
+            for (std::size_t key_idx = 0; key_idx < dirtyKeys.size(); ++key_idx)
+                if (range.contains(addressOf(dirtyKeys[key_idx])))
+                    into.push_back(static_cast<std::int32_t>(key_idx));
         }
     }
-    return precedents;
 }
 
-std::vector<CellAddress> SheetCalc::recalculate(std::vector<Key> dirty) {
+std::vector<CellAddress> SheetCalc::recalculate(std::vector<Key> dirty,
+                                                std::unordered_map<Key, std::int32_t> local) {
     // Tarjan's strongly connected components over the formulas to recalculate, with the edges
     // running from a formula to the formulas it reads; a component comes out after every
     // component it reads, which is the order to evaluate in. Written with an explicit stack, as
     // a column of running totals is a chain as long as the sheet.
-    std::unordered_map<Key, std::int32_t> local;
-    local.reserve(dirty.size());
-    for (std::size_t idx = 0; idx < dirty.size(); ++idx)
-        local.emplace(dirty[idx], static_cast<std::int32_t>(idx));
     const std::size_t count = dirty.size();
+    // The formulas and the edges between them, found once: edges[offsets[n]..offsets[n+1]) are
+    // the formulas that formula n reads.
+    std::vector<FormulaCell*> cells(count);
+    std::vector<std::size_t> offsets(count + 1, 0);
+    std::vector<std::int32_t> edges;
+    for (std::size_t node = 0; node < count; ++node) {
+        cells[node] = &formulas_.at(dirty[node]);
+        precedentsWithin(*cells[node], local, dirty, edges);
+        offsets[node + 1] = edges.size();
+    }
     std::vector<std::int32_t> index(count, -1);
     std::vector<std::int32_t> lowlink(count, 0);
     std::vector<char> onStack(count, 0);
     std::vector<std::int32_t> stack;
     struct Frame {
         std::int32_t node;
-        std::vector<std::int32_t> next;
-        std::size_t pos = 0;
+        std::size_t pos;
     };
     std::vector<Frame> frames;
     std::vector<CellAddress> evaluated;
@@ -238,18 +249,14 @@ std::vector<CellAddress> SheetCalc::recalculate(std::vector<Key> dirty) {
         index[static_cast<std::size_t>(node)] = lowlink[static_cast<std::size_t>(node)] = counter++;
         stack.push_back(node);
         onStack[static_cast<std::size_t>(node)] = 1;
-        Frame frame{node, {}};
-        for (const Key key :
-             precedentsWithin(formulas_.at(dirty[static_cast<std::size_t>(node)]), local, dirty))
-            frame.next.push_back(local.at(key));
-        frames.push_back(std::move(frame));
+        frames.push_back({node, offsets[static_cast<std::size_t>(node)]});
     };
     const auto evaluateComponent = [&](const std::vector<std::int32_t>& members, bool circle) {
         for (const std::int32_t member : members)
-            formulas_.at(dirty[static_cast<std::size_t>(member)]).onCircle = circle;
+            cells[static_cast<std::size_t>(member)]->onCircle = circle;
         for (const std::int32_t member : members) {
             const Key key = dirty[static_cast<std::size_t>(member)];
-            FormulaCell& cell = formulas_.at(key);
+            FormulaCell& cell = *cells[static_cast<std::size_t>(member)];
             Reader reader(*this, addressOf(key));
             cell.value = cell.formula.evaluate(reader);
             if (reader.exhausted())
@@ -265,16 +272,17 @@ std::vector<CellAddress> SheetCalc::recalculate(std::vector<Key> dirty) {
         while (!frames.empty()) {
             Frame& frame = frames.back();
             const auto node = static_cast<std::size_t>(frame.node);
-            if (frame.pos < frame.next.size()) {
-                const std::int32_t next = frame.next[frame.pos++];
+            if (frame.pos < offsets[node + 1]) {
+                const std::int32_t next = edges[frame.pos++];
                 if (index[static_cast<std::size_t>(next)] < 0)
                     open(next);
                 else if (onStack[static_cast<std::size_t>(next)])
                     lowlink[node] = std::min(lowlink[node], index[static_cast<std::size_t>(next)]);
                 continue;
             }
-            const bool readsItself =
-                std::find(frame.next.begin(), frame.next.end(), frame.node) != frame.next.end();
+            const auto ownFirst = edges.begin() + static_cast<std::ptrdiff_t>(offsets[node]);
+            const auto ownLast = edges.begin() + static_cast<std::ptrdiff_t>(offsets[node + 1]);
+            const bool readsItself = std::find(ownFirst, ownLast, frame.node) != ownLast;
             if (lowlink[node] == index[node]) {
                 std::vector<std::int32_t> members;
                 std::int32_t member = -1;

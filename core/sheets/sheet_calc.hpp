@@ -60,10 +60,12 @@ class SheetCalc {
     void track(Key key, const Formula& formula);
     void untrack(Key key, const Formula& formula);
     void addDependants(Key key, std::vector<Key>& into) const;
-    std::vector<Key> precedentsWithin(const FormulaCell& cell,
-                                      const std::unordered_map<Key, std::int32_t>& dirty,
-                                      const std::vector<Key>& dirtyKeys) const;
-    std::vector<CellAddress> recalculate(std::vector<Key> dirty);
+    /// Appends the place in `dirtyKeys` of every formula there that `cell` reads.
+    void precedentsWithin(const FormulaCell& cell, const std::unordered_map<Key, std::int32_t>& dirty,
+                          const std::vector<Key>& dirtyKeys, std::vector<std::int32_t>& into) const;
+    /// Evaluates the formulas at `dirty` again, each after those it reads; `local` gives each
+    /// one's place in `dirty`.
+    std::vector<CellAddress> recalculate(std::vector<Key> dirty, std::unordered_map<Key, std::int32_t> local);
 
     std::vector<std::vector<std::string>> grid_;
     std::int32_t columns_ = 0;
