@@ -412,6 +412,22 @@ Value GridReader::read(CellAddress cell) {
     return value;
 }
 
+std::optional<Value> evaluateCellAlone(const std::vector<std::vector<std::string>>& grid, CellAddress cell) {
+    if (cell.row < 0 || cell.col < 0 || cell.row >= static_cast<std::int32_t>(grid.size()) ||
+        cell.col >= static_cast<std::int32_t>(grid[static_cast<std::size_t>(cell.row)].size()))
+        return std::nullopt;
+    const auto formula =
+        Formula::read(grid[static_cast<std::size_t>(cell.row)][static_cast<std::size_t>(cell.col)]);
+    if (!formula)
+        return std::nullopt;
+    GridReader reader(grid);
+    reader.enter(cell);
+    Value value = formula->evaluate(reader);
+    if (reader.exhausted())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::string> evaluateFormula(std::string_view text,
                                            const std::vector<std::vector<std::string>>& grid,
                                            std::optional<CellAddress> cell) {

@@ -89,6 +89,10 @@ class GridReader final : public CellReader {
     std::uint64_t steps_ = 0;
 };
 
+/// The value of the formula in the grid's cell, evaluated alone by the chain rules; nothing when
+/// the cell holds no formula or the evaluation runs past its read budget.
+std::optional<Value> evaluateCellAlone(const std::vector<std::vector<std::string>>& grid, CellAddress cell);
+
 /// The shown value of a formula cell as text ("#ERR" when it yields nothing), or nothing when
 /// the text is not a formula. `cell` names the cell holding the formula, when it is in the grid.
 std::optional<std::string> evaluateFormula(std::string_view text,

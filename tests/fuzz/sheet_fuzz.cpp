@@ -33,14 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto shown = calc.shownGrid();
     for (std::size_t row_idx = 0; row_idx < grid.size(); ++row_idx)
         for (std::size_t col_idx = 0; col_idx < grid[row_idx].size(); ++col_idx) {
-            const auto formula = Formula::read(grid[row_idx][col_idx]);
-            if (!formula)
-                continue;
-            GridReader reader(grid);
-            reader.enter({static_cast<std::int32_t>(col_idx), static_cast<std::int32_t>(row_idx)});
-            const Value value = formula->evaluate(reader);
-            if (!reader.exhausted())
-                check(shownResult(value) == shown[row_idx][col_idx], "a kept value equals the formula alone");
+            const auto value = evaluateCellAlone(
+                grid, {static_cast<std::int32_t>(col_idx), static_cast<std::int32_t>(row_idx)});
+            if (value)
+                check(shownResult(*value) == shown[row_idx][col_idx],
+                      "a kept value equals the formula alone");
         }
     const std::string first = grid[0][0];
     calc.setCell({0, 0}, "");

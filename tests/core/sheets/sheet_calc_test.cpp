@@ -16,13 +16,11 @@ Grid shownAlone(const Grid& grid) {
     Grid shown = grid;
     for (std::size_t row_idx = 0; row_idx < grid.size(); ++row_idx)
         for (std::size_t col_idx = 0; col_idx < grid[row_idx].size(); ++col_idx) {
-            const auto formula = Formula::read(grid[row_idx][col_idx]);
-            if (!formula)
+            if (!isFormula(grid[row_idx][col_idx]))
                 continue;
-            GridReader reader(grid);
-            reader.enter({static_cast<std::int32_t>(col_idx), static_cast<std::int32_t>(row_idx)});
-            const Value value = formula->evaluate(reader);
-            shown[row_idx][col_idx] = reader.exhausted() ? "?" : shownResult(value);
+            const auto value = evaluateCellAlone(
+                grid, {static_cast<std::int32_t>(col_idx), static_cast<std::int32_t>(row_idx)});
+            shown[row_idx][col_idx] = value ? shownResult(*value) : "?";
         }
     return shown;
 }
