@@ -1,5 +1,7 @@
 #include "core/sheets/clipboard.hpp"
 
+#include "core/sheets/sheet_shape.hpp"
+
 #include <algorithm>
 
 namespace tamble::sheets {
@@ -45,12 +47,7 @@ vault::SheetData pastedText(vault::SheetData sheet, CellAddress anchor, std::str
         width = std::max(width, static_cast<std::size_t>(anchor.col) + row.size());
     const std::size_t height =
         std::max(sheet.grid.size(), static_cast<std::size_t>(anchor.row) + rows.size());
-    sheet.grid.resize(height);
-    sheet.colors.resize(height);
-    for (auto& row : sheet.grid)
-        row.resize(width);
-    for (auto& row : sheet.colors)
-        row.resize(width);
+    sheet = resizedSheet(std::move(sheet), height, width);
     for (std::size_t row_idx = 0; row_idx < rows.size(); ++row_idx)
         for (std::size_t col_idx = 0; col_idx < rows[row_idx].size(); ++col_idx)
             sheet.grid[static_cast<std::size_t>(anchor.row) + row_idx]

@@ -19,8 +19,9 @@ std::size_t widest(const vault::CsvGrid& grid) {
     return width;
 }
 
-// Every row of both grids made `rows` by `columns`, cutting or padding.
-vault::SheetData reshaped(vault::SheetData sheet, std::size_t rows, std::size_t columns) {
+} // namespace
+
+vault::SheetData resizedSheet(vault::SheetData sheet, std::size_t rows, std::size_t columns) {
     sheet.grid.resize(rows);
     sheet.colors.resize(rows);
     for (auto& row : sheet.grid)
@@ -30,15 +31,14 @@ vault::SheetData reshaped(vault::SheetData sheet, std::size_t rows, std::size_t 
     return sheet;
 }
 
-} // namespace
-
 vault::SheetData newSheet() {
-    return reshaped({}, kMinRows, kMinColumns);
+    return resizedSheet({}, kMinRows, kMinColumns);
 }
 
 vault::SheetData addColumn(vault::SheetData sheet) {
     const std::size_t width = widest(sheet.grid) + 1;
-    return reshaped(std::move(sheet), sheet.grid.size(), width);
+    const std::size_t height = sheet.grid.size();
+    return resizedSheet(std::move(sheet), height, width);
 }
 
 vault::SheetData growToContent(vault::SheetData sheet) {
@@ -57,7 +57,7 @@ vault::SheetData growToContent(vault::SheetData sheet) {
     });
     if (lastColumnsUsed)
         columns += 5;
-    return reshaped(std::move(sheet), rows, columns);
+    return resizedSheet(std::move(sheet), rows, columns);
 }
 
 vault::SheetData trimToContent(vault::SheetData sheet) {
@@ -69,13 +69,13 @@ vault::SheetData trimToContent(vault::SheetData sheet) {
                 rows = std::max(rows, row_idx + 1);
                 columns = std::max(columns, col_idx + 1);
             }
-    return reshaped(std::move(sheet), std::max(rows, kMinRows), std::max(columns, kMinColumns));
+    return resizedSheet(std::move(sheet), std::max(rows, kMinRows), std::max(columns, kMinColumns));
 }
 
 vault::SheetData paddedForShow(vault::SheetData sheet, std::size_t rows, std::size_t columns) {
     const std::size_t width = std::max(widest(sheet.grid), columns);
     const std::size_t height = std::max(sheet.grid.size(), rows);
-    return reshaped(std::move(sheet), height, width);
+    return resizedSheet(std::move(sheet), height, width);
 }
 
 } // namespace tamble::sheets

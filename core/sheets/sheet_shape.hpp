@@ -15,6 +15,9 @@ inline constexpr std::size_t kCardRows = 30;
 inline constexpr std::size_t kOpenedRows = 200;
 inline constexpr std::size_t kShownColumns = 52;
 
+/// Both grids made `rows` by `columns`, every row cut or padded with empty, uncoloured cells.
+vault::SheetData resizedSheet(vault::SheetData sheet, std::size_t rows, std::size_t columns);
+
 /// A sheet of 10 by 10 empty, uncoloured cells.
 vault::SheetData newSheet();
 
