@@ -4,6 +4,7 @@ import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
 import { firstWeekday } from "./calendar_frame";
 import { confirm, DialogFrame } from "./ConfirmDialog";
+import { exportArchive } from "./export_archive";
 import { pickFolder } from "./pick_folder";
 import { LogSettings } from "./LogSettings";
 import { PropertySettings } from "./PropertySettings";
@@ -319,6 +320,14 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
         </button>
         <button className="plain-button" disabled={busy} data-testid="sweep-unused" onClick={() => void sweep()}>
           Sweep unused files
+        </button>
+        <button
+          className="plain-button"
+          disabled={busy || vault.state !== "ready"}
+          data-testid="export-vault"
+          onClick={() => void exportArchive(store, { vaultId }, vault.name)}
+        >
+          Export…
         </button>
         <select
           className="plain-select"
