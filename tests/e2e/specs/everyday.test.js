@@ -1321,3 +1321,25 @@ test("a folder is exported from Settings as an archive into a folder picked in t
   assert.match(listing, /Calendar\/\d{4}\/\d\d\/[\d-]+\/Lunch with Sam\.md/);
   await page.keyboard.press("Escape");
 });
+
+test("the agents' guide is read in Settings and added to the folder with its topics", async () => {
+  await page.click("[data-testid=open-settings]");
+  await page.click("[data-testid=guide-read]");
+  const shownPage = page.locator("[data-testid=guide-page]");
+  await shownPage.waitFor();
+  assert.match(await shownPage.textContent(), /# Writing Markdown for tamble/);
+  await page.click("[data-testid^=guide-add-]");
+  await page
+    .locator(".notification", { hasText: "AGENTS.md written" })
+    .waitFor();
+  await eventually(
+    () => read("AGENTS.md")?.includes("# Writing Markdown for tamble"),
+    "AGENTS.md in the folder",
+  );
+  assert.ok(readdirSync(join(vault, ".tamble", "agents")).length >= 5);
+  // Added again, it is there already and nothing is written twice.
+  await page.click("[data-testid^=guide-add-]");
+  await page.locator(".notification", { hasText: "Already there" }).waitFor();
+  await page.screenshot({ path: join(outDir, "agent-guide.png") });
+  await page.keyboard.press("Escape");
+});

@@ -510,6 +510,13 @@ export interface EngineRequests {
    */
   exportVault: [{ vaultId: string; folder: string }, { path: string; notes: number; media: number }];
   exportNote: [{ noteId: string; folder: string }, { path: string; notes: number; media: number }];
+  /** The guide for agents as one page, to copy, save or read. */
+  agentGuide: [Record<string, never>, { markdown: string }];
+  /** Writes the guide into a folder (AGENTS.md and its topics); answers what to tell the person. */
+  addAgentGuide: [
+    { vaultId: string },
+    { outcome: "written" | "alreadyThere" | "olderGuide"; title: string; description: string },
+  ];
   /** Notes and entries holding every word typed, best first, with the words found marked. */
   search: [{ query: string; limit?: number }, { hits: SearchHit[] }];
   /** Shows a note's file selected in the file manager. */

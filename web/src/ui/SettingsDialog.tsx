@@ -3,6 +3,7 @@ import { usePageState, type PageStore } from "../app/store";
 import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
 import { firstWeekday } from "./calendar_frame";
+import { AgentGuideSettings } from "./AgentGuideSettings";
 import { confirm, DialogFrame } from "./ConfirmDialog";
 import { exportArchive } from "./export_archive";
 import { pickFolder } from "./pick_folder";
@@ -24,7 +25,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar: Storage, Calendar, Tags, Properties, then the Log. */
+/** The settings, opened from the sidebar: Storage, the agents' guide, Calendar, Tags, Properties, then the Log. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -86,6 +87,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
           </button>
         </form>
       )}
+      <AgentGuideSettings store={store} vaults={vaults} />
       <CalendarSettingsPanel store={store} />
       <TagSettings store={store} />
       <PropertySettings store={store} />
