@@ -1,5 +1,7 @@
 #include "cli/cal_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "cli/opened_vault.hpp"
 #include "core/model/calendar_days.hpp"
 
@@ -18,10 +20,7 @@ constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli cal month DIR YYYY-MM [--json]\n"
-                         "       tamble-cli cal week DIR YYYY-MM-DD [--week-start N] [--json]\n"
-                         "       tamble-cli cal day DIR YYYY-MM-DD [--json]\n");
-    return kUsageError;
+    return printCommandUsage("cal");
 }
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

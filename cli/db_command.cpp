@@ -1,5 +1,7 @@
 #include "cli/db_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "cli/opened_vault.hpp"
 #include "core/base/unicode.hpp"
 #include "core/model/database_view.hpp"
@@ -16,14 +18,12 @@ namespace tamble::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 // Wider cells are cut so a row stays on one line of a terminal.
 constexpr std::size_t kWidestCell = 32;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli db DIR \"Note title\" [--json]\n");
-    return kUsageError;
+    return printCommandUsage("db");
 }
 
 // The note of a title: the first with exactly that title, else the first whose title differs only

@@ -1,5 +1,7 @@
 #include "cli/event_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "core/calendar/event_text_json.hpp"
 
 #include <cstdio>
@@ -14,8 +16,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli parse-event LINE [--now YYYY-MM-DDTHH:MM] [--day-first]\n");
-    return kUsageError;
+    return printCommandUsage("parse-event");
 }
 
 } // namespace

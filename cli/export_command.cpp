@@ -1,5 +1,7 @@
 #include "cli/export_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "cli/opened_vault.hpp"
 #include "core/platform/disk_file_system.hpp"
 #include "core/vault/export/vault_export.hpp"
@@ -14,12 +16,10 @@ namespace tamble::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli export DIR [NOTE] OUT.zip\n");
-    return kUsageError;
+    return printCommandUsage("export");
 }
 
 // The note a NOTE argument names: the id of the note whose file has that vault path, or the

@@ -1,5 +1,7 @@
 #include "cli/md_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "core/format/markdown/parse_markdown.hpp"
 #include "core/format/markdown/serialize_markdown.hpp"
 #include "core/format/markdown/tokenizer.hpp"
@@ -64,8 +66,7 @@ Json tokenJson(const Token& token) {
 
 int runMdCommand(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: tamble-cli md parse FILE | md write FILE.json | md tokens FILE\n");
-        return kUsageError;
+        return printCommandUsage("md");
     }
     const std::string_view verb = argv[1];
     const auto text = readFile(argv[2]);

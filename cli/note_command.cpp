@@ -1,5 +1,7 @@
 #include "cli/note_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "core/format/note_json.hpp"
 
 #include <cstdio>
@@ -16,13 +18,10 @@ namespace tamble::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli note read FILE [--properties a,b | --any-property]\n"
-                         "       tamble-cli note write < NOTE.json\n");
-    return kUsageError;
+    return printCommandUsage("note");
 }
 
 std::vector<std::string> splitNames(std::string_view list) {

@@ -1,5 +1,7 @@
 #include "cli/sheet_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "core/sheets/sheet_calc.hpp"
 #include "core/vault/csv.hpp"
 
@@ -13,15 +15,13 @@ namespace tamble::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 } // namespace
 
 int runSheetCommand(int argc, char** argv) {
     if (argc != 3 || std::string_view(argv[1]) != "eval") {
-        std::fprintf(stderr, "usage: tamble-cli sheet eval FILE.csv\n");
-        return kUsageError;
+        return printCommandUsage("sheet");
     }
     std::ifstream in(argv[2], std::ios::binary);
     if (!in) {

@@ -1,5 +1,7 @@
 #include "cli/vault_command.hpp"
 
+#include "cli/cli_commands.hpp"
+
 #include "cli/opened_vault.hpp"
 #include "cli/unified_diff.hpp"
 #include "cli/vault_watch.hpp"
@@ -7,6 +9,7 @@
 #include "core/format/frontmatter.hpp"
 #include "core/platform/disk_file_system.hpp"
 #include "core/platform/engine_loop.hpp"
+#include "core/vault/agent_guide_files.hpp"
 #include "core/vault/model_lookup.hpp"
 #include "core/vault/note_render.hpp"
 #include "core/vault/sidecar.hpp"
@@ -29,17 +32,10 @@ namespace tamble::cli {
 
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
 
 int usage() {
-    std::fprintf(stderr, "usage: tamble-cli vault scan DIR [--json]\n"
-                         "       tamble-cli vault check DIR [--edit WORD]\n"
-                         "       tamble-cli vault trash DIR\n"
-                         "       tamble-cli vault sweep DIR\n"
-                         "       tamble-cli vault empty-trash DIR\n"
-                         "       tamble-cli vault watch DIR [--data FOLDER]\n");
-    return kUsageError;
+    return printCommandUsage("vault");
 }
 
 // The disk, with every write refused: what `check` reads through, so it can never change a file.
@@ -357,6 +353,15 @@ int emptyTrashCommand(const std::string& root) {
     return 0;
 }
 
+// Writes the agent guide into the vault, as the app's settings do for an open one.
+int addGuideCommand(const std::string& root) {
+    platform::DiskFileSystem fs;
+    const std::string name = std::filesystem::path(root).filename().string();
+    const vault::AgentGuideAdded added = vault::addAgentGuide(fs, root, name);
+    std::printf("%s: %s\n", added.notice.title.c_str(), added.notice.description.c_str());
+    return added.outcome == vault::AgentGuideAdded::Outcome::Failed ? kFailure : 0;
+}
+
 } // namespace
 
 int runVaultCommand(int argc, char** argv) {
@@ -380,6 +385,9 @@ int runVaultCommand(int argc, char** argv) {
     }
     if (argc >= 2 && std::string_view(argv[1]) == "sweep") {
         return folderCommand(argc - 1, argv + 1, sweepCommand);
+    }
+    if (argc >= 2 && std::string_view(argv[1]) == "add-guide") {
+        return folderCommand(argc - 1, argv + 1, addGuideCommand);
     }
     if (argc >= 2 && std::string_view(argv[1]) == "empty-trash") {
         return folderCommand(argc - 1, argv + 1, emptyTrashCommand);

@@ -2,6 +2,7 @@
 
 #include "core/base/ids.hpp"
 #include "core/calendar/event_text_json.hpp"
+#include "core/format/agent_guide.hpp"
 #include "core/model/calendar_days.hpp"
 #include "core/model/enum_names.hpp"
 #include "core/model/model_queries.hpp"
@@ -10,6 +11,7 @@
 #include "core/model/property_rules.hpp"
 #include "core/model/reserved_ids.hpp"
 #include "core/model/template_operations.hpp"
+#include "core/vault/agent_guide_files.hpp"
 #include "core/vault/asset_names.hpp"
 #include "core/vault/export/vault_export.hpp"
 #include "core/vault/note_render.hpp"
@@ -344,6 +346,30 @@ base::Result<std::string> EngineService::rootOf(const base::Json& args) {
     return base::Error{"no open vault " + vaultId};
 }
 
+base::Json EngineService::addAgentGuide(const std::string& vaultId) {
+    vault::VaultEngine* engine = vaults_->engine(vaultId);
+    if (engine == nullptr || engine->status().state != vault::VaultStatus::State::Ready) {
+        return fail("no open vault " + vaultId);
+    }
+    const vault::AgentGuideAdded added = vault::addAgentGuide(fs_, engine->root(), engine->name());
+    if (added.outcome == vault::AgentGuideAdded::Outcome::Failed) {
+        return fail(added.notice.description);
+    }
+    static constexpr std::pair<vault::AgentGuideAdded::Outcome, const char*> kOutcomeNames[] = {
+        {vault::AgentGuideAdded::Outcome::Written, "written"},
+        {vault::AgentGuideAdded::Outcome::AlreadyThere, "alreadyThere"},
+        {vault::AgentGuideAdded::Outcome::OlderGuide, "olderGuide"},
+    };
+    std::string outcome;
+    for (const auto& [value, name] : kOutcomeNames) {
+        if (value == added.outcome) {
+            outcome = name;
+        }
+    }
+    return ok(
+        {{"outcome", outcome}, {"title", added.notice.title}, {"description", added.notice.description}});
+}
+
 base::Result<std::pair<vault::VaultEngine*, std::string>> EngineService::noteFile(const std::string& noteId) {
     for (const vault::VaultListItem& item : vaults_->items()) {
         vault::VaultEngine* engine = vaults_->engine(item.id);
@@ -602,6 +628,14 @@ base::Json EngineService::dispatch(const std::string& method, const base::Json& 
             engine->reconcilePaths({root.value() + "/" + restored.value()});
         }
         return ok({{"path", restored.value()}});
+    }
+    // Writes the agent guide into an open vault that has finished reading. The answer says what
+    // happened and what the person is told; a failed write answers its message as the error.
+    if (method == "addAgentGuide") {
+        return addAgentGuide(stringArg(args, "vaultId"));
+    }
+    if (method == "agentGuide") {
+        return ok({{"markdown", format::agentGuideSinglePage()}});
     }
     if (method == "sweepUnused") {
         auto root = rootOf(args);

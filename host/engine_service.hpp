@@ -62,6 +62,7 @@ class EngineService {
     base::Json state();
     base::Json vaultStatuses();
     base::Result<std::string> rootOf(const base::Json& args);
+    base::Json addAgentGuide(const std::string& vaultId);
     /// The open vault that keeps a note's file, and the file's path in it.
     base::Result<std::pair<vault::VaultEngine*, std::string>> noteFile(const std::string& noteId);
     base::Json closeVault(const std::string& vaultId, const std::string& action);

@@ -9,6 +9,7 @@
 #include "core/model/outbox.hpp"
 #include "core/model/set_data.hpp"
 #include "core/model/tag_operations.hpp"
+#include "core/vault/agent_guide_files.hpp"
 #include "core/vault/registry_merge.hpp"
 #include "core/vault/trash.hpp"
 #include "core/vault/vault_names.hpp"
@@ -130,6 +131,18 @@ VaultEngine::~VaultEngine() {
     stopWatching();
 }
 
+// A vault that holds the guide keeps its topics current; the page itself is the person's and is
+// never written here.
+void VaultEngine::refreshAgentGuide() {
+    const auto written = refreshAgentTopics(shell_.fs, root_, TopicFolder::OnlyIfThere);
+    if (!written) {
+        log("[local] " + logName() + ": agent topics not refreshed: " + written.error().message);
+    } else if (written.value() > 0) {
+        log("[local] " + logName() + ": " + std::to_string(written.value()) +
+            " agent topic file(s) brought up to date");
+    }
+}
+
 std::string VaultEngine::name() const {
     const std::size_t slash = root_.find_last_of('/', root_.size() > 1 ? root_.size() - 2 : 0);
     std::string name = slash == std::string::npos ? root_ : root_.substr(slash + 1);
@@ -240,6 +253,7 @@ void VaultEngine::open() {
     ready.unreadable = result.unreadable.size();
     ready.warning = syncedFolderWarning(root_);
     install(result);
+    refreshAgentGuide();
 
     writeBacks_.clear();
     if (!mended_.empty()) {

@@ -191,6 +191,7 @@ class VaultEngine {
     void setStatus(VaultStatus status);
     void fail(const std::string& message);
     void install(ScanResult& result);
+    void refreshAgentGuide();
     void retryHeldRegistries(std::uint64_t generation);
     /// Merges registries read from disk into the model; answers whether the vault is read again.
     bool mergeRegistries(const std::vector<RegistryRead>& reads);

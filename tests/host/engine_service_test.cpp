@@ -529,6 +529,33 @@ TEST_F(EngineServiceTest, AStartShowsTheLastTreeWhileTheVaultOpensThenWhatTheFil
     service.reset();
 }
 
+// The settings' Add button for an open vault: the first press writes the page, the second finds it
+// there; a vault that is not open is refused, and the guide for reading comes whole.
+TEST_F(EngineServiceTest, TheAgentGuideIsAddedToAnOpenVaultOnce) {
+    const std::string vaultId = okOf("useFolder")["vaults"][0]["id"];
+    struct Case {
+        std::string outcome;
+        std::string title;
+        std::string description;
+    };
+    const std::vector<Case> presses{
+        {"written", "AGENTS.md written", "Notes, with its topics in .tamble/agents/"},
+        {"alreadyThere", "Already there", "AGENTS.md in Notes has the guide."},
+    };
+    for (const Case& press : presses) {
+        const base::Json answer = okOf("addAgentGuide", {{"vaultId", vaultId}});
+        EXPECT_EQ(answer["outcome"], press.outcome);
+        EXPECT_EQ(answer["title"], press.title);
+        EXPECT_EQ(answer["description"], press.description);
+    }
+    EXPECT_NE(readFile(root + "/Notes/AGENTS.md").find("# Writing Markdown for tamble"), std::string::npos);
+    EXPECT_EQ(readFile(root + "/Notes/.tamble/agents/notes.md").rfind("# tamble — Notes\n", 0), 0u);
+    EXPECT_EQ(ask("addAgentGuide", {{"vaultId", "nope"}}), base::Json({{"error", "no open vault nope"}}));
+    const std::string single = okOf("agentGuide")["markdown"];
+    EXPECT_NE(single.find("they're files in `.tamble/agents/`"), std::string::npos);
+    EXPECT_NE(single.find("# tamble — The calendar"), std::string::npos);
+}
+
 } // namespace
 
 TEST_F(EngineServiceTest, ANoteShownAsADatabaseKeepsItsViewInItsFile) {

@@ -1,12 +1,14 @@
 #include "core/vault/vault_engine.hpp"
 
 #include "core/base/ids.hpp"
+#include "core/format/agent_guide.hpp"
 #include "core/model/body_merge.hpp"
 #include "core/model/change_event.hpp"
 #include "core/model/entry_operations.hpp"
 #include "core/model/note_operations.hpp"
 #include "core/model/outbox.hpp"
 #include "core/model/tag_operations.hpp"
+#include "core/vault/agent_guide_files.hpp"
 #include "core/vault/vault_flags.hpp"
 #include "core/vault/vault_list.hpp"
 #include "tests/core/vault/vault_test_support.hpp"
@@ -556,6 +558,77 @@ TEST(VaultEngine, the_open_writes_no_id_into_an_empty_file) {
     EXPECT_EQ(vault.read("Empty.md"), "");
     EXPECT_EQ(engine->status().notes, 1u);
     EXPECT_EQ(engine->status().idsWritten, 0u);
+}
+
+// A vault keeps the guide's topics current at every open; the page is the person's and is left
+// as it stands, and a vault without the topic folder is never given one.
+TEST(VaultEngine, opening_brings_the_agent_topics_up_to_date_only_where_they_are) {
+    struct Case {
+        const char* what;
+        bool guideAdded;
+        bool topicFolderDeleted;
+        std::vector<std::string> edited;
+        std::optional<std::string> logLine;
+        bool topicsAfter;
+    };
+    const std::vector<Case> cases{
+        {"never added", false, false, {}, std::nullopt, false},
+        {"added, nothing edited", true, false, {}, std::nullopt, true},
+        {"a topic edited by hand",
+         true,
+         false,
+         {"files.md"},
+         ": 1 agent topic file(s) brought up to date",
+         true},
+        {"two topics edited",
+         true,
+         false,
+         {"notes.md", "calendar.md"},
+         ": 2 agent topic file(s) brought up to date",
+         true},
+        {"topic folder deleted", true, true, {}, std::nullopt, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TempVault vault;
+        vault.write("Trip.md", "---\nid: note-trip\n---\n\nTen days.\n");
+        Harness harness;
+        if (test.guideAdded) {
+            ASSERT_EQ(addAgentGuide(harness.fs, vault.root(), "Notes").outcome,
+                      AgentGuideAdded::Outcome::Written);
+            vault.write("AGENTS.md", vault.read("AGENTS.md") + "\nMy own rule.\n");
+        }
+        if (test.topicFolderDeleted) {
+            std::filesystem::remove_all(vault.path(".tamble/agents"));
+        }
+        for (const std::string& file : test.edited) {
+            vault.write(".tamble/agents/" + file, "edited by hand\n");
+        }
+        auto engine = harness.engine(vault.root());
+        engine->open();
+        ASSERT_EQ(engine->status().state, VaultStatus::State::Ready);
+
+        const auto logged = std::find_if(harness.log.begin(), harness.log.end(), [](const std::string& line) {
+            return line.find("agent topic") != std::string::npos;
+        });
+        if (test.logLine) {
+            ASSERT_NE(logged, harness.log.end());
+            EXPECT_EQ(*logged, "[local] " + engine->name() + *test.logLine);
+        } else {
+            EXPECT_EQ(logged, harness.log.end());
+        }
+        EXPECT_EQ(vault.exists(".tamble/agents"), test.topicsAfter);
+        for (const format::AgentTopic& topic : format::agentTopics()) {
+            if (test.topicsAfter) {
+                EXPECT_EQ(vault.read(".tamble/agents/" + std::string(topic.file)), topic.text);
+            }
+        }
+        if (test.guideAdded) {
+            EXPECT_THAT(vault.read("AGENTS.md"), HasSubstr("My own rule."));
+            EXPECT_THAT(vault.read("AGENTS.md"),
+                        HasSubstr(format::agentGuidePage(format::GuideVariant::ForVault)));
+        }
+    }
 }
 
 } // namespace

@@ -1282,3 +1282,64 @@ test("a clicked mark stays in the title, and the palette makes a repeating event
     "Gym's repeat in its file",
   );
 });
+
+test("a folder is exported from Settings as an archive into a folder picked in the dialog", async () => {
+  const { execFileSync } = await import("node:child_process");
+  const { windowsTitled } = await import("../lib/x11.js");
+  const target = join(home.home, "Exports");
+  mkdirSync(target, { recursive: true });
+  await page.click("[data-testid=open-settings]");
+  await page.locator("[data-testid=export-vault]").waitFor();
+  // The picker is modal in the host, so the click is made from the page, a moment later, and
+  // not waited on.
+  await page.evaluate(() => {
+    setTimeout(
+      () => document.querySelector("[data-testid=export-vault]").click(),
+      10,
+    );
+  });
+  // The folder picker is the toolkit's own dialog: its path field takes the typed folder.
+  const title = "Choose where to save the archive";
+  await eventually(() => windowsTitled(title).length > 0, "the folder picker");
+  const [dialog] = windowsTitled(title);
+  execFileSync("xdotool", ["windowfocus", "--sync", dialog.id]);
+  execFileSync("xdotool", ["key", "--clearmodifiers", "ctrl+a"]);
+  execFileSync("xdotool", ["type", "--delay", "5", target]);
+  execFileSync("xdotool", ["key", "--clearmodifiers", "Return"]);
+  await eventually(
+    () => readdirSync(target).some((name) => name.endsWith(".zip")),
+    "the archive in the picked folder",
+  );
+  const archive = join(
+    target,
+    readdirSync(target).find((name) => name.endsWith(".zip")),
+  );
+  await page.locator(".notification", { hasText: "Exported tamble" }).waitFor();
+  const listing = execFileSync("unzip", ["-l", archive], { encoding: "utf8" });
+  assert.match(listing, /Budget\.md/);
+  assert.match(listing, /Trips\/Rome\.md/);
+  assert.match(listing, /Calendar\/\d{4}\/\d\d\/[\d-]+\/Lunch with Sam\.md/);
+  await page.keyboard.press("Escape");
+});
+
+test("the agents' guide is read in Settings and added to the folder with its topics", async () => {
+  await page.click("[data-testid=open-settings]");
+  await page.click("[data-testid=guide-read]");
+  const shownPage = page.locator("[data-testid=guide-page]");
+  await shownPage.waitFor();
+  assert.match(await shownPage.textContent(), /# Writing Markdown for tamble/);
+  await page.click("[data-testid^=guide-add-]");
+  await page
+    .locator(".notification", { hasText: "AGENTS.md written" })
+    .waitFor();
+  await eventually(
+    () => read("AGENTS.md")?.includes("# Writing Markdown for tamble"),
+    "AGENTS.md in the folder",
+  );
+  assert.ok(readdirSync(join(vault, ".tamble", "agents")).length >= 5);
+  // Added again, it is there already and nothing is written twice.
+  await page.click("[data-testid^=guide-add-]");
+  await page.locator(".notification", { hasText: "Already there" }).waitFor();
+  await page.screenshot({ path: join(outDir, "agent-guide.png") });
+  await page.keyboard.press("Escape");
+});

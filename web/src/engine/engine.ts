@@ -504,6 +504,19 @@ export interface EngineRequests {
     { text: string; now?: string; anchor?: string; accept?: EventAccept; ignore?: string[]; scheduled?: boolean },
     EventReading,
   ];
+  /**
+   * A folder's notes (or one note with everything under it) as a zip archive in a folder the person
+   * chose; the engine names the file. Progress comes as "tamble:export-progress" notifications.
+   */
+  exportVault: [{ vaultId: string; folder: string }, { path: string; notes: number; media: number }];
+  exportNote: [{ noteId: string; folder: string }, { path: string; notes: number; media: number }];
+  /** The guide for agents as one page, to copy, save or read. */
+  agentGuide: [Record<string, never>, { markdown: string }];
+  /** Writes the guide into a folder (AGENTS.md and its topics); answers what to tell the person. */
+  addAgentGuide: [
+    { vaultId: string },
+    { outcome: "written" | "alreadyThere" | "olderGuide"; title: string; description: string },
+  ];
   /** Notes and entries holding every word typed, best first, with the words found marked. */
   search: [{ query: string; limit?: number }, { hits: SearchHit[] }];
   /** Shows a note's file selected in the file manager. */

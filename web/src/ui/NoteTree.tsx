@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 
 import type { PageStore } from "../app/store";
 import type { NoteNode, VaultStatus } from "../engine/engine";
 import { confirm } from "./ConfirmDialog";
+import { exportArchive } from "./export_archive";
 import { selectTitleWhenOpened } from "./NotePage";
 import { capabilities } from "../platform/capabilities";
 import { notifyFailure } from "../platform/notifications";
@@ -363,6 +364,11 @@ function TreeItem({
                     },
                   ]
                 : []),
+              {
+                label: "Export…",
+                testId: "menu-export",
+                run: () => void exportArchive(store, { noteId: note.id }, note.title || "Untitled"),
+              },
               {
                 label: "Delete…",
                 testId: "menu-delete",

@@ -3,7 +3,9 @@ import { usePageState, type PageStore } from "../app/store";
 import type { VaultStatus } from "../engine/engine";
 import { notify, notifyFailure } from "../platform/notifications";
 import { firstWeekday } from "./calendar_frame";
+import { AgentGuideSettings } from "./AgentGuideSettings";
 import { confirm, DialogFrame } from "./ConfirmDialog";
+import { exportArchive } from "./export_archive";
 import { pickFolder } from "./pick_folder";
 import { LogSettings } from "./LogSettings";
 import { PropertySettings } from "./PropertySettings";
@@ -23,7 +25,7 @@ export function formatBytes(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[unit]}`;
 }
 
-/** The settings, opened from the sidebar: Storage, Calendar, Tags, Properties, then the Log. */
+/** The settings, opened from the sidebar: Storage, the agents' guide, Calendar, Tags, Properties, then the Log. */
 export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: () => void }) {
   const vaults = usePageState(store, (state) => state.engineState?.vaults ?? kNoVaults);
   const [typedPath, setTypedPath] = useState<string | null>(null);
@@ -85,6 +87,7 @@ export function SettingsDialog({ store, onClose }: { store: PageStore; onClose: 
           </button>
         </form>
       )}
+      <AgentGuideSettings store={store} vaults={vaults} />
       <CalendarSettingsPanel store={store} />
       <TagSettings store={store} />
       <PropertySettings store={store} />
@@ -319,6 +322,14 @@ function VaultPanel({ store, vault }: { store: PageStore; vault: VaultStatus }) 
         </button>
         <button className="plain-button" disabled={busy} data-testid="sweep-unused" onClick={() => void sweep()}>
           Sweep unused files
+        </button>
+        <button
+          className="plain-button"
+          disabled={busy || vault.state !== "ready"}
+          data-testid="export-vault"
+          onClick={() => void exportArchive(store, { vaultId }, vault.name)}
+        >
+          Export…
         </button>
         <select
           className="plain-select"

@@ -51,6 +51,33 @@ export function trashedNotice(
   return { title: `Deleted ${countOfItems(items)}`, description, undo: own.length > 0 };
 }
 
+/** A step of an export as the engine reports it while it writes the archive. */
+export interface ExportProgress {
+  phase: "notes" | "media" | "writing" | string;
+  done: number;
+  total: number;
+  current?: string;
+}
+
+/** The one notice an export shows while it runs, and replaces when it ends. */
+export const kExportNoticeId = "export-progress";
+
+const kExportPhases: Record<string, string> = {
+  notes: "notes",
+  media: "files",
+  writing: "the archive",
+};
+
+function showExportProgress(step: ExportProgress): void {
+  const what = kExportPhases[step.phase] ?? step.phase;
+  notify({
+    kind: "loading",
+    id: kExportNoticeId,
+    title: "Exporting…",
+    description: step.phase === "writing" ? `Writing ${what}` : `${what}: ${step.done} of ${step.total}`,
+  });
+}
+
 /** Shows a message the engine sent by name. */
 export function showEngineNotification(name: string, detail: unknown): void {
   if (name === "tamble:trashed") {
@@ -66,6 +93,10 @@ export function showEngineNotification(name: string, detail: unknown): void {
         ? { label: "Undo", run: () => notify({ kind: "info", title: "Sign in to restore from Recently deleted" }) }
         : undefined,
     });
+    return;
+  }
+  if (name === "tamble:export-progress") {
+    showExportProgress(detail as ExportProgress);
     return;
   }
   // Tag merges and deletions are for open editors; the tag list is re-read from the batch.

@@ -4,10 +4,13 @@ import { invoke } from "../platform/bridge";
 export type PickedFolder = { kind: "picked"; path: string } | { kind: "cancelled" } | { kind: "unavailable" };
 
 /** Asks the host to show its folder picker; a browser without one answers "unavailable". */
-export async function pickFolder(startAt?: string): Promise<PickedFolder> {
+export async function pickFolder(
+  startAt?: string,
+  title = "Choose a folder for your notebooks",
+): Promise<PickedFolder> {
   try {
     const path = await invoke<string | null>("pick_folder", {
-      title: "Choose a folder for your notebooks",
+      title,
       ...(startAt ? { start: startAt } : {}),
     });
     return path ? { kind: "picked", path } : { kind: "cancelled" };
