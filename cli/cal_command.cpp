@@ -103,17 +103,11 @@ int runCalCommand(int argc, char** argv) {
                      when.c_str());
         return kUsageError;
     }
-    const auto root = vaultFolder(argv[2]);
-    if (!root) {
-        std::fprintf(stderr, "not a folder: %s\n", argv[2]);
+    const std::unique_ptr<OpenedVault> opened = openVaultNamed(argv[2]);
+    if (!opened) {
         return kFailure;
     }
-    OpenedVault opened(*root);
-    if (const auto failure = opened.failure()) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
-        return kFailure;
-    }
-    const model::Store& store = opened.store();
+    const model::Store& store = opened->store();
     const auto days = model::entriesOnDays(store, *first, *last, model::calNoteFilter(store, {}));
     printDays(store, days, json);
     return 0;

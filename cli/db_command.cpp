@@ -130,17 +130,11 @@ int runDbCommand(int argc, char** argv) {
     if (argc == 4 && !json) {
         return usage();
     }
-    const auto root = vaultFolder(argv[1]);
-    if (!root) {
-        std::fprintf(stderr, "not a folder: %s\n", argv[1]);
+    const std::unique_ptr<OpenedVault> opened = openVaultNamed(argv[1]);
+    if (!opened) {
         return kFailure;
     }
-    OpenedVault opened(*root);
-    if (const auto failure = opened.failure()) {
-        std::fprintf(stderr, "%s\n", failure->c_str());
-        return kFailure;
-    }
-    const model::Store& store = opened.store();
+    const model::Store& store = opened->store();
     const model::NotePtr note = noteTitled(store, argv[2]);
     if (!note) {
         std::fprintf(stderr, "no note titled %s\n", argv[2]);

@@ -31,4 +31,18 @@ std::optional<std::string> OpenedVault::failure() const {
     return std::nullopt;
 }
 
+std::unique_ptr<OpenedVault> openVaultNamed(const char* argument) {
+    const auto root = vaultFolder(argument);
+    if (!root) {
+        std::fprintf(stderr, "not a folder: %s\n", argument);
+        return nullptr;
+    }
+    auto opened = std::make_unique<OpenedVault>(*root);
+    if (const auto failure = opened->failure()) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
+        return nullptr;
+    }
+    return opened;
+}
+
 } // namespace tamble::cli

@@ -5,6 +5,7 @@
 #include "core/platform/engine_loop.hpp"
 #include "core/vault/vault_engine.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,5 +35,9 @@ class OpenedVault {
     model::Store store_;
     vault::VaultEngine engine_;
 };
+
+/// The folder an argument names, opened; nothing, with the reason on standard error, when it is no
+/// folder or could not be opened.
+std::unique_ptr<OpenedVault> openVaultNamed(const char* argument);
 
 } // namespace tamble::cli
